@@ -1,0 +1,13 @@
+// Enemy data file KALDREON.DAT: animations and enemy types.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void LoadEnemyData(Game& g);
+
+}  // namespace kal

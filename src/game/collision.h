@@ -1,0 +1,13 @@
+// Collisions of enemies with the player's ship.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void CheckPlayerCollision(Game& g);
+
+}  // namespace kal

@@ -1,0 +1,14 @@
+// Enemy spawning and movement.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void SpawnEnemies(Game& g);
+void MoveEnemies(Game& g);
+
+}  // namespace kal

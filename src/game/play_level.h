@@ -1,0 +1,14 @@
+// Level frame loop: one pass is one frame; pause, sound switch and giving up.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void PlayLevel(Game& g);
+void HandleGameKeys(Game& g);
+
+}  // namespace kal

@@ -1,0 +1,13 @@
+// Player ship and firing.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void MovePlayer(Game& g);
+
+}  // namespace kal

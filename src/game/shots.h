@@ -1,0 +1,13 @@
+// Shots, hits and scoring.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void MoveShots(Game& g);
+
+}  // namespace kal

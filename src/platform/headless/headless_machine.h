@@ -1,0 +1,44 @@
+// The machine without a window or audio device: a virtual clock that moves only inside machine
+// calls (to the next frame deadline at EndFrame, by the delay in DelayMs, by the speaker slot, by
+// 10 us for every other call), input from a script or from the test, the speaker captured.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace kal {
+
+// A script line that does not parse; the run does not start.
+struct ScriptError {
+  int line;
+  std::string message;
+};
+
+class HeadlessMachine : public Machine {
+ public:
+  explicit HeadlessMachine(const MachineOptions& options = {});
+  ~HeadlessMachine() override;
+
+  // Input script (see the README); throws ScriptError. Actions fire when the virtual clock
+  // reaches their time. After the last action the run ends with status 124 60 s later.
+  void LoadScript(std::string_view text);
+  void LoadScriptFile(const std::string& path);
+
+ protected:
+  uint64_t ClockUs() const override;
+  void Advance(uint64_t us) override;
+  void WaitUntil(uint64_t us) override;
+  void PollHost() override;
+  void Present(bool frameEnd) override;
+  void Idle() override;
+
+ private:
+  struct Script;
+  std::unique_ptr<Script> script_;
+  uint64_t clockUs_ = 0;
+};
+
+}  // namespace kal

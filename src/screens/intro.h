@@ -1,0 +1,13 @@
+// Intro animation: the formation's descent, the name and its lines, the discs.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void Intro(Game& g);
+
+}  // namespace kal

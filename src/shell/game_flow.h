@@ -1,0 +1,14 @@
+// Game state and game flow: a new game and its eight levels.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "shell/game.h"
+
+namespace kal {
+
+void NewGame(Game& g);
+void PlayGame(Game& g);
+
+}  // namespace kal
