@@ -251,6 +251,20 @@ TEST(SurfaceDisc, FilledWithTheFillAndOutlinedInTheColour) {
   EXPECT_EQ(CountSet(s), 0);
 }
 
+// Only whole discs are drawn by the game; a part of a turn keeps to its quarter.
+TEST(SurfaceDisc, AQuarterSectorStaysInItsQuarter) {
+  Surface s = Open(true);
+  s.FillSector(100, 100, 0, 90, 20);
+  int n = 0;
+  for (const auto& [x, y] : SetPixelsOf(s)) {
+    EXPECT_TRUE(x >= 100 && y <= 100) << x << "," << y;
+    ++n;
+  }
+  EXPECT_GT(n, 150);
+  EXPECT_EQ(s.PagePixel(0, 120, 100), 1);
+  EXPECT_EQ(s.PagePixel(0, 100, 85), 1);
+}
+
 TEST(SurfaceImage, GrabAndDrawRoundTripInCopyAndXorMode) {
   for (bool hercules : {false, true}) {
     Surface s = Open(hercules);
