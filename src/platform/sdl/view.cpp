@@ -33,7 +33,8 @@ Size InitialWindowSize(int scale, bool hercules, Size desktop) {
   if (desktop.w > 0 && desktop.h > 0 && (desktop.w < s.w || desktop.h < s.h)) {
     // Leave room for the title bar and panels the usable area may not account for.
     const Rect fit = Letterbox(desktop.w * 9 / 10, desktop.h * 9 / 10);
-    s = {std::max(fit.w, 320), std::max(fit.h, 240)};
+    const int unit = std::max(fit.h / 3, 80);  // exactly 4:3
+    s = {unit * 4, unit * 3};
   }
   return s;
 }
