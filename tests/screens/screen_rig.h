@@ -107,16 +107,20 @@ inline bool RowBlank(const Page& page, int y1, int y2) {
   return true;
 }
 
-inline std::string Trimmed(std::string s) {
-  while (!s.empty() && s.back() == ' ') s.pop_back();
-  return s;
-}
-
 struct ScreenRig {
   explicit ScreenRig(uint32_t seed = 1, bool hercules = false)
-      : m(MachineOptions{
-            .dataDir = dir.path(), .hercules = hercules, .seed = seed, .out = &out, .err = &err}),
-        g(m) {}
+      : m(Options(dir, seed, hercules, out, err)), g(m) {}
+
+  static MachineOptions Options(const TempDir& dir, uint32_t seed, bool hercules, std::ostream& out,
+                                std::ostream& err) {
+    MachineOptions o;
+    o.dataDir = dir.path();
+    o.hercules = hercules;
+    o.seed = seed;
+    o.out = &out;
+    o.err = &err;
+    return o;
+  }
 
   // What start-up has done by the time the first screen runs.
   void Start() {
