@@ -1,11 +1,10 @@
 #include "screens/level_pages.h"
 
-#include <algorithm>
-
 #include "game/status.h"
 #include "gfx/display.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
+#include "shell/game_flow.h"
 
 namespace kal {
 
@@ -34,8 +33,7 @@ void ShowLevelOutro(Game& g) {
   StartSoundEffect(g, kSilenceEffect);
   ShowPageLines(g, g.outroLines);
   if (g.state.level == kGiftLevel) {
-    // The count is one signed byte: it stops at its top instead of wrapping to a lost game.
-    g.state.lives = static_cast<int8_t>(std::min<int>(g.state.lives + kGiftLives, INT8_MAX));
+    AddLives(g, kGiftLives);  // stops at the byte's top rather than wrapping to a lost game
     ShowLives(g);
   }
   // The warning belongs to the level just cleared; praise and bonus banners run on.
