@@ -96,6 +96,7 @@ bool Machine::Impl::Enter(uint64_t costUs) {
 
 bool Machine::Impl::Service() {
   if (!started) Start();
+  lastClockUs = machine.ClockUs();
   std::atomic<bool>* request = machine.options_.closeRequest;
   if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) machine.HostClose();
   machine.PollHost();
