@@ -5,6 +5,8 @@
 #include "platform/surface.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -28,6 +30,49 @@ int64_t Abs64(int64_t v) {
 
 uint8_t Ink(int colour) {
   return colour != 0 ? 1 : 0;
+}
+
+constexpr bool kLittle = std::endian::native == std::endian::little;
+
+uint64_t Load8(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+
+void Store8(uint8_t* p, uint64_t v) {
+  std::memcpy(p, &v, 8);
+}
+
+// A glyph row (leftmost pixel in the top bit) as eight page bytes of 0 or 1, in memory order.
+constexpr std::array<uint64_t, 256> kSpread = [] {
+  std::array<uint64_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned k = 0; k < 8; ++k)
+      if (b & (0x80u >> k)) t[b] |= uint64_t{1} << (kLittle ? 8 * k : 8 * (7 - k));
+  return t;
+}();
+
+// Four bits with every bit doubled: one half of a glyph row at text size 2.
+constexpr std::array<uint8_t, 16> kDoubled = [] {
+  std::array<uint8_t, 16> t{};
+  for (unsigned n = 0; n < 16; ++n)
+    for (unsigned k = 0; k < 4; ++k)
+      if (n & (8u >> k)) t[n] |= static_cast<uint8_t>(0xC0u >> (2 * k));
+  return t;
+}();
+
+// Sets (ink 1) or clears (ink 0) the page bytes under mask m.
+void Ink8(uint8_t* p, uint64_t m, uint8_t v) {
+  Store8(p, v ? (Load8(p) | m) : (Load8(p) & ~m));
+}
+
+// The raster operations of DrawImage on one row, eight pixels at a time.
+template <typename Op>
+void RowOp(uint8_t* d, const uint8_t* s, std::size_t n, Op op) {
+  std::size_t i = 0;
+  for (; i + 8 <= n; i += 8) Store8(d + i, op(Load8(d + i), Load8(s + i)));
+  for (; i < n; ++i) d[i] = static_cast<uint8_t>(op(d[i], s[i]));
 }
 
 }  // namespace
@@ -112,17 +157,20 @@ struct Surface::Impl {
   // ry + 1/2) so the disc spans exactly 2r + 1 columns and 2ry + 1 rows without pointed ends.
   static int64_t HalfWidth(int64_t r, int64_t ry, int64_t j) {
     if (j > ry) return -1;
-    const long double fr = r + 0.5L, t = (2.0L * j) / (2.0L * ry + 1.0L);
-    int64_t w = static_cast<int64_t>(std::floor(fr * std::sqrt(std::max(0.0L, 1.0L - t * t))));
-    w = std::clamp<int64_t>(w, 0, r);
-    if (r <= (int64_t{1} << 24)) {  // small enough to settle the rounding exactly
-      const Wide a = Wide(2 * r + 1) * (2 * r + 1), b = Wide(2 * ry + 1) * (2 * ry + 1);
-      const Wide limit = a * (b - Wide(4) * j * j);
-      auto fits = [&](int64_t x) { return Wide(4) * x * x * b <= limit; };
-      while (w < r && fits(w + 1)) ++w;
-      while (w > 0 && !fits(w)) --w;
+    if (r <= (int64_t{1} << 13)) {  // every disc on the screen: exact in 64 bits
+      const int64_t a = (2 * r + 1) * (2 * r + 1), b = (2 * ry + 1) * (2 * ry + 1);
+      const int64_t limit = a * (b - 4 * j * j);
+      int64_t w = static_cast<int64_t>(
+          (static_cast<double>(r) + 0.5) *
+          std::sqrt(std::max(0.0, 1.0 - static_cast<double>(4 * j * j) / static_cast<double>(b))));
+      w = std::clamp<int64_t>(w, 0, r);
+      while (w < r && 4 * (w + 1) * (w + 1) * b <= limit) ++w;
+      while (w > 0 && 4 * w * w * b > limit) --w;
+      return w;
     }
-    return w;
+    const long double t = (2.0L * j) / (2.0L * ry + 1.0L);
+    const auto w = static_cast<int64_t>(std::floor((r + 0.5L) * std::sqrt(std::max(0.0L, 1.0L - t * t))));
+    return std::clamp<int64_t>(w, 0, r);
   }
 
   // Whether the pixel (dx, dy) from the centre lies within the sector from `from` to `sweep`
@@ -149,10 +197,22 @@ struct Surface::Impl {
     const double sweep = static_cast<double>(((((endAngle - startAngle) % 360) + 360) % 360));
     const int64_t top = std::max<int64_t>(cy - ry, s.cy1_);
     const int64_t bottom = std::min<int64_t>(cy + ry, s.cy2_);
+    int64_t memoJ[2] = {-1, -1}, memoW[2] = {0, 0};
+    auto width = [&](int64_t j) {
+      for (int k = 0; k < 2; ++k)
+        if (memoJ[k] == j) return memoW[k];
+      // Replace the entry farthest from j (an empty one first): the neighbour row stays.
+      auto distance = [&](int k) { return memoJ[k] < 0 ? INT64_MAX : Abs64(memoJ[k] - j); };
+      const int k = distance(0) >= distance(1) ? 0 : 1;
+      memoJ[k] = j;
+      memoW[k] = HalfWidth(r, ry, j);
+      return memoW[k];
+    };
     for (int64_t y = top; y <= bottom; ++y) {
       const int64_t j = Abs64(y - cy);
-      const int64_t w = HalfWidth(r, ry, j);
-      const int64_t rim = std::min(w, HalfWidth(r, ry, j + 1) + 1);  // first outline column
+      // Rows come top to bottom, so one of the two half-widths is the previous row's.
+      const int64_t w = width(j);
+      const int64_t rim = std::min(w, width(j + 1) + 1);  // first outline column
       if (full) {
         Span(s, y, cx - rim + 1, cx + rim - 1, fill);
         Span(s, y, cx + rim, cx + w, edge);
@@ -178,18 +238,31 @@ struct Surface::Impl {
 
   static void DrawGlyph(Surface& s, int64_t x, int64_t y, const Glyph& g, int size, uint8_t v) {
     uint8_t* page = Page(s);
-    const bool whole = x >= s.cx1_ && y >= s.cy1_ && x + kGlyphSize * size - 1 <= s.cx2_ &&
-                       y + kGlyphSize * size - 1 <= s.cy2_;
+    const int64_t cell = int64_t{kGlyphSize} * size;
+    const bool whole = x >= s.cx1_ && y >= s.cy1_ && x + cell - 1 <= s.cx2_ && y + cell - 1 <= s.cy2_;
+    if (whole && size <= 2) {  // the usual case: whole rows of eight page bytes at once
+      for (int row = 0; row < kGlyphSize; ++row) {
+        const unsigned bits = g[row];
+        if (bits == 0) continue;
+        uint8_t* p = page + (y + int64_t{row} * size) * s.width_ + x;
+        if (size == 1) {
+          Ink8(p, kSpread[bits], v);
+          continue;
+        }
+        const uint64_t left = kSpread[kDoubled[bits >> 4]], right = kSpread[kDoubled[bits & 15]];
+        for (int twice = 0; twice < 2; ++twice, p += s.width_) {
+          Ink8(p, left, v);
+          Ink8(p + 8, right, v);
+        }
+      }
+      return;
+    }
     for (int row = 0; row < kGlyphSize; ++row) {
       const unsigned bits = g[row];
       if (bits == 0) continue;
       for (int col = 0; col < kGlyphSize; ++col) {
         if ((bits & (0x80u >> col)) == 0) continue;
         const int64_t px = x + int64_t{col} * size, py = y + int64_t{row} * size;
-        if (whole && size == 1) {
-          page[py * s.width_ + px] = v;
-          continue;
-        }
         for (int dy = 0; dy < size; ++dy)
           for (int dx = 0; dx < size; ++dx) Plot(s, px + dx, py + dy, v);
       }
@@ -419,16 +492,16 @@ void Surface::DrawImage(int x, int y, std::span<const uint8_t> image, int mode) 
       // Modes as the library numbers them: 0 copy, 1 XOR, 2 OR, 3 AND, 4 copy inverted.
       switch (mode) {
         case kXorMode:
-          for (std::size_t i = 0; i < n; ++i) d[i] ^= s[i];
+          RowOp(d, s, n, [](uint64_t a, uint64_t b) { return a ^ b; });
           break;
         case 2:
-          for (std::size_t i = 0; i < n; ++i) d[i] |= s[i];
+          RowOp(d, s, n, [](uint64_t a, uint64_t b) { return a | b; });
           break;
         case 3:
-          for (std::size_t i = 0; i < n; ++i) d[i] &= s[i];
+          RowOp(d, s, n, [](uint64_t a, uint64_t b) { return a & b; });
           break;
-        case 4:
-          for (std::size_t i = 0; i < n; ++i) d[i] = s[i] ^ 1;
+        case 4:  // each byte 0 or 1, so flipping bit 0 of every byte inverts eight pixels
+          RowOp(d, s, n, [](uint64_t, uint64_t b) { return b ^ 0x0101010101010101u; });
           break;
         default:
           std::memcpy(d, s, n);
@@ -527,12 +600,24 @@ void ExpandToArgb(const Surface& s, uint32_t* out, std::size_t pitch, uint32_t b
   const std::size_t w = static_cast<std::size_t>(s.Width()), h = static_cast<std::size_t>(s.Height());
   if (pitch == 0) pitch = w;
   const uint8_t* in = s.ShownPixels().data();
-  const uint32_t flip = background ^ foreground;
+  // Four pixels at a time from a table of every nibble: eight page bytes are packed into one
+  // byte (pixel k in bit k) by a multiply, whose partial products never overlap.
+  uint32_t quad[16][4];
+  for (unsigned n = 0; n < 16; ++n)
+    for (unsigned k = 0; k < 4; ++k) quad[n][k] = (n >> k) & 1 ? foreground : background;
   for (std::size_t y = 0; y < h; ++y) {
     const uint8_t* row = in + y * w;
     uint32_t* o = out + y * pitch;
-    // Branch-free so the compiler can widen it: 0 keeps the background, 1 flips it to the ink.
-    for (std::size_t x = 0; x < w; ++x) o[x] = background ^ (flip & (0u - uint32_t{row[x]}));
+    std::size_t x = 0;
+    if constexpr (kLittle) {
+      for (; x + 8 <= w; x += 8) {
+        const uint64_t bits = Load8(row + x) & 0x0101010101010101u;
+        const unsigned packed = static_cast<unsigned>((bits * 0x0102040810204080u) >> 56);
+        std::memcpy(o + x, quad[packed & 15], sizeof quad[0]);
+        std::memcpy(o + x + 4, quad[packed >> 4], sizeof quad[0]);
+      }
+    }
+    for (; x < w; ++x) o[x] = row[x] & 1 ? foreground : background;
   }
 }
 
