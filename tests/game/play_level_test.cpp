@@ -148,3 +148,30 @@ TEST_F(PlayLevelTest, PWithSpaceTheButtonOrEscAlreadyHeldDoesNotPause) {
 
 }  // namespace
 }  // namespace kal
+
+// A pause waits for Space, the button or Esc; nothing of the frame moves meanwhile.
+class PauseTest : public PlayLevelTest {};
+
+TEST_F(PauseTest, PHeldPausesUntilSpaceTheButtonOrEsc) {
+  struct Case {
+    const char* release;
+    bool givesUp;
+  } cases[] = {{"key Space down", false}, {"mouse left down", false}, {"key Esc down", true}};
+  for (const Case& c : cases) {
+    HeadlessMachine pm;
+    Game pg{pm};
+    InstallKeyboardHandler(pg);
+    InitMouse(pg);
+    pg.state.lives = 5;
+    pg.sound.toggleLockout = 7;
+    pm.LoadScript("at 0 key P down\nat 500 " + std::string(c.release) + "\n");
+    pm.KeyWaiting();
+    ASSERT_EQ(pg.keys.keyP, 1);
+    HandleGameKeys(pg);
+    EXPECT_GE(pm.NowUs(), 500000u) << c.release;
+    EXPECT_LT(pm.NowUs(), 600000u) << c.release;
+    EXPECT_EQ(pm.FrameCount(), 0u) << c.release;
+    EXPECT_EQ(pg.sound.toggleLockout, 6) << "the lock-out counts frames, not the pause";
+    EXPECT_EQ(pg.state.lives, c.givesUp ? 0 : 5) << c.release;
+  }
+}
