@@ -108,10 +108,9 @@ TEST_F(SpawnTest, ALevelLongerThanItsTableLastsItsLengthWithNothingPlacedPastIt)
 TEST_F(SpawnTest, TheWarningComesOverTheLastTwentyFourTicks) {
   struct Case {
     uint16_t length;
-    std::vector<int> soundTicks;
-  } cases[] = {{24, {}}, {25, {}}, {30, {}}};
-  for (int t = 2; t <= 25; ++t) cases[1].soundTicks.push_back(t);
-  for (int t = 7; t <= 30; ++t) cases[2].soundTicks.push_back(t);
+    int firstWarned;           // 0: never
+    std::vector<int> banners;  // ticks that set the banner: it runs 80 frames, ticks come every 21
+  } cases[] = {{24, 0, {}}, {25, 2, {2, 6, 10, 14, 18, 22}}, {30, 7, {7, 11, 15, 19, 23, 27}}};
   for (const Case& c : cases) {
     ResetField();
     g.state.bannerTimer = 0;
@@ -128,13 +127,12 @@ TEST_F(SpawnTest, TheWarningComesOverTheLastTwentyFourTicks) {
       }
       UpdateBanner(g);
     }
-    EXPECT_EQ(soundTicks, c.soundTicks) << c.length;
-    if (c.length == 30) {
-      // Set on tick 7, it runs 80 frames and ends before tick 11; then again, and again.
-      EXPECT_EQ(bannerTicks, (std::vector<int>{7, 11, 15, 19, 23, 27}));
+    std::vector<int> warned;
+    for (int t = c.firstWarned; c.firstWarned != 0 && t <= c.length; ++t) warned.push_back(t);
+    EXPECT_EQ(soundTicks, warned) << c.length;
+    EXPECT_EQ(bannerTicks, c.banners) << c.length;
+    if (!c.banners.empty()) {
       EXPECT_EQ(g.state.bannerText.view(), "TARGET NEAR!");
-    } else {
-      EXPECT_TRUE(bannerTicks.empty()) << c.length;
     }
   }
 }

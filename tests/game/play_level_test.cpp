@@ -146,9 +146,6 @@ TEST_F(PlayLevelTest, PWithSpaceTheButtonOrEscAlreadyHeldDoesNotPause) {
   }
 }
 
-}  // namespace
-}  // namespace kal
-
 // A pause waits for Space, the button or Esc; nothing of the frame moves meanwhile.
 class PauseTest : public PlayLevelTest {};
 
@@ -175,3 +172,6 @@ TEST_F(PauseTest, PHeldPausesUntilSpaceTheButtonOrEsc) {
     EXPECT_EQ(pg.state.lives, c.givesUp ? 0 : 5) << c.release;
   }
 }
+
+}  // namespace
+}  // namespace kal

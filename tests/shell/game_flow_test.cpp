@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "game/play_fixture.h"
@@ -18,16 +19,24 @@ std::string LevelFile(int level, const std::string& schedule) {
   return "1\r\nLevel " + std::to_string(level) + "\r\n1\r\nCleared\r\n" + schedule;
 }
 
-// The level pages wait for a click: Space is tapped every 100 ms for the whole run.
-std::string Taps(int seconds) {
+// The level pages wait for a click: Space is tapped every 100 ms for the whole run, with the
+// given actions (whole milliseconds, not on a tap's 100) put in among the taps in time order.
+std::string Taps(int seconds, std::map<int, std::string> actions = {}) {
+  for (int t = 100; t <= seconds * 1000; t += 100) actions.emplace(t, "key Space tap");
   std::string s;
-  for (int t = 100; t <= seconds * 1000; t += 100) s += "at " + std::to_string(t) + " key Space tap\n";
+  for (const auto& [t, action] : actions) s += "at " + std::to_string(t) + " " + action + "\n";
   return s;
+}
+
+MachineOptions InDir(const std::filesystem::path& path) {
+  MachineOptions o;
+  o.dataDir = path;
+  return o;
 }
 
 class GameFlowTest : public test::PlayTest {
  protected:
-  GameFlowTest() : test::PlayTest(MachineOptions{.dataDir = dir.path()}) {
+  GameFlowTest() : test::PlayTest(InDir(dir.path())) {
     InitStars(g);
     for (int level = 1; level <= 8; ++level) Level(level, "0\r\n");
   }
@@ -39,8 +48,13 @@ class GameFlowTest : public test::PlayTest {
 };
 
 TEST_F(GameFlowTest, NewGameStartsFreshAndKeepsTheOldBannerTextHidden) {
-  g.state = {.score = 900, .lives = -3, .nextBonus = 1000, .praiseIndex = 4, .bannerText = "Well done!",
-             .bannerTimer = 30, .level = 6};
+  g.state = {.score = 900,
+             .lives = -3,
+             .nextBonus = 1000,
+             .praiseIndex = 4,
+             .bannerText = "Well done!",
+             .bannerTimer = 30,
+             .level = 6};
   NewGame(g);
   const GameState& st = g.state;
   EXPECT_EQ(st.score, 0);
@@ -81,7 +95,7 @@ TEST_F(GameFlowTest, LosingTheLastLifeInLevelEightKeepsLevelEight) {
 
 TEST_F(GameFlowTest, EscGivesUpWithoutTheLevelBonus) {
   Level(1, "5\r\n0,0,0,0,0\r\n");
-  m.LoadScript("at 300 key Esc down\nat 400 key Esc up\n" + Taps(30));
+  m.LoadScript(Taps(30, {{310, "key Esc down"}, {410, "key Esc up"}}));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 1);
   EXPECT_LT(g.state.lives, 1);
@@ -91,7 +105,7 @@ TEST_F(GameFlowTest, EscGivesUpWithoutTheLevelBonus) {
 TEST_F(GameFlowTest, TheCheatSkipCountsAsAClearedLevel) {
   for (int level = 1; level <= 8; ++level) Level(level, "200\r\n0\r\n");
   g.cheatMode = true;
-  m.LoadScript("at 0 key Enter down\n" + Taps(30));
+  m.LoadScript(Taps(30, {{0, "key Enter down"}}));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 9);
   EXPECT_EQ(g.state.lives, 105);
