@@ -109,6 +109,13 @@ void BM_PlayFrame(benchmark::State& state) {
     f.Frame();
     benchmark::DoNotOptimize(f.g.slots);
   }
+  // What the last frame had on the field, to show the frame was as busy as claimed.
+  int enemies = 0, shots = 0;
+  for (const EnemySlot& s : f.g.slots) enemies += InField(s.x, s.y) && s.type != kExplosionType;
+  for (const Shot& s : f.g.shots) shots += s.y >= 0;
+  state.counters["enemies"] = enemies;
+  state.counters["shots"] = shots;
+  state.counters["banner"] = f.g.state.bannerTimer;
 }
 BENCHMARK(BM_PlayFrame);
 

@@ -47,7 +47,8 @@ void SpawnEnemies(Game& g) {
   ++g.schedulePosition;
   const uint8_t entry = ScheduleEntry(g, g.schedulePosition);
   if (entry == 0) return;
-  // A type the data never defined has no moves to fly: its tick passes with nothing placed.
+  // A type the data never defined, or gave no moves, has nothing to fly: its tick passes with
+  // nothing placed.
   if (GivenMoves(g, entry) == 0) return;
 
   for (EnemySlot& s : g.slots) {

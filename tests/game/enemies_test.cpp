@@ -94,6 +94,17 @@ TEST_F(SpawnTest, EntriesThatPlaceNothingStillUseUpTheirTick) {
   EXPECT_EQ(g.slots[4].type, 2) << "the next free slot goes to the next entry";
 }
 
+TEST_F(SpawnTest, ATypeWithoutMovesOrBeyondTheDataPlacesNothing) {
+  SetType(g, 4, 100, 0, {});
+  Schedule({4, 6, 50, 51, 255}, 5);
+  for (int tick = 1; tick <= 5; ++tick) {
+    g.spawnClock = 20;
+    SpawnEnemies(g);
+  }
+  EXPECT_EQ(g.schedulePosition, 5);
+  for (const EnemySlot& s : g.slots) EXPECT_EQ(s.y, kParked);
+}
+
 TEST_F(SpawnTest, ALevelLongerThanItsTableLastsItsLengthWithNothingPlacedPastIt) {
   for (std::size_t i = 1; i <= 200; ++i) g.schedule.entries[i] = 0;
   g.schedule.length = 210;
