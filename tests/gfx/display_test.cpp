@@ -10,24 +10,30 @@
 namespace kal {
 namespace {
 
-struct Adapter {
+struct AdapterCase {
   bool hercules;
   int width, height;
   int fieldLeft, fieldRight;  // screen x of viewport x 0 and 400
   int titleX;
 };
-const Adapter kCga{false, 640, 200, 119, 519, 287};
-const Adapter kHercules{true, 720, 348, 159, 559, 327};
+const AdapterCase kCga{false, 640, 200, 119, 519, 287};
+const AdapterCase kHercules{true, 720, 348, 159, 559, 327};
+
+MachineOptions Adapter(bool hercules) {
+  MachineOptions o;
+  o.hercules = hercules;
+  return o;
+}
 
 std::vector<uint8_t> Shown(const Surface& s) {
   return {s.ShownPixels().begin(), s.ShownPixels().end()};
 }
 
-class DisplayTest : public ::testing::TestWithParam<Adapter> {
+class DisplayTest : public ::testing::TestWithParam<AdapterCase> {
  protected:
-  DisplayTest() : m(MachineOptions{.hercules = GetParam().hercules}) {}
+  DisplayTest() : m(Adapter(GetParam().hercules)) {}
   void SetUp() override { InitDisplay(g); }
-  const Adapter& a() const { return GetParam(); }
+  const AdapterCase& a() const { return GetParam(); }
 
   HeadlessMachine m;
   Game g{m};
@@ -45,7 +51,7 @@ TEST_P(DisplayTest, OpensTheAdapterAndShowsTheTitleWordCentredOnTheScreen) {
   EXPECT_EQ(s.FillPattern(), 0) << "the empty fill, so that a filled box erases";
 
   // The same word drawn by hand in whole-screen coordinates on a fresh screen of the adapter.
-  HeadlessMachine refMachine(MachineOptions{.hercules = a().hercules});
+  HeadlessMachine refMachine(Adapter(a().hercules));
   Surface& ref = refMachine.gfx();
   ref.OpenGraphics(a().hercules ? kAdapterHercules : kAdapterCga,
                    a().hercules ? kHerculesMode : kCgaHighMode);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/headless/headless_machine.h"
+#include "platform/mouse.h"
 
 namespace kal {
 namespace {

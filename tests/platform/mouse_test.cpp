@@ -12,6 +12,12 @@ struct Position {
   uint16_t x, y;
   friend bool operator==(const Position&, const Position&) = default;
 };
+MachineOptions Options(bool hercules) {
+  MachineOptions o;
+  o.hercules = hercules;
+  return o;
+}
+
 Position Read(Game& g) {
   Position p{};
   ReadMousePosition(g, p.x, p.y);
@@ -20,7 +26,7 @@ Position Read(Game& g) {
 
 class MouseTest : public ::testing::TestWithParam<bool> {
  protected:
-  MouseTest() : m(MachineOptions{.hercules = GetParam()}) {}
+  MouseTest() : m(Options(GetParam())) {}
   void SetUp() override { InitDisplay(g); }
   uint16_t maxY() const { return GetParam() ? 347 : 199; }
 

@@ -171,7 +171,10 @@ TEST(SoundTimer, TheTickPlaysEffectTwoAtTheTimersPace) {
   test::TempDir dir;
   const auto wav = dir.path() / "bonus.wav";
   {
-    HeadlessMachine m(MachineOptions{.dataDir = dir.path(), .wavPath = wav});
+    MachineOptions options;
+    options.dataDir = dir.path();
+    options.wavPath = wav;
+    HeadlessMachine m(options);
     Game g{m};
     const Handler powerOn = m.GetVector(kTickVector);
     InstallSoundTimer(g);
@@ -187,7 +190,9 @@ TEST(SoundTimer, TheTickPlaysEffectTwoAtTheTimersPace) {
     const double tickUs = 65536.0 * 1e6 / Machine::kPitHz;
     for (std::size_t i = 0; i < log.size(); ++i) {
       EXPECT_EQ(log[i].divisor, hz[i] ? Divisor(hz[i]) : 0);
-      if (i > 0) EXPECT_NEAR(double(log[i].timeUs - log[i - 1].timeUs), tickUs, 100.0);
+      if (i > 0) {
+        EXPECT_NEAR(double(log[i].timeUs - log[i - 1].timeUs), tickUs, 100.0);
+      }
     }
   }
   EXPECT_TRUE(std::filesystem::exists(wav));

@@ -44,8 +44,13 @@ constexpr const char* kFarewell = "So long and thanx for fightin' this fish.\n\n
 
 class QuitTest : public ::testing::TestWithParam<bool> {
  protected:
-  QuitTest() : out(&watch), m(MachineOptions{.dataDir = dir.path(), .hercules = GetParam(), .out = &out}) {
-    watch.m = &m;
+  QuitTest() : out(&watch), m(Options()) { watch.m = &m; }
+  MachineOptions Options() {
+    MachineOptions o;
+    o.dataDir = dir.path();
+    o.hercules = GetParam();
+    o.out = &out;
+    return o;
   }
 
   test::TempDir dir;
