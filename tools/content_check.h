@@ -85,7 +85,9 @@ inline int CountLines(const std::filesystem::path& dir, std::string_view name) {
 
 // Follows a content file with the game's number reader, counting lines.
 struct Walk {
-  Walk(Game& game, std::string_view name) : g(game) { g.m.OpenText(reader.file, name); }
+  Walk(Game& game, std::string_view name, int lines) : g(game), fileLines(lines) {
+    g.m.OpenText(reader.file, name);
+  }
   ~Walk() { g.m.CloseText(reader.file); }
   Walk(const Walk&) = delete;
   Walk& operator=(const Walk&) = delete;
@@ -93,7 +95,9 @@ struct Walk {
   uint16_t Next() {
     if (reader.position == 0) ++line;  // the reader takes a fresh line for this number
     const uint16_t v = ReadNumber(g, reader);
-    numberLine = line;
+    // Past the end every number reads as 0; such records are reported at the file's last line.
+    pastEnd = pastEnd || line > fileLines;
+    numberLine = std::min(line, fileLines);
     return v;
   }
   // A line read straight into the reader's buffer, as the enemy data's header and separator are.
@@ -110,8 +114,10 @@ struct Walk {
 
   Game& g;
   NumberReader reader;
+  int fileLines;
   int line = 0;        // lines read so far
   int numberLine = 0;  // the line the last number came from
+  bool pastEnd = false;
 };
 
 // Where a path ends, by the rules of the enemies' movement: 16-bit positions, 8-bit signed steps,
@@ -160,7 +166,7 @@ inline EnemyFacts CheckEnemyData(const std::filesystem::path& dir, Report& r) {
   facts.read = true;
   const int fileLines = CountLines(dir, kFile);
 
-  Walk w(g, kFile);
+  Walk w(g, kFile, fileLines);
   w.IntoBuffer();  // the header line
   w.reader.position = 0;
   const unsigned animations = static_cast<uint8_t>(w.Next());
@@ -216,8 +222,7 @@ inline EnemyFacts CheckEnemyData(const std::filesystem::path& dir, Report& r) {
     if (moves > 6)
       r.Problem(kFile, typeLine[t], name + " has " + std::to_string(moves) + " moves; a type holds 6");
   }
-  if (w.numberLine > fileLines)
-    r.Problem(kFile, fileLines, "the file ends early; the numbers still to come read as 0");
+  if (w.pastEnd) r.Problem(kFile, fileLines, "the file ends early; the numbers still to come read as 0");
 
   facts.typeCount = types;
   for (unsigned t = 1; t <= std::min(types, 50u); ++t) {
@@ -304,7 +309,7 @@ inline void CheckLevel(const std::filesystem::path& dir, Report& r, unsigned lev
   }
   const int fileLines = CountLines(dir, file);
 
-  Walk w(g, file);
+  Walk w(g, file, fileLines);
   const unsigned intro = static_cast<uint8_t>(w.Next());
   const int introCountLine = w.numberLine;
   std::vector<int> introLine(21, 0), outroLine(21, 0);
@@ -326,7 +331,7 @@ inline void CheckLevel(const std::filesystem::path& dir, Report& r, unsigned lev
   CheckPage(r, file, "outro", outro, outroCountLine, outroLine, g.outroLines);
   if (length > 200)
     r.Problem(file, lengthLine, "schedule of " + std::to_string(length) + " entries; it holds 200");
-  if (w.numberLine > fileLines)
+  if (w.pastEnd)
     r.Problem(file, fileLines, "the file ends early; the schedule entries still to come read as 0");
   if (!enemies.read) return;
   for (unsigned i = 1; i <= std::min(given, 200u); ++i) {

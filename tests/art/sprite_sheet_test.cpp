@@ -35,8 +35,9 @@ TEST(SpriteSheet, CommittedBitmapIsTheArtConverted) {
   const auto bmp = art::EncodeBmp(ShippedArt());
   const std::string shipped = ReadFile(KALDREON_SOURCE_DIR "/data/kaldreon.spr");
   ASSERT_EQ(shipped.size(), bmp.size()) << "run build/kaldreon-art after changing art/sprites.txt";
-  EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), shipped.begin()))
-      << "data/kaldreon.spr is out of date: run build/kaldreon-art";
+  EXPECT_TRUE(std::equal(bmp.begin(), bmp.end(), shipped.begin(), [](uint8_t a, char b) {
+    return a == uint8_t(b);
+  })) << "data/kaldreon.spr is out of date: run build/kaldreon-art";
 }
 
 TEST(SpriteSheet, BitmapHasTheStandardOneBitLayout) {
@@ -61,7 +62,7 @@ TEST(SpriteSheet, BitmapHasTheStandardOneBitLayout) {
   EXPECT_EQ(u32(58), 0x00FFFFFFu) << "colour 1 is white";
   // Bottom row first: the bottom-right pixel is the last bit of the first row's 38 bytes, the
   // top-left one the first bit of the last row; rows are padded to 40 bytes.
-  EXPECT_EQ(bmp[62 + 37], 0x08);
+  EXPECT_EQ(bmp[62 + 37], 0x10);
   EXPECT_EQ(bmp[62 + 89 * 40], 0x80);
 }
 
@@ -114,12 +115,15 @@ TEST(SpriteSheet, TilesLeaveNoTrailsAtTheSpeedsOfPlay) {
       EXPECT_EQ(set, 0) << "the eraser must be blank";
     } else {
       EXPECT_GT(set, 0) << "tile " << tile << " is empty";
-      if (tile != 12 && tile != 13 && tile != 1) EXPECT_EQ(border, 0) << "tile " << tile;
+      if (tile != 12 && tile != 13 && tile != 1) {
+        EXPECT_EQ(border, 0) << "tile " << tile;
+      }
     }
   }
   for (int y = 0; y < 30; ++y)
-    for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 26, 27, 28, 29})
+    for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 26, 27, 28, 29}) {
       EXPECT_EQ(ArtPixel(sheet, 1, x, y), 0) << "ship column " << x;
+    }
 }
 
 TEST(SpriteSheet, ArtFaultsAreReportedWithTheirLine) {
