@@ -16,7 +16,8 @@ constexpr uint8_t kWarningEffect = 7;
 constexpr uint8_t kBannerLife = 80;
 
 bool SlotFree(const EnemySlot& s) {
-  // Sums modulo 65536, as the original had: a slot that wandered off past 0 counts as free.
+  // Sums modulo 65536, as the original had: a slot just past 0 (up to 30 pixels) still counts as
+  // busy until MoveEnemies parks it.
   return static_cast<uint16_t>(s.x + 30) > 400 || static_cast<uint16_t>(s.y + 30) > 200;
 }
 
@@ -46,7 +47,8 @@ void SpawnEnemies(Game& g) {
   ++g.schedulePosition;
   const uint8_t entry = ScheduleEntry(g, g.schedulePosition);
   if (entry == 0) return;
-  // A type the data never defined has no moves to fly: its tick passes with nothing placed.
+  // A type the data never defined, or gave no moves, has nothing to fly: its tick passes with
+  // nothing placed.
   if (GivenMoves(g, entry) == 0) return;
 
   for (EnemySlot& s : g.slots) {

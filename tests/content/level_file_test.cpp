@@ -160,10 +160,12 @@ TEST_F(LevelFileTest, StartsTheLevelWithAnEmptyFieldAndTheShipAtItsPlace) {
   EXPECT_EQ(g.schedulePosition, 0);
 }
 
+// Ten entries a line, the last one 99.
 std::string Entries(int count, int value) {
   std::string out;
-  for (int i = 1; i <= count; ++i) out += std::to_string(i == count ? 99 : value) + (i < count ? "," : "");
-  return out + "\r\n";
+  for (int i = 1; i <= count; ++i)
+    out += std::to_string(i == count ? 99 : value) + (i == count || i % 10 == 0 ? "\r\n" : ",");
+  return out;
 }
 
 TEST_F(LevelFileTest, ASchedulePastTheTableLastsItsLengthWithNothingPlaced) {
