@@ -158,6 +158,10 @@ TEST_F(LevelFileTest, StartsTheLevelWithAnEmptyFieldAndTheShipAtItsPlace) {
   }
   EXPECT_EQ(g.spawnClock, 0);
   EXPECT_EQ(g.schedulePosition, 0);
+  int levelPixels = 0;
+  for (int y = 90; y <= 100; ++y)
+    for (int x = 410; x <= 440; ++x) levelPixels += d.FieldPixel(x, y);
+  EXPECT_GT(levelPixels, 0) << "the level number is drawn in the status column";
 }
 
 // Ten entries a line, the last one 99.
