@@ -3,6 +3,7 @@
 // One software implementation shared by both machine backends; a backend only shows ShownPage().
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -61,8 +62,8 @@ class Surface {
 
   // --- state, for backends and tests ---
   bool IsOpen() const;
-  int Width() const;   // 640 or 720 while open
-  int Height() const;  // 200 or 348 while open
+  int Width() const;   // 640 or 720 once opened (0 before the first OpenGraphics)
+  int Height() const;  // 200 or 348 once opened (0 before the first OpenGraphics)
   int Colour() const;
   int FillPattern() const;
   int FillColour() const;
@@ -89,9 +90,19 @@ class Surface {
   int width_ = 0, height_ = 0, pageCount_ = 1;
   int vx1_ = 0, vy1_ = 0, vx2_ = 0, vy2_ = 0;
   int colour_ = 1, fillPattern_ = 1, fillColour_ = 1, textSize_ = 1;
+  bool clip_ = false;
+  int cx1_ = 0, cy1_ = 0, cx2_ = -1, cy2_ = -1;  // where drawing lands, screen coordinates
   int px_ = 0, py_ = 0;
   int drawPage_ = 0, shownPage_ = 0;
   uint64_t changes_ = 0;
 };
+
+// The shown page as 32-bit pixels for a backend's texture or a screenshot: colour 0 becomes
+// `background`, colour 1 `foreground` (0xAARRGGBB). `pitch` is the row length of `out` in pixels
+// (0: Width()); `out` must hold Height() rows.
+void ExpandToArgb(const Surface& s, uint32_t* out, std::size_t pitch = 0, uint32_t background = 0xFF000000u,
+                  uint32_t foreground = 0xFFFFFFFFu);
+// The shown page as 8-bit grey (0 black, 255 white), Width() * Height() bytes: a one-channel PNG.
+void ExpandToGrey(const Surface& s, uint8_t* out);
 
 }  // namespace kal
