@@ -1,2 +1,406 @@
 #include "platform/sdl/sdl_machine.h"
-// Not built yet: the windowed backend comes with the machine's issue.
+
+#include <SDL.h>
+
+#include <bitset>
+#include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/sdl/host_clock.h"
+#include "platform/sdl/page_scaler.h"
+#include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/view.h"
+
+namespace kal {
+
+namespace {
+constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton numbers them
+constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
+
+int ButtonNumber(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+}  // namespace
+
+struct SdlMachine::Host {
+  HostClock clock;
+  SdlAudio audio{clock};
+  SDL_Window* window = nullptr;
+  SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
+  SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
+  bool framebufferStale = true;
+  bool repaint = false;
+  PageScaler scaler;
+  view::MotionScaler motion;
+  std::vector<uint8_t> blank;  // what a closed screen shows
+  int srcW = 640, srcH = 200;
+  uint64_t shownChange = ~uint64_t(0);
+  bool shownOpen = false;
+  uint64_t lastPresentUs = 0;
+  uint64_t displayPeriodUs = 16667;
+  bool focused = false, captured = false;
+  std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
+  std::bitset<SDL_NUM_SCANCODES> machineKeys;         // F11/F12/Alt+Enter: their release is ours too
+  bool buttonsDown[kMouseButtons] = {};
+  bool swallowUp[kMouseButtons] = {};
+};
+
+SdlMachine::SdlMachine(const MachineOptions& options) : Machine(options), host_(std::make_unique<Host>()) {
+  // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
+  // on machines without a real graphics driver and costs nothing extra on those with one.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  SDL_Rect usable{};
+  view::Size desktop{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
+  const view::Size size = view::InitialWindowSize(options.scale, options.hercules, desktop);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  host_->window =
+      SDL_CreateWindow("Kaldreon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (host_->window == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("SDL window: " + why);
+  }
+  SDL_SetWindowMinimumSize(host_->window, 320, 240);
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(host_->window, &mode) == 0 && mode.refresh_rate > 0)
+    host_->displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
+  host_->blank.assign(720 * 348, 0);
+  host_->audio.Open();  // no device: silent
+  Repaint();
+}
+
+SdlMachine::~SdlMachine() {
+  SdlMachine::OnStop();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlMachine::AudioOpen() const {
+  return host_->audio.IsOpen();
+}
+AudioStats SdlMachine::AudioStatistics() const {
+  return host_->audio.Stats();
+}
+
+uint64_t SdlMachine::ClockUs() const {
+  return host_->clock.Us();
+}
+
+// Real time passes by itself; a call's cost is what it really took.
+void SdlMachine::Advance(uint64_t) {}
+
+void SdlMachine::WaitUntil(uint64_t us) {
+  for (;;) {
+    const uint64_t now = ClockUs();
+    if (now >= us) return;
+    if (us - now > kPumpUs) {
+      host_->clock.SleepUntil(now + kPumpUs);
+      // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
+      if (host_->window != nullptr) SDL_PumpEvents();
+    } else {
+      host_->clock.SleepUntil(us);
+    }
+  }
+}
+
+void SdlMachine::Capture(bool on) {
+  Host& h = *host_;
+  if (h.window == nullptr) on = false;
+  if (on == h.captured) return;
+  // Relative mode hides the pointer and keeps it in the window; motion comes as raw deltas.
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  h.captured = on;
+  h.motion.Reset();
+}
+
+// What the game believes held when the window loses the keyboard is let go, or a key released
+// in another window would stay down in the game for ever.
+void SdlMachine::ReleaseAll() {
+  Host& h = *host_;
+  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
+    if (h.keysDown[k]) HostKeyUp(HostKey(k));
+  h.keysDown.reset();
+  for (int b = 0; b < 2; ++b)
+    if (h.buttonsDown[b]) HostMouseButton(b, false);
+  for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
+}
+
+void SdlMachine::ToggleFullscreen() {
+  Host& h = *host_;
+  const bool full = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(h.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  h.framebufferStale = true;
+  h.repaint = true;
+}
+
+void SdlMachine::Screenshot() {
+  // Named by the wall-clock second, in the working directory; never over an earlier shot.
+  const std::time_t t = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  std::filesystem::path file = std::string("kaldreon-") + stamp + ".png";
+  for (int n = 2; std::filesystem::exists(file); ++n)
+    file = std::string("kaldreon-") + stamp + "-" + std::to_string(n) + ".png";
+  WriteScreenshot(file);
+}
+
+void SdlMachine::PollHost() {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:  // the close button, or SIGINT/SIGTERM caught by SDL
+        HostClose();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            h.framebufferStale = true;
+            h.repaint = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            h.repaint = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            h.focused = true;
+            Capture(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            h.focused = false;
+            Capture(false);
+            ReleaseAll();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
+        if (sc == SDL_SCANCODE_F11 || (alt && enter) || sc == SDL_SCANCODE_F12) {
+          h.machineKeys.set(sc);
+          if (e.key.repeat == 0) sc == SDL_SCANCODE_F12 ? Screenshot() : ToggleFullscreen();
+          break;
+        }
+        if (const auto key = HostKeyFromScancode(sc)) {
+          HostKeyDown(*key, e.key.repeat != 0 && h.keysDown[std::size_t(*key)]);
+          h.keysDown.set(std::size_t(*key));
+        }
+        break;
+      }
+      case SDL_KEYUP: {
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        if (h.machineKeys[sc]) {
+          h.machineKeys.reset(sc);
+          break;
+        }
+        if (const auto key = HostKeyFromScancode(sc); key && h.keysDown[std::size_t(*key)]) {
+          HostKeyUp(*key);
+          h.keysDown.reset(std::size_t(*key));
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (h.captured) {
+          int dx = 0, dy = 0;
+          h.motion.Move(e.motion.xrel, e.motion.yrel, dx, dy);
+          if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        const int b = ButtonNumber(e.button.button);
+        if (b < 0) break;
+        if (b == 2) {  // the middle button hands the pointer back to the desktop
+          Capture(false);
+          h.swallowUp[b] = true;
+        } else if (!h.captured) {
+          // The click that takes the pointer back is the machine's, not a shot in the game.
+          Capture(true);
+          h.swallowUp[b] = true;
+        } else {
+          HostMouseButton(b, true);
+          h.buttonsDown[b] = true;
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONUP: {
+        const int b = ButtonNumber(e.button.button);
+        if (b < 0) break;
+        if (h.swallowUp[b]) {
+          h.swallowUp[b] = false;
+        } else if (h.buttonsDown[b]) {
+          HostMouseButton(b, false);
+          h.buttonsDown[b] = false;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (h.repaint) Repaint();
+}
+
+bool SdlMachine::EnsureFramebuffer() {
+  Host& h = *host_;
+  if (h.window == nullptr) return false;
+  if (h.framebufferStale || h.framebuffer == nullptr) {
+    h.framebufferStale = false;
+    SDL_Surface* win = SDL_GetWindowSurface(h.window);
+    if (win == nullptr) return false;
+    if (h.shadow != nullptr) SDL_FreeSurface(h.shadow), h.shadow = nullptr;
+    h.framebuffer = win;
+    if (win->format->BytesPerPixel != 4) {
+      h.shadow = SDL_CreateRGBSurfaceWithFormat(0, win->w, win->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (h.shadow == nullptr) return false;
+      h.framebuffer = h.shadow;
+    }
+    const SDL_PixelFormat* f = h.framebuffer->format;
+    h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, 255, 255, 255), f->Rshift, f->Gshift,
+                        f->Bshift);
+    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h);
+    const view::Rect pic = h.scaler.Picture();
+    // Motion is measured in window coordinates, which differ from pixels on a high-density screen.
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(h.window, &winW, &winH);
+    const double density = winW > 0 ? double(h.framebuffer->w) / winW : 1.0;
+    h.motion.Configure({int(pic.w / density), int(pic.h / density)}, {h.srcW, h.srcH});
+  }
+  return true;
+}
+
+bool SdlMachine::PictureChanged() const {
+  const Surface& s = const_cast<SdlMachine*>(this)->gfx();
+  return s.ChangeCount() != host_->shownChange || s.IsOpen() != host_->shownOpen;
+}
+
+void SdlMachine::PresentNow() {
+  Host& h = *host_;
+  if (!EnsureFramebuffer()) return;
+  Surface& s = gfx();
+  const bool open = s.IsOpen();
+  const int w = open ? s.Width() : h.srcW, ht = open ? s.Height() : h.srcH;
+  if (w != h.srcW || ht != h.srcH) {  // a new screen mode
+    h.srcW = w, h.srcH = ht;
+    h.framebufferStale = true;
+    if (!EnsureFramebuffer()) return;
+  }
+  std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
+  const view::Rect r = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+  h.repaint = false;
+  h.shownChange = s.ChangeCount();
+  h.shownOpen = open;
+  h.lastPresentUs = ClockUs();
+  if (r.w <= 0) return;
+  // One update for the whole picture, so the desktop never shows half of one.
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rect, SDL_GetWindowSurface(h.window), &rect);
+  SDL_UpdateWindowSurfaceRects(h.window, &rect, 1);
+}
+
+// After a resize or an expose: the last complete picture again, never the page being drawn.
+void SdlMachine::Repaint() {
+  Host& h = *host_;
+  if (!EnsureFramebuffer()) return;
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
+  const view::Rect r = h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
+  if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+  h.repaint = false;
+  if (r.w <= 0) return;
+  SDL_Rect rect{r.x, r.y, r.w, r.h};
+  if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rect, SDL_GetWindowSurface(h.window), &rect);
+  SDL_UpdateWindowSurfaceRects(h.window, &rect, 1);
+}
+
+void SdlMachine::Present(bool frameEnd) {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  if (!PictureChanged() && !h.repaint) return;
+  // In a busy wait the game may draw between every poll: show it at most at the display's rate.
+  if (!frameEnd && ClockUs() < h.lastPresentUs + h.displayPeriodUs) return;
+  PresentNow();
+}
+
+// The tick the machine delivers next. Ticks fall at n * 65536 / 1193181 s; should the count and the
+// clock ever disagree, the next point of that grid is taken, so a wait is never longer than a tick.
+uint64_t SdlMachine::NextTickUs(uint64_t now) const {
+  constexpr uint64_t kTickUnits = uint64_t(65536) * 1000000;  // a tick is this / kPitHz us
+  auto tickTime = [](uint64_t n) { return (n * kTickUnits + kPitHz - 1) / kPitHz; };
+  uint64_t t = tickTime(TickCount() + 1);
+  if (t <= now || t > now + tickTime(1)) t = tickTime(now * kPitHz / kTickUnits + 1);
+  return t;
+}
+
+// Sleeps until deadline or until the host has an event; true when an event came.
+bool SdlMachine::WaitForEvent(uint64_t deadline) {
+  for (;;) {
+    const uint64_t now = ClockUs();
+    if (now >= deadline) return false;
+    const uint64_t rest = deadline - now;
+    if (host_->window != nullptr && rest >= 2000) {
+      // SDL waits on the display connection itself: no polling while nothing happens.
+      if (SDL_WaitEventTimeout(nullptr, int((rest - 1000) / 1000)) == 1) return true;
+      continue;
+    }
+    host_->clock.SleepUntil(deadline);
+    return false;
+  }
+}
+
+void SdlMachine::Idle() {
+  Host& h = *host_;
+  const uint64_t now = ClockUs();
+  uint64_t deadline = NextTickUs(now);
+  if (h.window != nullptr && PictureChanged()) {
+    const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
+    if (showAt <= now) {
+      PresentNow();
+    } else if (showAt < deadline) {
+      deadline = showAt;
+    }
+  }
+  WaitForEvent(deadline);
+  if (h.window != nullptr && PictureChanged() && ClockUs() >= h.lastPresentUs + h.displayPeriodUs)
+    PresentNow();
+}
+
+void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
+  host_->audio.Push(change);
+}
+
+void SdlMachine::OnStop() {
+  Host& h = *host_;
+  h.audio.Close();
+  if (h.window != nullptr) {
+    Capture(false);
+    if (h.shadow != nullptr) SDL_FreeSurface(h.shadow), h.shadow = nullptr;
+    h.framebuffer = nullptr;
+    SDL_DestroyWindow(h.window);
+    h.window = nullptr;
+  }
+}
+
+}  // namespace kal

@@ -1,10 +1,16 @@
 // The machine in a real window: SDL2 video with crisp 4:3 scaling, audio, keyboard and mouse,
 // and the real clock. The only code of the project that includes SDL.
+//
+// The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
+// letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
+// handed over as one update per picture. That keeps a running game at a few per cent of a core
+// even without a graphics card. Frames are paced on the machine clock, not on vertical sync.
 #pragma once
 
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/sdl/sdl_audio.h"
 
 namespace kal {
 
@@ -14,6 +20,9 @@ class SdlMachine : public Machine {
   // no window can be opened.
   explicit SdlMachine(const MachineOptions& options);
   ~SdlMachine() override;
+
+  bool AudioOpen() const;
+  AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
 
  protected:
   uint64_t ClockUs() const override;
@@ -28,6 +37,17 @@ class SdlMachine : public Machine {
  private:
   struct Host;
   std::unique_ptr<Host> host_;
+
+  void PresentNow();
+  void Repaint();
+  bool EnsureFramebuffer();
+  bool PictureChanged() const;
+  void Capture(bool on);
+  void ReleaseAll();
+  void ToggleFullscreen();
+  void Screenshot();
+  uint64_t NextTickUs(uint64_t now) const;
+  bool WaitForEvent(uint64_t deadline);
 };
 
 }  // namespace kal

@@ -1,0 +1,54 @@
+// The window's geometry, free of SDL: where the 4:3 picture sits in a window, how big the window
+// starts, the sharp-scaling sample taps, and relative mouse motion in emulated-screen pixels.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace kal::view {
+
+struct Rect {
+  int x = 0, y = 0, w = 0, h = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+struct Size {
+  int w = 0, h = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+// The largest 4:3 rectangle centred in a window of w x h (black bars on the other axis).
+Rect Letterbox(int w, int h);
+
+// --scale 1 shows one window pixel per emulated pixel across: 640x480 for the colour adapter,
+// 720x540 for Hercules; --scale N is N times that.
+Size BaseSize(bool hercules);
+// The window a run starts with: N x the base size for --scale N; otherwise 1280x960, shrunk
+// (still 4:3) to fit the usable desktop when that is smaller. A desktop of 0 x 0 means unknown.
+Size InitialWindowSize(int scale, bool hercules, Size desktop);
+
+// One output pixel along an axis: source samples a and b and the weight of b, 0..256.
+struct Tap {
+  uint16_t a = 0, b = 0;
+  uint16_t w = 0;
+};
+// Sharp scaling along one axis: the source is blown up by the smallest whole factor that reaches
+// dst (nearest neighbour), then filtered linearly down to dst. Each source pixel stays a crisp
+// block; only the seam between two blocks may get one blended output pixel. taps.size() == dst.
+void SharpTaps(int src, int dst, std::span<Tap> taps);
+
+// Relative motion of the host mouse, window pixels in, emulated-screen pixels out; the fractions
+// are kept so that slow motion is not lost and a round trip comes back to the same place.
+class MotionScaler {
+ public:
+  // view: the picture's size in window pixels; screen: the emulated screen.
+  void Configure(Size view, Size screen);
+  // Returns whole emulated pixels of this motion (dx, dy), keeping the rest for later.
+  void Move(int winDx, int winDy, int& dx, int& dy);
+  void Reset() { restX_ = restY_ = 0; }
+
+ private:
+  double fx_ = 1.0, fy_ = 1.0;
+  double restX_ = 0, restY_ = 0;
+};
+
+}  // namespace kal::view

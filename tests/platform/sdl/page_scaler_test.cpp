@@ -1,0 +1,88 @@
+#include "platform/sdl/page_scaler.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kal {
+namespace {
+
+constexpr uint32_t kBlack = 0xFF000000, kWhite = 0xFFFFFFFF;
+
+struct Frame {
+  int w, h;
+  std::vector<uint32_t> px;
+  Frame(int w_, int h_) : w(w_), h(h_), px(std::size_t(w_ * h_), 0x12345678) {}
+  uint32_t at(int x, int y) const { return px[std::size_t(y * w + x)]; }
+};
+
+struct Fixture {
+  PageScaler scaler;
+  std::vector<uint8_t> page;
+  Frame fb;
+  Fixture(int srcW, int srcH, int fbW, int fbH) : page(std::size_t(srcW * srcH), 0), fb(fbW, fbH) {
+    scaler.SetColours(kBlack, kWhite, 16, 8, 0);
+    scaler.Configure(srcW, srcH, fbW, fbH);
+  }
+  view::Rect Draw(bool full = false) { return scaler.Draw(page, fb.px.data(), fb.w * 4, full); }
+};
+
+}  // namespace
+
+TEST(PageScaler, FirstDrawPaintsEverythingBarsBlackAndWholeRatiosCrisp) {
+  Fixture f(4, 2, 10, 6);  // picture 8x6 at x 1, two columns of bars
+  f.page = {1, 0, 1, 0, 0, 1, 0, 1};
+  EXPECT_EQ(f.Draw(), (view::Rect{0, 0, 10, 6}));
+  for (int y = 0; y < 6; ++y) {
+    EXPECT_EQ(f.fb.at(0, y), kBlack);
+    EXPECT_EQ(f.fb.at(9, y), kBlack);
+    for (int x = 0; x < 8; ++x)
+      EXPECT_EQ(f.fb.at(1 + x, y), f.page[std::size_t((y / 3) * 4 + x / 2)] ? kWhite : kBlack)
+          << x << "," << y;
+  }
+}
+
+TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
+  Fixture f(640, 200, 1280, 960);
+  f.Draw();
+  EXPECT_EQ(f.Draw().w, 0);
+  f.fb.px.assign(f.fb.px.size(), 0x12345678);  // anything the scaler writes again shows up
+  f.page[std::size_t(100 * 640 + 300)] = 1;
+  const view::Rect r = f.Draw();
+  // Column 300 is window columns 600-601; row 100 is rows 480-484 (plus a blended seam).
+  EXPECT_LE(r.x, 600);
+  EXPECT_GE(r.x + r.w, 602);
+  EXPECT_LE(r.y, 480);
+  EXPECT_GE(r.y + r.h, 485);
+  EXPECT_LE(r.w * r.h, 4 * 8);
+  EXPECT_EQ(f.fb.at(600, 482), kWhite);
+  EXPECT_EQ(f.fb.at(601, 482), kWhite);
+  EXPECT_EQ(f.fb.at(602, 482), 0x12345678u);  // not touched
+  EXPECT_EQ(f.fb.at(0, 0), 0x12345678u);
+  // Every window pixel inside the reported rectangle was written.
+  for (int y = r.y; y < r.y + r.h; ++y)
+    for (int x = r.x; x < r.x + r.w; ++x) EXPECT_NE(f.fb.at(x, y), 0x12345678u) << x << "," << y;
+}
+
+// A 200-line screen at 960 lines blends a seam row; it must match a full repaint exactly.
+TEST(PageScaler, ChangesDrawTheSameAsAFullRepaint) {
+  Fixture f(640, 200, 1000, 700);
+  f.Draw();
+  uint32_t seed = 7;
+  for (int step = 0; step < 5; ++step) {
+    for (int n = 0; n < 60; ++n) {
+      seed = seed * 1103515245 + 12345;
+      f.page[(seed >> 8) % f.page.size()] ^= 1;
+    }
+    f.Draw();
+    Fixture full(640, 200, 1000, 700);
+    full.page = f.page;
+    full.Draw();
+    ASSERT_EQ(f.fb.px, full.fb.px) << "step " << step;
+  }
+  bool grey = false;
+  for (uint32_t p : f.fb.px) grey = grey || (p != kBlack && p != kWhite);
+  EXPECT_TRUE(grey) << "a non-whole ratio blends its seams";
+}
+
+}  // namespace kal
