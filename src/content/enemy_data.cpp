@@ -24,7 +24,7 @@ void ReadAnimation(Game& g, NumberReader& reader, uint8_t number) {
   const uint8_t points = Low8(ReadNumber(g, reader));
   if (kept) {
     // Only the frames that were kept take part in the cycle.
-    kept->frameCount = static_cast<uint8_t>(std::min<unsigned>(frameCount, Animation{}.sprites.size()));
+    kept->frameCount = static_cast<uint8_t>(std::min<unsigned>(frameCount, kept->sprites.size()));
     kept->points = points;
   }
 }

@@ -30,15 +30,21 @@ class InstructionsTest : public ::testing::Test {
     file.replace(file.find("line 30\r\n"), 7, std::string(300, 'W'));
     d.dir.Write("KALDREON.TXT", file);
   }
-  // The screen as it should look: the field cleared, these 25 lines drawn by the same font.
-  bool Shows(const std::vector<std::string>& lines) {
+  // The screen as it should look: the field cleared, these 25 lines drawn by the same font. Only
+  // the field is compared unless asked: clearing the field leaves what ran past it standing.
+  bool Shows(const std::vector<std::string>& lines, bool wholeScreen = false) {
     Surface ref;
     ref.OpenGraphics(kAdapterCga, kCgaHighMode);
     ref.SetViewport(d.g.gfx.ViewportX(), 0, d.g.gfx.ViewportX() + 400, 199, false);
     for (std::size_t l = 0; l < lines.size(); ++l) ref.DrawText(0, static_cast<int>(8 * l), lines[l]);
     const auto a = d.g.gfx.ShownPixels();
     const auto b = ref.ShownPixels();
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    const int width = d.g.gfx.Width();
+    for (int i = 0; i < static_cast<int>(a.size()); ++i) {
+      const int x = i % width - d.g.gfx.ViewportX();
+      if ((wholeScreen || (x >= 0 && x <= 400)) && a[i] != b[i]) return false;
+    }
+    return a.size() == b.size();
   }
   static std::vector<std::string> PageLines(int first, int last) {
     std::vector<std::string> out;
@@ -53,7 +59,7 @@ TEST_F(InstructionsTest, EachPageWaitsForItsOwnClick) {
   first[1] = "9% of 100%";
   d.m.LoadScript(Clicks(0));
   EXPECT_EQ(d.Stop([&] { ShowInstructions(d.g); }), 124) << "waits on the first page";
-  EXPECT_TRUE(Shows(first));
+  EXPECT_TRUE(Shows(first, true));
 }
 
 TEST_F(InstructionsTest, TheSecondPageRunsOnPastTheField) {
@@ -61,7 +67,7 @@ TEST_F(InstructionsTest, TheSecondPageRunsOnPastTheField) {
   second[4] = std::string(255, 'W');
   d.m.LoadScript(Clicks(1));
   EXPECT_EQ(d.Stop([&] { ShowInstructions(d.g); }), 124);
-  EXPECT_TRUE(Shows(second));
+  EXPECT_TRUE(Shows(second, true));
 }
 
 TEST_F(InstructionsTest, ThreeClicksLeadThroughAndLinesAfterTheLastPageAreNeverShown) {

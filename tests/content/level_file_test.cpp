@@ -158,12 +158,18 @@ TEST_F(LevelFileTest, StartsTheLevelWithAnEmptyFieldAndTheShipAtItsPlace) {
   }
   EXPECT_EQ(g.spawnClock, 0);
   EXPECT_EQ(g.schedulePosition, 0);
+  int levelPixels = 0;
+  for (int y = 90; y <= 100; ++y)
+    for (int x = 410; x <= 440; ++x) levelPixels += d.FieldPixel(x, y);
+  EXPECT_GT(levelPixels, 0) << "the level number is drawn in the status column";
 }
 
+// Ten entries a line, the last one 99.
 std::string Entries(int count, int value) {
   std::string out;
-  for (int i = 1; i <= count; ++i) out += std::to_string(i == count ? 99 : value) + (i < count ? "," : "");
-  return out + "\r\n";
+  for (int i = 1; i <= count; ++i)
+    out += std::to_string(i == count ? 99 : value) + (i == count || i % 10 == 0 ? "\r\n" : ",");
+  return out;
 }
 
 TEST_F(LevelFileTest, ASchedulePastTheTableLastsItsLengthWithNothingPlaced) {

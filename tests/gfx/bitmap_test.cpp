@@ -106,7 +106,10 @@ TEST_F(BitmapTest, DrawsOverThePageAndLeavesTheDrawingStateAlone) {
   s.SetColour(0);
   s.SetFill(1, 1);
   s.SetTextSize(2);
-  ASSERT_EQ(Load(Bmp({"...#", "#..."}, 2)), -1);
+  // Its colour table maps bit 1 to black: set bits are drawn in colour 1 all the same.
+  std::string bytes = Bmp({"...#", "#..."}, 2);
+  bytes[58] = bytes[59] = bytes[60] = 0;
+  ASSERT_EQ(Load(bytes), -1);
   EXPECT_EQ(Drawn(4, 2), (Picture{"#..#", "#..#"})) << "clear bits leave the page as it was";
   EXPECT_EQ(s.Colour(), 0);
   EXPECT_EQ(s.FillPattern(), 1);
@@ -134,9 +137,8 @@ TEST_F(BitmapTest, AMissingOrShortFileStops) {
 }
 
 TEST_F(BitmapTest, ReadsWhatARealImageToolWrites) {
-  // Written by ImageMagick from the .pbm beside it:
+  // Written by ImageMagick from the .pbm beside it, negated so that the figure is white:
   //   convert imagemagick_13x5.pbm -negate -type bilevel BMP3:imagemagick_13x5.bmp
-  // Its colour table maps bit 1 to black; the set bits are still drawn in colour 1.
   const std::filesystem::path fixture =
       std::filesystem::path(KALDREON_SOURCE_DIR) / "tests/gfx/fixtures/imagemagick_13x5.bmp";
   std::ifstream in(fixture, std::ios::binary);
@@ -144,7 +146,7 @@ TEST_F(BitmapTest, ReadsWhatARealImageToolWrites) {
   ASSERT_EQ(bytes.size(), 82u);
   ASSERT_EQ(bytes[28], 1) << "one bit per pixel";
   ASSERT_EQ(bytes[30], 0) << "uncompressed";
-  ASSERT_EQ(bytes.substr(54, 4), std::string("\xFF\xFF\xFF\0", 4)) << "colour 0 is white";
+  ASSERT_EQ(bytes[10], 62) << "pixel data right after the two-colour table";
   ASSERT_EQ(Load(bytes), -1);
   EXPECT_EQ(Drawn(14, 6), (Picture{"#...........#.", "##.........#..", "#.#.......#...", "#..#..........",
                                    "########....#.", ".............."}));
