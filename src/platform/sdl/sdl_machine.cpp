@@ -105,6 +105,7 @@ uint64_t SdlMachine::ClockUs() const {
 void SdlMachine::Advance(uint64_t) {}
 
 void SdlMachine::WaitUntil(uint64_t us) {
+  host_->audio.Rest();
   for (;;) {
     const uint64_t now = ClockUs();
     if (now >= us) return;
@@ -382,6 +383,7 @@ void SdlMachine::Idle() {
       deadline = showAt;
     }
   }
+  h.audio.Rest();
   WaitForEvent(deadline);
   if (h.window != nullptr && PictureChanged() && ClockUs() >= h.lastPresentUs + h.displayPeriodUs)
     PresentNow();
