@@ -1,7 +1,9 @@
-// The DOS run-time's pure services: text to integer conversion as the game's files are read.
+// The DOS run-time's pure services: text to integer conversion as the game's files are read, and
+// how a file name of the game is found in its directory.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 namespace kal {
@@ -9,5 +11,12 @@ namespace kal {
 // Leading spaces skipped, optional sign, decimal digits or "$" and hex digits, nothing after.
 // Anything else, a decimal magnitude above 2^31 - 1 or hex beyond 32 bits gives 0.
 int32_t TextToInteger(std::string_view text);
+
+// A name of the game's inside its directory, matched without regard to case (an exact match
+// first). Returns 0 and the path, or the DOS error: 3 for a name that would leave the directory
+// (a separator, a drive or ".."), 2 for an empty name or, when mustExist, a missing file. A name
+// that matches nothing gives the path as written, for creating.
+int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool mustExist,
+                 std::filesystem::path& found);
 
 }  // namespace kal

@@ -8,6 +8,7 @@
 // input. Graphics operations are a software library (gfx()) and deliver nothing.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +47,12 @@ inline constexpr int kErrReadPastEnd = 100;
 inline constexpr int kErrWriteFailed = 101;
 inline constexpr int kErrOutOfMemory = 203;
 
+// A line of an input script that does not parse; the run does not start.
+struct ScriptError {
+  int line;
+  std::string message;
+};
+
 // Thrown by ExitProgram and by the run-time error stop; RunProgram catches it and returns the code.
 struct ProgramStop {
   int code;
@@ -54,12 +61,84 @@ struct ProgramStop {
 // Keys of the host keyboard, by their names in input scripts. The machine turns them into
 // scan-code set 1 bytes (0xE0 before the grey cursor and navigation keys).
 enum class HostKey : uint8_t {
-  Esc, Space, Enter, Backspace, Tab, Left, Right, Up, Down, Home, End, PgUp, PgDn, Ins, Del,
-  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-  N0, N1, N2, N3, N4, N5, N6, N7, N8, N9,
-  F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
-  LShift, RShift, LCtrl, LAlt,
-  KP0, KP1, KP2, KP3, KP4, KP5, KP6, KP7, KP8, KP9, NumLock,
+  Esc,
+  Space,
+  Enter,
+  Backspace,
+  Tab,
+  Left,
+  Right,
+  Up,
+  Down,
+  Home,
+  End,
+  PgUp,
+  PgDn,
+  Ins,
+  Del,
+  A,
+  B,
+  C,
+  D,
+  E,
+  F,
+  G,
+  H,
+  I,
+  J,
+  K,
+  L,
+  M,
+  N,
+  O,
+  P,
+  Q,
+  R,
+  S,
+  T,
+  U,
+  V,
+  W,
+  X,
+  Y,
+  Z,
+  N0,
+  N1,
+  N2,
+  N3,
+  N4,
+  N5,
+  N6,
+  N7,
+  N8,
+  N9,
+  F1,
+  F2,
+  F3,
+  F4,
+  F5,
+  F6,
+  F7,
+  F8,
+  F9,
+  F10,
+  F11,
+  F12,
+  LShift,
+  RShift,
+  LCtrl,
+  LAlt,
+  KP0,
+  KP1,
+  KP2,
+  KP3,
+  KP4,
+  KP5,
+  KP6,
+  KP7,
+  KP8,
+  KP9,
+  NumLock,
   Count
 };
 // Script name ("Esc", "A", "KP7", ...) to key; false when the name is unknown.
@@ -83,12 +162,14 @@ struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
   bool hercules = false;
   int fps = 60;
-  std::optional<uint32_t> seed;  // none: seeded from the clock
+  std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   int scale = 0;                 // 0: fit the desktop
   bool fullscreen = false;
-  std::filesystem::path wavPath;  // empty: no recording
+  std::filesystem::path wavPath = {};  // empty: no recording
   std::ostream* out = nullptr;    // standard output when null
   std::ostream* err = nullptr;    // standard error when null
+  // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
+  std::atomic<bool>* closeRequest = nullptr;
 };
 
 class Machine {
@@ -151,10 +232,10 @@ class Machine {
   // Host input: queued with the time it happened, delivered as interrupts at the next machine call.
   void HostKeyDown(HostKey key, bool repeat = false);
   void HostKeyUp(HostKey key);
-  void HostMouseMotion(int dx, int dy);  // in emulated-screen pixels
+  void HostMouseMotion(int dx, int dy);         // in emulated-screen pixels
   void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
-  void HostKeyByte(uint8_t scanByte);  // a raw scan-code byte, for tests
-  void HostClose();                    // window closed / signal
+  void HostKeyByte(uint8_t scanByte);           // a raw scan-code byte, for tests
+  void HostClose();                             // window closed / signal
 
   uint64_t NowUs() const;
   uint64_t TickCount() const;   // timer ticks delivered so far
@@ -169,19 +250,30 @@ class Machine {
   // Free space of the game directory's disk for writes; a write past it fails with error 101.
   void SetDiskFree(std::optional<uint64_t> bytes);
   const MachineOptions& Options() const { return options_; }
-  // PNG of the shown page at native size (0 black, 1 white).
+  // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
+  // itself before anything was shown.
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // Input script (format in the README); its actions fire as the machine clock reaches their
+  // time, on either backend. Throws ScriptError. Further scripts add their actions.
+  void LoadInputScript(std::string_view text);
+  // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
+  bool WriteWav(const std::filesystem::path& file) const;
 
  protected:
   // Backend hooks.
-  virtual uint64_t ClockUs() const = 0;           // the machine clock
-  virtual void Advance(uint64_t us) = 0;          // a call's cost (headless: the virtual clock moves)
-  virtual void WaitUntil(uint64_t us) = 0;        // sleep (or jump) until then
-  virtual void PollHost() = 0;                    // gather host events into the input queue
-  virtual void Present(bool frameEnd) = 0;        // show the surface's shown page
-  virtual void Idle() = 0;                        // a poll found nothing new: let the host rest
+  virtual uint64_t ClockUs() const = 0;     // the machine clock
+  virtual void Advance(uint64_t us) = 0;    // a call's cost (headless: the virtual clock moves)
+  virtual void WaitUntil(uint64_t us) = 0;  // sleep (or jump) until then
+  virtual void PollHost() = 0;              // gather host events into the input queue
+  virtual void Present(bool frameEnd) = 0;  // show the surface's shown page
+  virtual void Idle() = 0;                  // a poll found nothing new: let the host rest
   virtual void OnSpeakerChange(const SpeakerChange&) {}
-  virtual void OnStop() {}                        // close window, stop audio, release mouse
+  virtual void OnStop() {}            // close window, stop audio, release mouse
+  virtual void ToggleFullscreen() {}  // F11 or Alt+Enter
+
+  // A headless run ends (status 124) 60 s of machine time after its script's last action.
+  void SetScriptTimeout(bool on);
+  std::ostream& ErrStream() const;
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

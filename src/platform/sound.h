@@ -1,12 +1,26 @@
-// Sound-effect sequencer: the built-in effects played one tone step per timer tick, by priority, and the intro's click bursts.
+// Sound-effect sequencer: the built-in effects played one tone step per timer tick, by priority, and the
+// intro's click bursts.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
+#include "platform/table.h"
 #include "shell/game.h"
 
 namespace kal {
+
+// The seven built-in effects; number 1 is the idle state. Tones above 18 Hz sound from their step
+// on, 1..18 leave the speaker as it was, 0 silences it, a negative tone is a click.
+inline constexpr Table1<SoundEffect, 7> kSoundEffects{{{
+    {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 20, 0},
+    {{50, 100, 200, 400, 800, 1000, 1100, 900, 600, 300, 0}, 11, 110},                  // bonus life
+    {{20, -20, -30, -40, -10050, 0}, 6, 20},                                            // hit
+    {{1000, 500, 1200, 600, 1400, 700, 1600, 800, 1800, 900, 0, 0, 0, 0, 0}, 15, 100},  // praise
+    {{40, -10000, -10000, 0}, 4, 10},                                                   // shot
+    {{0, 0}, 2, 120},                                          // a level's closing page
+    {{-100, 100, -100, 100, -100, 100, -100, 100, 0}, 9, 80},  // target near
+}}};
 
 void SoundTick(void* game);
 void StartSoundEffect(Game& g, uint8_t n);

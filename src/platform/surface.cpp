@@ -157,17 +157,20 @@ struct Surface::Impl {
   // ry + 1/2) so the disc spans exactly 2r + 1 columns and 2ry + 1 rows without pointed ends.
   static int64_t HalfWidth(int64_t r, int64_t ry, int64_t j) {
     if (j > ry) return -1;
-    const long double fr = r + 0.5L, t = (2.0L * j) / (2.0L * ry + 1.0L);
-    int64_t w = static_cast<int64_t>(std::floor(fr * std::sqrt(std::max(0.0L, 1.0L - t * t))));
-    w = std::clamp<int64_t>(w, 0, r);
-    if (r <= (int64_t{1} << 24)) {  // small enough to settle the rounding exactly
-      const Wide a = Wide(2 * r + 1) * (2 * r + 1), b = Wide(2 * ry + 1) * (2 * ry + 1);
-      const Wide limit = a * (b - Wide(4) * j * j);
-      auto fits = [&](int64_t x) { return Wide(4) * x * x * b <= limit; };
-      while (w < r && fits(w + 1)) ++w;
-      while (w > 0 && !fits(w)) --w;
+    if (r <= (int64_t{1} << 13)) {  // every disc on the screen: exact in 64 bits
+      const int64_t a = (2 * r + 1) * (2 * r + 1), b = (2 * ry + 1) * (2 * ry + 1);
+      const int64_t limit = a * (b - 4 * j * j);
+      int64_t w = static_cast<int64_t>(
+          (static_cast<double>(r) + 0.5) *
+          std::sqrt(std::max(0.0, 1.0 - static_cast<double>(4 * j * j) / static_cast<double>(b))));
+      w = std::clamp<int64_t>(w, 0, r);
+      while (w < r && 4 * (w + 1) * (w + 1) * b <= limit) ++w;
+      while (w > 0 && 4 * w * w * b > limit) --w;
+      return w;
     }
-    return w;
+    const long double t = (2.0L * j) / (2.0L * ry + 1.0L);
+    const auto w = static_cast<int64_t>(std::floor((r + 0.5L) * std::sqrt(std::max(0.0L, 1.0L - t * t))));
+    return std::clamp<int64_t>(w, 0, r);
   }
 
   // Whether the pixel (dx, dy) from the centre lies within the sector from `from` to `sweep`
@@ -194,10 +197,22 @@ struct Surface::Impl {
     const double sweep = static_cast<double>(((((endAngle - startAngle) % 360) + 360) % 360));
     const int64_t top = std::max<int64_t>(cy - ry, s.cy1_);
     const int64_t bottom = std::min<int64_t>(cy + ry, s.cy2_);
+    int64_t memoJ[2] = {-1, -1}, memoW[2] = {0, 0};
+    auto width = [&](int64_t j) {
+      for (int k = 0; k < 2; ++k)
+        if (memoJ[k] == j) return memoW[k];
+      // Replace the entry farthest from j (an empty one first): the neighbour row stays.
+      auto distance = [&](int k) { return memoJ[k] < 0 ? INT64_MAX : Abs64(memoJ[k] - j); };
+      const int k = distance(0) >= distance(1) ? 0 : 1;
+      memoJ[k] = j;
+      memoW[k] = HalfWidth(r, ry, j);
+      return memoW[k];
+    };
     for (int64_t y = top; y <= bottom; ++y) {
       const int64_t j = Abs64(y - cy);
-      const int64_t w = HalfWidth(r, ry, j);
-      const int64_t rim = std::min(w, HalfWidth(r, ry, j + 1) + 1);  // first outline column
+      // Rows come top to bottom, so one of the two half-widths is the previous row's.
+      const int64_t w = width(j);
+      const int64_t rim = std::min(w, width(j + 1) + 1);  // first outline column
       if (full) {
         Span(s, y, cx - rim + 1, cx + rim - 1, fill);
         Span(s, y, cx + rim, cx + w, edge);

@@ -1,2 +1,98 @@
-// Not built yet: the command line and the choice of machine come with the machine's issue.
-int main() { return 0; }
+// The program's entry: the machine's command line, the choice of machine (a window, or headless on a
+// virtual clock), the input script, and the run of the game on it. The game itself reads no options.
+#include <CLI/CLI.hpp>
+#include <atomic>
+#include <csignal>
+#include <exception>
+#include <fstream>
+#include <iostream>
+#include <memory>
+
+#include "platform/headless/headless_machine.h"
+#include "platform/sdl/sdl_machine.h"
+#include "shell/run_game.h"
+
+namespace {
+
+constexpr int kUsageError = 64;  // a wrong option or value, or a script that does not parse
+
+// SIGINT and SIGTERM are the player closing the window: the machine takes the request at its next
+// call and the game quits as it always does. A signal handler can reach nothing else.
+std::atomic<bool> closeRequested{false};
+
+extern "C" void RequestClose(int) {
+  closeRequested.store(true);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kal::MachineOptions options;
+  bool headless = false;
+  std::string script;
+  std::string dataDir = ".";
+  std::string wav;
+  uint32_t seed = 0;
+
+  CLI::App app{"Kaldreon: a two-colour arcade shoot-'em-up on an emulated DOS PC."};
+  app.set_version_flag("--version", "kaldreon 1.0.0");
+  app.add_option("--data", dataDir, "the game directory (default: the current directory)")
+      ->check(CLI::ExistingDirectory);
+  app.add_flag("--hercules", options.hercules, "emulate a Hercules monochrome adapter (720x348)");
+  app.add_option("--fps", options.fps, "frames per second (default 60)")->check(CLI::Range(1, 1000));
+  auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)");
+  app.add_option("--scale", options.scale, "window size as a multiple of the base size")
+      ->check(CLI::Range(1, 16));
+  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
+  app.add_flag("--headless", headless, "no window and no audio device: a virtual clock, as fast as it can");
+  app.add_option("--script", script, "drive the machine from an input script")->check(CLI::ExistingFile);
+  app.add_option("--wav", wav, "record the speaker output of the whole run as a 48 kHz mono WAV");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);  // help and version on standard output, errors on standard error
+    return code == 0 ? 0 : kUsageError;
+  }
+  options.dataDir = dataDir;
+  options.wavPath = wav;
+  if (*seedOption) options.seed = seed;
+  options.closeRequest = &closeRequested;
+
+  std::unique_ptr<kal::Machine> machine;
+  std::string scriptText;
+  try {
+    if (headless) {
+      auto h = std::make_unique<kal::HeadlessMachine>(options);
+      // Without a script the run still ends, 60 s of machine time after the start.
+      if (script.empty()) h->LoadScript("");
+      machine = std::move(h);
+    } else {
+      machine = std::make_unique<kal::SdlMachine>(options);
+    }
+    if (!script.empty()) {
+      if (auto* h = dynamic_cast<kal::HeadlessMachine*>(machine.get())) {
+        h->LoadScriptFile(script);
+      } else {
+        std::ifstream f(script, std::ios::binary);
+        if (!f) throw kal::ScriptError{0, "cannot read the file"};
+        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        machine->LoadInputScript(text);
+      }
+    }
+  } catch (const kal::ScriptError& e) {
+    std::cerr << "kaldreon: " << script;
+    if (e.line > 0) std::cerr << " line " << e.line;
+    std::cerr << ": " << e.message << "\n";
+    return kUsageError;
+  } catch (const std::exception& e) {
+    std::cerr << "kaldreon: cannot start the machine: " << e.what() << "\n";
+    return 1;
+  }
+
+  std::signal(SIGINT, RequestClose);
+  std::signal(SIGTERM, RequestClose);
+  const int code = kal::RunProgram(*machine);
+  machine.reset();  // the recording is written as the machine goes
+  std::cout.flush();
+  return code;
+}

@@ -251,6 +251,20 @@ TEST(SurfaceDisc, FilledWithTheFillAndOutlinedInTheColour) {
   EXPECT_EQ(CountSet(s), 0);
 }
 
+// Only whole discs are drawn by the game; a part of a turn keeps to its quarter.
+TEST(SurfaceDisc, AQuarterSectorStaysInItsQuarter) {
+  Surface s = Open(true);
+  s.FillSector(100, 100, 0, 90, 20);
+  int n = 0;
+  for (const auto& [x, y] : SetPixelsOf(s)) {
+    EXPECT_TRUE(x >= 100 && y <= 100) << x << "," << y;
+    ++n;
+  }
+  EXPECT_GT(n, 150);
+  EXPECT_EQ(s.PagePixel(0, 120, 100), 1);
+  EXPECT_EQ(s.PagePixel(0, 100, 85), 1);
+}
+
 TEST(SurfaceImage, GrabAndDrawRoundTripInCopyAndXorMode) {
   for (bool hercules : {false, true}) {
     Surface s = Open(hercules);
@@ -338,6 +352,32 @@ TEST(SurfaceText, SetsOnlyGlyphPixelsAndSizeTwoDoublesEveryPixel) {
         EXPECT_EQ(s.PagePixel(0, 119 + 10 + 16 * i + x, 80 + y), (g[y / 2] >> (7 - x / 2)) & 1);
   }
   EXPECT_EQ(s.PointX(), 0);  // drawing text leaves the point where it was
+}
+
+// A character across a screen edge shows exactly its on-screen part, at either size.
+TEST(SurfaceText, CharactersAcrossTheScreenEdgeKeepTheirVisiblePart) {
+  for (int size : {1, 2}) {
+    Surface s = Open(true);
+    s.SetTextSize(size);
+    const int cell = 8 * size;
+    s.DrawText(-3, 10, "W");
+    s.DrawText(720 - cell + 3, 340 - cell + 12, "W");  // past the right edge and the bottom
+    const Glyph& g = GlyphOf('W');
+    auto bit = [&](int x, int y) { return (g[y / size] >> (7 - x / size)) & 1; };
+    int shown = 0;
+    for (int y = 0; y < cell; ++y)
+      for (int x = 0; x < cell; ++x) {
+        if (x >= 3) {
+          EXPECT_EQ(s.PagePixel(0, x - 3, 10 + y), bit(x, y)) << size;
+        }
+        const int rx = 720 - cell + 3 + x, ry = 340 - cell + 12 + y;
+        if (rx < 720 && ry < 348) {
+          EXPECT_EQ(s.PagePixel(0, rx, ry), bit(x, y)) << size;
+        }
+        shown += (x >= 3 ? bit(x, y) : 0) + (rx < 720 && ry < 348 ? bit(x, y) : 0);
+      }
+    EXPECT_EQ(CountSet(s), shown);
+  }
 }
 
 TEST(SurfacePages, CgaHasOnePageAndHerculesHidesPageOne) {

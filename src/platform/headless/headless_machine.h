@@ -11,12 +11,6 @@
 
 namespace kal {
 
-// A script line that does not parse; the run does not start.
-struct ScriptError {
-  int line;
-  std::string message;
-};
-
 class HeadlessMachine : public Machine {
  public:
   explicit HeadlessMachine(const MachineOptions& options = {});
@@ -25,6 +19,7 @@ class HeadlessMachine : public Machine {
   // Input script (see the README); throws ScriptError. Actions fire when the virtual clock
   // reaches their time. After the last action the run ends with status 124 60 s later.
   void LoadScript(std::string_view text);
+  // Throws ScriptError (line 0) when the file cannot be read.
   void LoadScriptFile(const std::string& path);
 
  protected:
