@@ -99,7 +99,9 @@ void SdlAudio::Fill(std::span<int16_t> out) {
     Item it;
     queue_.Pop(it);
     if (!synth_.Change(it.change)) dropped_.fetch_add(1, std::memory_order_relaxed);
-    const uint64_t latency = now > it.pushedUs ? now - it.pushedUs : 0;
+    // From when it was pushed, or from its own time when the machine clock ran ahead.
+    const uint64_t due = std::max(it.pushedUs, it.change.timeUs);
+    const uint64_t latency = now > due ? now - due : 0;
     changes_.fetch_add(1, std::memory_order_relaxed);
     latencySum_.fetch_add(latency, std::memory_order_relaxed);
     if (latency > 15000) late_.fetch_add(1, std::memory_order_relaxed);
