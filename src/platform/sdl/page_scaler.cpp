@@ -40,7 +40,8 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
     }
   }
   if (!sameScreen) last_.assign(std::size_t(srcW) * srcH, 0);
-  dirty_.assign(std::size_t(std::max(srcH, 0)), 0);
+  dirty_.assign(std::size_t(std::max(srcH, 0)) * kWords, 0);
+  rowbuf_.assign(std::size_t(std::max(view_.w, 1)), 0);
   fresh_ = true;
 }
 
@@ -75,33 +76,34 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
   };
 
   // Which tiles of each source row changed; take them over.
-  const int tiles = (srcW_ + kTile - 1) / kTile;  // at most 64 (720 columns: 45)
-  const uint64_t allTiles = tiles >= 64 ? ~uint64_t(0) : (uint64_t(1) << tiles) - 1;
+  const int tiles = std::min((srcW_ + kTile - 1) / kTile, 64 * kWords);
   bool any = full;
   for (int y = 0; y < srcH_; ++y) {
     const uint8_t* now = page.data() + std::size_t(y) * srcW_;
     uint8_t* was = last_.data() + std::size_t(y) * srcW_;
-    uint64_t mask = 0;
+    uint64_t* mask = &dirty_[std::size_t(y) * kWords];
+    for (int k = 0; k < kWords; ++k) mask[k] = 0;
     if (full) {
-      mask = allTiles;
+      for (int t = 0; t < tiles; ++t) mask[t / 64] |= uint64_t(1) << (t % 64);
     } else if (std::memcmp(now, was, std::size_t(srcW_)) != 0) {
       for (int t = 0; t < tiles; ++t) {
         const int x = t * kTile, n = std::min(kTile, srcW_ - x);
         bool differs;
-        if (n == kTile) {  // two words at a time: both screen widths are whole tiles
-          uint64_t a[2], b[2];
-          std::memcpy(a, now + x, kTile);
-          std::memcpy(b, was + x, kTile);
-          differs = ((a[0] ^ b[0]) | (a[1] ^ b[1])) != 0;
+        if (n == kTile) {  // a word at a time: both screen widths are whole tiles
+          uint64_t a, b;
+          std::memcpy(&a, now + x, kTile);
+          std::memcpy(&b, was + x, kTile);
+          differs = a != b;
         } else {
           differs = std::memcmp(now + x, was + x, std::size_t(n)) != 0;
         }
-        if (differs) mask |= uint64_t(1) << t;
+        if (differs) mask[t / 64] |= uint64_t(1) << (t % 64);
       }
       any = true;
+    } else {
+      continue;
     }
-    dirty_[y] = mask;
-    if (mask != 0) std::memcpy(was, now, std::size_t(srcW_));
+    std::memcpy(was, now, std::size_t(srcW_));
   }
   if (!any) return {};
 
@@ -118,29 +120,44 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
   }
 
   int minX = view_.w, maxX = -1, minY = view_.h, maxY = -1;
+  struct Run {
+    int x0, x1;
+  };
+  Run runs[64 * kWords];
+  int runCount = 0;
   view::Tap prev{0xFFFF, 0xFFFF, 0};
   for (int oy = 0; oy < view_.h; ++oy) {
     const view::Tap ty = ys_[oy];
-    const uint64_t mask = dirty_[ty.a] | (ty.w != 0 ? dirty_[ty.b] : 0);
-    if (mask == 0) continue;
-    uint32_t* row = fbRow(view_.y + oy) + view_.x;
-    const bool copy = ty.a == prev.a && ty.b == prev.b && ty.w == prev.w && oy > 0;
-    // Runs of changed tiles, each drawn once (or copied from the row above when it samples alike).
-    for (uint64_t rest = mask; rest != 0;) {
-      const int t = std::countr_zero(rest);
-      const int u = t + std::countr_one(rest >> t) - 1;
-      rest &= u + 1 >= 64 ? 0 : ~uint64_t(0) << (u + 1);
-      const int x0 = colFirst_[t * kTile], x1 = colLast_[std::min(u * kTile + kTile, srcW_) - 1];
-      if (copy) {
-        const uint32_t* above = fbRow(view_.y + oy - 1) + view_.x;
-        std::memcpy(row + x0, above + x0, std::size_t(x1 - x0 + 1) * 4);
-      } else {
-        DrawRow(oy, x0, x1, row);
+    if (ty.a != prev.a || ty.b != prev.b || ty.w != prev.w) {
+      // A new sampling of the source: find the changed runs of tiles and draw them once.
+      prev = ty;
+      runCount = 0;
+      const uint64_t* ma = &dirty_[std::size_t(ty.a) * kWords];
+      const uint64_t* mb = &dirty_[std::size_t(ty.b) * kWords];
+      for (int k = 0; k < kWords; ++k) {
+        for (uint64_t rest = ma[k] | (ty.w != 0 ? mb[k] : 0); rest != 0;) {
+          const int t = std::countr_zero(rest);
+          const int u = t + std::countr_one(rest >> t) - 1;
+          rest &= u + 1 >= 64 ? 0 : ~uint64_t(0) << (u + 1);
+          const int first = k * 64 + t, last = k * 64 + u;
+          const int x0 = colFirst_[first * kTile], x1 = colLast_[std::min(last * kTile + kTile, srcW_) - 1];
+          if (runCount > 0 && x0 <= runs[runCount - 1].x1 + 1) {
+            runs[runCount - 1].x1 = x1;
+          } else {
+            runs[runCount++] = {x0, x1};
+          }
+        }
       }
-      minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+      for (int r = 0; r < runCount; ++r) DrawRow(oy, runs[r].x0, runs[r].x1, rowbuf_.data());
+    }
+    if (runCount == 0) continue;
+    uint32_t* row = fbRow(view_.y + oy) + view_.x;
+    for (int r = 0; r < runCount; ++r) {
+      std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
+                  std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
+      minX = std::min(minX, runs[r].x0), maxX = std::max(maxX, runs[r].x1);
     }
     minY = std::min(minY, oy), maxY = oy;
-    prev = ty;
   }
   if (full) return {0, 0, fbW_, fbH_};
   if (maxX < 0) return {};
