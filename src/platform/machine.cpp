@@ -96,6 +96,7 @@ bool Machine::Impl::Enter(uint64_t costUs) {
 
 bool Machine::Impl::Service() {
   if (!started) Start();
+  lastClockUs = machine.ClockUs();
   std::atomic<bool>* request = machine.options_.closeRequest;
   if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) machine.HostClose();
   machine.PollHost();
@@ -200,6 +201,10 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   if (scriptNext < script.size()) wake = std::min(wake, script[scriptNext].timeUs);
   if (scriptLoaded && scriptTimeout) wake = std::min(wake, scriptEndUs);
   return wake;
+}
+
+uint64_t Machine::NextWakeUs() const {
+  return impl_->WakeTime(UINT64_MAX);
 }
 
 void Machine::Impl::WaitTo(uint64_t target, bool present) {

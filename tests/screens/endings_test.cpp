@@ -65,7 +65,8 @@ TEST(TheEnd, FlightAndExplosionLeaveSunStarsAndTextAsTheyWere) {
   const test::Page page = real.rig.Now();
   EXPECT_EQ(page, blank.rig.Now());
   EXPECT_EQ(page.At(40, 60), 1);  // the sun
-  EXPECT_EQ(page.At(40, 41), 1);
+  EXPECT_EQ(page.At(21, 60), 1);  // its rim, 20 across and 20 x 4167 / 10000 rows high
+  EXPECT_EQ(page.At(40, 52), 1);
   EXPECT_EQ(page.At(0, 190), 0);
   EXPECT_TRUE(ShowsText(page, 100, 15, "The End"));
   EXPECT_TRUE(ShowsText(page, 100, 30, "You have finally killed the human"));

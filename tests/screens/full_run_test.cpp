@@ -73,7 +73,8 @@ TEST(FullRun, FromStartUpThroughAWonGameAndTheNameEntryToQuit) {
     script += "at " + std::to_string(t) + " mouse left down\n+50 mouse left up\n";
   script +=
       "at 27000 type ace\n+300 key Enter tap\n"
-      "at 29000 mouse left down\n+50 mouse left up\n"
+      // Space, not the button: a button still held when the title looks would start a game.
+      "at 29000 key Space tap\n"
       "at 31000 key Esc tap\n"
       "at 60000 end\n";
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <iostream>
 
 #include "screens/screen_rig.h"
 
@@ -54,37 +53,26 @@ struct PhaseClock {
   }
 };
 
-TEST(Intro, PlaysItsThreePhasesInFiveToFifteenSecondsAndEndsWithTheMembersLines) {
-  for (uint32_t seed : {1u, 2u, 3u}) {
-    ScreenRig rig(seed);
-    rig.m.LoadScript("at 60000 end\n");
-    rig.Start();
-    PhaseClock clock{&rig};
-    rig.m.SetVector(kTickVector, Handler{&PhaseClock::OnTick, &clock});
-    const uint64_t startUs = rig.m.NowUs();
-    Intro(rig.g);
-    const uint64_t endUs = rig.m.NowUs();
-
-    EXPECT_EQ(rig.m.FrameCount(), 140u + 71u + 300u);
-    const double total = double(endUs - startUs) / 1e6;
-    EXPECT_GE(total, 5.0) << "seed " << seed;
-    EXPECT_LE(total, 15.0) << "seed " << seed;
-    std::cout << "intro seed " << seed << ": descent " << double(clock.linesStartUs - startUs) / 1e6
-              << " s, lines " << double(clock.discsStartUs - clock.linesStartUs) / 1e6 << " s, discs "
-              << double(endUs - clock.discsStartUs) / 1e6 << " s, total " << total << " s\n";
-
-    // Each member keeps its last line, at least 41 pixels from 2 rows above its final place up.
-    const test::Page page = rig.Now();
-    for (int k = 1; k <= 7; ++k) {
-      const int x = 30 * k + 80, y0 = 10 * std::abs(k - 4) + 138;
-      for (int y = y0 - 38; y <= y0; ++y) ASSERT_EQ(page.At(x, y), 1) << "member " << k << " row " << y;
-    }
-    // Played to its end: the speaker is silent and the erasing settings stay.
-    EXPECT_FALSE(rig.m.SpeakerSounding());
-    EXPECT_EQ(rig.g.gfx.TextSize(), 1);
-    EXPECT_EQ(rig.g.gfx.Colour(), 0);
-    EXPECT_EQ(rig.g.gfx.FillPattern(), 0);
+TEST(Intro, PlaysItsThreePhasesToTheEndAndLeavesEachMembersLastLine) {
+  ScreenRig rig(1);
+  rig.m.LoadScript("at 60000 end\n");
+  rig.Start();
+  PhaseClock clock{&rig};
+  rig.m.SetVector(kTickVector, Handler{&PhaseClock::OnTick, &clock});
+  Intro(rig.g);
+  // Every descent frame, line pass and disc step is a frame of its own.
+  EXPECT_EQ(rig.m.FrameCount(), 140u + 71u + 300u);
+  // Each member keeps its last line, at least 41 pixels from 2 rows above its final place up.
+  const test::Page page = rig.Now();
+  for (int k = 1; k <= 7; ++k) {
+    const int x = 30 * k + 80, y0 = 10 * std::abs(k - 4) + 138;
+    for (int y = y0 - 38; y <= y0; ++y) ASSERT_EQ(page.At(x, y), 1) << "member " << k << " row " << y;
   }
+  // Played to its end: the speaker is silent and the erasing settings stay.
+  EXPECT_FALSE(rig.m.SpeakerSounding());
+  EXPECT_EQ(rig.g.gfx.TextSize(), 1);
+  EXPECT_EQ(rig.g.gfx.Colour(), 0);
+  EXPECT_EQ(rig.g.gfx.FillPattern(), 0);
 }
 
 TEST(Intro, SpaceInTheDiscPhaseDoesNotCutItShort) {

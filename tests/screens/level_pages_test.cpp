@@ -36,13 +36,13 @@ TEST(LevelPages, IntroPageShowsItsRowsUntilTheClickThenClearsTheField) {
   rig.m.LoadScript("at 500 key Esc tap\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
-  rig.g.gfx.DrawText(410, 30, "5");  // the status column keeps what it shows
+  rig.g.gfx.DrawText(410, 0, "5");  // the status column keeps what it shows
   FillPage(rig.g.introLines);
   ShowLevelIntro(rig.g);
   EXPECT_GE(rig.m.NowUs(), 500'000u);
   ExpectPage(rig.PageBefore(500));
   const test::Page after = rig.Now();
-  EXPECT_TRUE(ShowsText(after, 410, 30, "5"));
+  EXPECT_TRUE(ShowsText(after, 410, 0, "5"));
   for (int y = 0; y < 200; ++y)
     for (int x = 0; x <= 400; ++x) ASSERT_EQ(after.At(x, y), 0);
 }
