@@ -1,9 +1,43 @@
 #include "content/high_scores.h"
 
+#include <charconv>
+
+#include "platform/dos_services.h"
+
 namespace kal {
 
-// Not built yet: each operation below is filled in with its issue.
-void LoadHighScores(Game&) {}
-void SaveHighScores(Game&) {}
+namespace {
+constexpr std::string_view kScoreFile = "KALDREON.SCO";
+// The new table is written here first and takes the score file's place only once it is whole.
+constexpr std::string_view kScratchFile = "KALDREON.$$$";
+}  // namespace
+
+void LoadHighScores(Game& g) {
+  TextFile file;
+  g.m.OpenText(file, kScoreFile);
+  Text line;
+  for (HighScoreEntry& entry : g.highScores) {
+    g.m.ReadLine(file, entry.name);
+    g.m.ReadLine(file, line);
+    // Low 16 bits, read as unsigned: -1 gives 65535, 70000 gives 4464.
+    entry.score = static_cast<uint16_t>(TextToInteger(line));
+  }
+  g.m.CloseText(file);
+}
+
+void SaveHighScores(Game& g) {
+  // A full disk or a failed write stops the program inside these calls, before the replacement:
+  // the previous table stays on disk.
+  TextFile file;
+  g.m.CreateText(file, kScratchFile);
+  for (const HighScoreEntry& entry : g.highScores) {
+    g.m.WriteLine(file, entry.name);
+    char digits[8];
+    const auto end = std::to_chars(digits, digits + sizeof digits, entry.score).ptr;
+    g.m.WriteLine(file, std::string_view(digits, static_cast<std::size_t>(end - digits)));
+  }
+  g.m.CloseText(file);
+  g.m.ReplaceFile(kScratchFile, kScoreFile);
+}
 
 }  // namespace kal

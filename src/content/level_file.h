@@ -1,4 +1,6 @@
 // Level files KALDREON.LV1..LV8: the level's pages and spawn schedule, and the level start.
+// ScheduleEntry is how play reads the schedule: a level may last longer than the 200 entries the
+// table holds, and every entry past them places nothing.
 #pragma once
 
 #include <cstdint>
@@ -9,5 +11,8 @@
 namespace kal {
 
 void LoadLevel(Game& g);
+
+// Entry `position` (from 1) of the level's schedule; 0 (nothing placed) outside 1..200.
+uint8_t ScheduleEntry(const Game& g, uint16_t position);
 
 }  // namespace kal

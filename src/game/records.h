@@ -1,14 +1,32 @@
-// Ship, shots and enemy slots: the field test and the change of an enemy into an explosion.
+// Ship, shots and enemy slots: the field test, the change of an enemy into an explosion, and the
+// safe ways play reads the content tables (a type's given moves, an animation, a sprite), so that
+// no content, however broken, makes play read outside a table.
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "shell/game.h"
 
 namespace kal {
 
+inline constexpr uint8_t kExplosionType = 5;
+inline constexpr uint8_t kEraserSprite = 14;
+inline constexpr uint16_t kParked = 60000;
+inline constexpr uint8_t kMaxMoves = 6;
+
+// x at most 370 and y at most 170 as unsigned: the whole 30x30 tile lies inside the 400x200 field.
 bool InField(uint16_t x, uint16_t y);
 void MakeExplosion(Game& g, EnemySlot& slot);
+
+// The moves the data gave for a type: 0 for a type it did not define.
+uint8_t GivenMoves(const Game& g, uint8_t type);
+// The animation shown during a move the type was given, or null where the data holds none.
+const Animation* MoveAnimation(const Game& g, uint8_t type, uint8_t moveIndex);
+// Sprite `number` of the bank, empty (draws nothing) outside 0..30.
+std::span<const uint8_t> SpriteImage(const Game& g, uint8_t number);
+// The frames a cycle runs through: a cycle without frames still shows its first sprite number.
+uint8_t CycleLength(const Animation& a);
 
 }  // namespace kal

@@ -1,4 +1,5 @@
-// High-score table and name entry.
+// The high-score table on screen, and the name entry after a game: a qualifying score makes room
+// for itself, takes the player's name from the system keyboard buffer, is saved and shown.
 #pragma once
 
 #include <cstdint>

@@ -1,4 +1,5 @@
-// Title screen with instructions, high scores and the hidden cheat key.
+// Title screen: the name, the credits and the key help; waits for one key or the left button and
+// leads to the instructions, the high-score table, the hidden cheat mode, a new game or the end.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,9 @@
 #include "shell/game.h"
 
 namespace kal {
+
+// The upper-case letter that switches on cheat mode (its capital is nowhere on the title page).
+extern const char kCheatKey;
 
 void TitleScreen(Game& g);
 

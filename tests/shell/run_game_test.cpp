@@ -95,7 +95,7 @@ TEST_P(QuitTest, PutsEverythingBackThenSaysFarewellAndEndsWithStatusZero) {
   EXPECT_FALSE(watch.sawGraphicsOpen);
   EXPECT_EQ(watch.sawKeysWaiting, 0u);
   EXPECT_FALSE(watch.sawSpeakerSounding);
-  // The tick was unhooked before the speaker went quiet: the only change is that silence.
+  // Nothing sounds from Quit on: its one speaker change is the silence.
   ASSERT_EQ(m.SpeakerLog().size(), changes + 1);
   EXPECT_EQ(m.SpeakerLog().back().divisor, 0);
   EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "no file written";

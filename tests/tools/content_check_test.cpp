@@ -1,0 +1,189 @@
+// The content checker on the shipped data and on small game directories with one fault each.
+#include "../../tools/content_check.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/temp_dir.h"
+
+namespace kal {
+namespace {
+
+std::string Crlf(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n') out += '\r';
+    out += c;
+  }
+  return out;
+}
+
+// Problems as printed, with the directory taken off the front of every line.
+std::string Check(const std::filesystem::path& dir) {
+  std::ostringstream out;
+  check::CheckContent(dir, out);
+  std::string text = out.str();
+  const std::string prefix = dir.string() + "/";
+  for (std::size_t at; (at = text.find(prefix)) != std::string::npos;) text.erase(at, prefix.size());
+  return text;
+}
+
+TEST(ContentCheck, ShippedDataHasNoProblems) {
+  std::ostringstream out;
+  EXPECT_EQ(check::CheckContent(KALDREON_SOURCE_DIR "/data", out), 0);
+  EXPECT_EQ(out.str(), "");
+}
+
+// A small game directory that passes every check; each case below breaks one thing in it.
+class ContentFaults : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dat =
+        "test enemies\n"
+        "2\n"
+        "2,1,2,1\n"
+        "1,14,0\n"
+        "types\n"
+        "5\n"
+        "1,100,0,0,0,2,1\n"
+        "1,150,0,0,0,2,1\n"
+        "1,200,0,0,2,0,1\n"
+        "1,250,0,0,0,2,1\n"
+        "2,0,0,4,0,0,2,0,0,127,2\n";
+    level = "1\nLEVEL\n1\nDONE\n3\n1,0,2\n";
+    txt = "one\ntwo\nthree\n";
+    for (int k = 1; k <= 10; ++k)
+      sco += std::string("Pilot") + std::string(25, ' ') + "     1\n" + std::to_string(110 - 10 * k) + "\n";
+    std::ifstream spr(KALDREON_SOURCE_DIR "/data/kaldreon.spr", std::ios::binary);
+    sheet.assign(std::istreambuf_iterator<char>(spr), std::istreambuf_iterator<char>());
+  }
+  std::string Run() {
+    dir.Write("KALDREON.DAT", Crlf(dat));
+    for (int n = 1; n <= 8; ++n)
+      if (n != 3) dir.Write("KALDREON.LV" + std::to_string(n), Crlf(level));
+    dir.Write("KALDREON.LV3", Crlf(level3.empty() ? level : level3));
+    dir.Write("KALDREON.TXT", Crlf(txt));
+    dir.Write("KALDREON.SCO", Crlf(sco));
+    if (!sheet.empty()) dir.Write("kaldreon.spr", sheet);
+    return Check(dir.path());
+  }
+  void Replace(std::string& text, std::string_view from, std::string_view to) {
+    const std::size_t at = text.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at, from.size(), to);
+  }
+
+  test::TempDir dir;
+  std::string dat, level, level3, txt, sco, sheet;
+};
+
+TEST_F(ContentFaults, SoundDirectoryPasses) {
+  EXPECT_EQ(Run(), "");
+}
+
+TEST_F(ContentFaults, AnimationFaults) {
+  Replace(dat, "2\n2,1,2,1\n1,14,0\n", "3\n2,1\n31,1\n1,14,0\n0,0\n");  // animation 1 on two lines
+  Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,0,0,2,3\n");
+  Replace(dat, "1,250,0,0,0,2,1\n", "1,250,0,0,0,2,4\n");
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:4: animation 1 frame 2 shows sprite 31; the sprites are 0 to 30\n"
+            "KALDREON.DAT:6: animation 3 has no frames\n"
+            "KALDREON.DAT:10: type 2 move 1 shows animation 3, which has no frames\n"
+            "KALDREON.DAT:12: type 4 move 1 shows animation 4, which the file does not define\n");
+}
+
+TEST_F(ContentFaults, TableLimits) {
+  std::string many = "21\n";
+  for (int a = 1; a <= 21; ++a) many += "1,1,1\n";
+  Replace(dat, "2\n2,1,2,1\n1,14,0\n", many);
+  Replace(dat, "1,100,0,0,0,2,1\n", "7,100,0,0,0,2,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1\n");
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:2: 21 animations; the table holds 20\n"
+            "KALDREON.DAT:26: type 1 has 7 moves; a type holds 6\n");
+}
+
+TEST_F(ContentFaults, MissingExplosionAndStartsOutsideTheField) {
+  Replace(dat, "5\n1,100", "4\n1,100");
+  Replace(dat, "1,150,0,0,0,2,1\n", "1,371,0,0,0,2,1\n");
+  Replace(dat, "1,250,0,0,0,2,1\n", "1,250,-10,0,0,2,1\n");
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:6: type 5, the explosion, is missing\n"
+            "KALDREON.DAT:8: type 2 starts at (371, 0), outside the field; it would vanish unseen\n"
+            "KALDREON.DAT:10: type 4 starts at (250, 65526), outside the field; it would vanish unseen\n");
+}
+
+// An enemy must be out of the field before its last move's frames run out; leaving in that very
+// frame is too late, because the frame goes on with a move the file never gave.
+TEST_F(ContentFaults, PathsThatDoNotLeaveTheField) {
+  Replace(dat, "1,100,0,0,0,2,1\n", "1,100,0,171,0,1,1\n");         // reaches y 171 on its last frame
+  Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,172,0,1,1\n");         // one frame to spare: fine
+  Replace(dat, "1,200,0,0,2,0,1\n", "2,200,0,10,0,0,1,0,0,0,1\n");  // never moves
+  Replace(dat, "1,250,0,0,0,2,1\n", "1,250,0,0,-1,1,1\n");  // left and down: out at the bottom in time
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:7: type 1 is still in the field at (100, 171) when its moves end after 171 frames\n"
+            "KALDREON.DAT:9: type 3 is still in the field at (200, 0) when its moves end after 266 frames\n");
+}
+
+TEST_F(ContentFaults, ExplosionMustLeaveFromEveryPlaceAnEnemyCanBeHit) {
+  // Three rows down a frame for 20 frames: only what is hit low enough falls out.
+  Replace(dat, "2,0,0,4,0,0,2,0,0,127,2\n", "2,0,0,4,0,0,2,20,0,3,2\n");
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:11: the explosion of an enemy hit at (0, 0) is still in the field at (0, 60) when "
+            "its moves end (and from 42293 more places)\n");
+}
+
+TEST_F(ContentFaults, LevelFaults) {
+  level3 = "21\n" + std::string(51, 'x') + "\n";
+  for (int i = 2; i <= 20; ++i) level3 += "line\n";
+  // The 21st intro line is read as the outro count (a text gives 0), then the schedule follows.
+  level3 += "not a number\n201\n";
+  for (int i = 1; i <= 201; ++i) level3 += i == 150 ? "7\n" : "1\n";
+  EXPECT_EQ(Run(),
+            "KALDREON.LV3:1: intro page of 21 lines; a page holds 20\n"
+            "KALDREON.LV3:2: intro line 1 is 51 characters; a line over 50 does not show\n"
+            "KALDREON.LV3:23: schedule of 201 entries; it holds 200\n"
+            "KALDREON.LV3:173: schedule entry 150 names type 7; the enemy data defines 5\n");
+}
+
+TEST_F(ContentFaults, FilesThatEndEarly) {
+  Replace(dat, "1,250,0,0,0,2,1\n2,0,0,4,0,0,2,0,0,127,2\n", "1,250,0,0,0,2,1\n");
+  level3 = "1\nLEVEL\n1\nDONE\n3\n1\n";
+  EXPECT_EQ(Run(),
+            "KALDREON.DAT:10: type 5 has no moves\n"
+            "KALDREON.DAT:10: the file ends early; the numbers still to come read as 0\n"
+            "KALDREON.LV3:6: the file ends early; the schedule entries still to come read as 0\n");
+}
+
+TEST_F(ContentFaults, InstructionsScoresAndSheet) {
+  txt = "fine\n" + std::string(51, '-') + "\n100% sure\n";
+  for (int i = 4; i <= 76; ++i) txt += "\n";
+  Replace(sco, "\n50\n", "\n70\n");  // entry 6 above entry 5
+  Replace(sco, "Pilot" + std::string(25, ' ') + "     1\n100\n", "Pilot\n100\n");
+  // Set the top-left pixel of tile 14 (x 90, y 30): row 59 from the bottom, byte 11, top bit.
+  sheet[62 + 59 * 40 + 11] = char(0x20);
+  EXPECT_EQ(Run(),
+            "KALDREON.TXT:2: line of 51 characters; the page shows 50\n"
+            "KALDREON.TXT:3: the first '%' of a line shows as '9'\n"
+            "KALDREON.TXT:76: lines after the 75th are never shown\n"
+            "KALDREON.SCO:1: entry 1 is not a 30-character name and a level column\n"
+            "KALDREON.SCO:12: entry 6 scores more than the one above it\n"
+            "kaldreon.spr:0: tile 14, the eraser, has 1 pixels set; it must be blank\n");
+}
+
+TEST_F(ContentFaults, MissingFilesAreReportedAsTheGameWouldStop) {
+  sheet.clear();
+  Run();
+  std::filesystem::remove(dir.path() / "KALDREON.DAT");
+  std::filesystem::remove(dir.path() / "KALDREON.LV8");
+  EXPECT_EQ(Check(dir.path()),
+            "KALDREON.DAT:0: the game cannot read this file (run-time error 2)\n"
+            "KALDREON.LV8:0: the game cannot read this file (run-time error 2)\n"
+            "kaldreon.spr:0: the game cannot read this file (run-time error 2)\n");
+}
+
+}  // namespace
+}  // namespace kal
