@@ -102,7 +102,7 @@ TEST_P(EnterHighScoreCase, TakesTheNameAndSavesTheTable) {
   }
 }
 
-const std::string kEnter = "+200 key Enter tap\n";
+const std::string kEnter = "+4000 key Enter tap\n";  // after the last character typed
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnterHighScoreCase,
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
               Pad("ABC", "     3")},
         Entry{"EqualScoreGoesBelow", 800, 5, "at 100 type x\n" + kEnter, 4, Pad("X", "     5")},
         Entry{"BeatsOnlyTheTenth", 150, 2, "at 100 type z\n" + kEnter, 10, Pad("Z", "     2")},
-        Entry{"GameCompleted", 555, 9, "at 100 type winner\n" + kEnter, 5, Pad("WINNER", "   ALL")},
+        Entry{"GameCompleted", 555, 9, "at 100 type winner\n" + kEnter, 6, Pad("WINNER", "   ALL")},
         Entry{"EqualToTheTenthIsNotEntered", 100, 2, "", 0, ""}, Entry{"ZeroIsNotEntered", 0, 1, "", 0, ""},
         // Enter and Backspace on an empty name do nothing; Backspace takes the last character.
         Entry{"EmptyEnterAndBackspace", 2000, 1,

@@ -98,12 +98,11 @@ inline bool GlyphAnywhere(const Page& page, char c) {
   return false;
 }
 
+// Rows y1..y2 of the play field (x 0..400) hold nothing.
 inline bool RowBlank(const Page& page, int y1, int y2) {
-  for (int y = page.vy + y1; y <= page.vy + y2; ++y) {
-    for (int x = 0; x < page.width; ++x) {
-      if (page.pixels[static_cast<std::size_t>(y * page.width + x)]) return false;
-    }
-  }
+  for (int y = y1; y <= y2; ++y)
+    for (int x = 0; x <= 400; ++x)
+      if (page.At(x, y)) return false;
   return true;
 }
 
