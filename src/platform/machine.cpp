@@ -81,10 +81,13 @@ std::ostream& Machine::ErrStream() const {
 
 // ---------------------------------------------------------------- delivery
 
+// Ticks and frames fall on grids counted from clock 0, the same grids a backend can work out for
+// itself when it sleeps until the next tick; those that passed before the first call are skipped.
 void Machine::Impl::Start() {
   started = true;
-  epochUs = machine.ClockUs();
-  nextTickUs = epochUs + TickTimeUs(1);
+  epochUs = 0;
+  tickIndex = machine.ClockUs() * kPitHz / (65536ull * 1000000);
+  nextTickUs = TickTimeUs(tickIndex + 1);
 }
 
 bool Machine::Impl::Enter(uint64_t costUs) {
