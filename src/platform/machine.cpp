@@ -278,8 +278,11 @@ uint8_t Machine::ReadNextKey() {
   while (!s.bios.Waiting()) {
     if (s.inInterrupt) return 0;
     s.PresentIfChanged();
+    // The host rests until its next event or tick; a clock that did not move (headless) jumps to
+    // the next thing due.
     const uint64_t now = ClockUs();
-    WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
+    Idle();
+    if (ClockUs() == now) WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
     s.Service();
   }
   s.idlePolls = 0;
