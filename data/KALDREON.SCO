@@ -1,20 +1,20 @@
 Kaldreon Prime                   ALL
-1400
+1200
 Vask of the Ninth Hive             8
-1150
-Orrun Starbreaker                  7
-950
+1000
+Orrun Starbreaker                  8
+850
 Ysel the Silent                    7
-800
-Commander Thael                    6
-650
-Drask                              5
-500
-Nira Coldwing                      4
-380
-Hollow Quorr                       3
-260
-Ket                                2
-150
-Little Ubo                         1
+700
+Commander Thael                    7
+560
+Drask                              6
+430
+Nira Coldwing                      5
+320
+Hollow Quorr                       4
+220
+Ket                                3
+130
+Little Ubo                         2
 60
