@@ -203,6 +203,10 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   return wake;
 }
 
+uint64_t Machine::NextWakeUs() const {
+  return impl_->WakeTime(UINT64_MAX);
+}
+
 void Machine::Impl::WaitTo(uint64_t target, bool present) {
   if (inInterrupt) {  // no waiting inside a handler: the time just passes
     machine.WaitUntil(target);

@@ -273,6 +273,9 @@ class Machine {
 
   // A headless run ends (status 124) 60 s of machine time after its script's last action.
   void SetScriptTimeout(bool on);
+  // When the machine next has something to do by itself (a tick, a script action): a backend
+  // that rests sleeps no longer than this.
+  uint64_t NextWakeUs() const;
   std::ostream& ErrStream() const;
 
   struct Impl;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -103,6 +105,108 @@ TEST_P(QuitTest, PutsEverythingBackThenSaysFarewellAndEndsWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(BothAdapters, QuitTest, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Hercules" : "Cga"; });
+
+// The whole program on the shipped content, in a game directory of its own.
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& f :
+         std::filesystem::directory_iterator(std::filesystem::path(KALDREON_SOURCE_DIR) / "data"))
+      std::filesystem::copy_file(f.path(), dir.path() / f.path().filename());
+    before = Files();
+  }
+  std::map<std::string, std::string> Files() const {
+    std::map<std::string, std::string> files;
+    for (const auto& f : std::filesystem::directory_iterator(dir.path()))
+      files[f.path().filename().string()] = dir.Read(f.path().filename().string());
+    return files;
+  }
+  MachineOptions Options(bool hercules = false) {
+    MachineOptions o;
+    o.dataDir = dir.path();
+    o.hercules = hercules;
+    o.seed = 7;
+    o.out = &out;
+    o.err = &err;
+    return o;
+  }
+  // Runs the program to its end and checks that the PC is left as it was found.
+  int Run(HeadlessMachine& m, std::string_view script) {
+    const Handler keyboard = m.GetVector(kKeyboardVector);
+    const Handler tick = m.GetVector(kTickVector);
+    if (!script.empty()) m.LoadScript(script);
+    const int code = RunProgram(m);
+    EXPECT_EQ(m.GetVector(kKeyboardVector), keyboard);
+    EXPECT_EQ(m.GetVector(kTickVector), tick);
+    EXPECT_FALSE(m.gfx().IsOpen());
+    EXPECT_FALSE(m.SpeakerSounding());
+    EXPECT_EQ(m.BiosBufferCount(), 0u);
+    return code;
+  }
+
+  test::TempDir dir;
+  std::map<std::string, std::string> before;
+  std::ostringstream out, err;
+};
+
+TEST_F(ProgramTest, EscOnTheFirstTitleEndsTheRunWithTheFarewellOnBothAdapters) {
+  for (bool hercules : {false, true}) {
+    SCOPED_TRACE(hercules ? "Hercules" : "CGA");
+    out.str("");
+    HeadlessMachine m(Options(hercules));
+    // Space ends the intro; Esc on the title screen ends the run.
+    EXPECT_EQ(Run(m, "at 14000 key Space tap\nat 17000 key Esc tap\n"), 0);
+    EXPECT_EQ(out.str(), kFarewell);
+    EXPECT_EQ(err.str(), "");
+    EXPECT_EQ(Files(), before) << "no file written";
+    EXPECT_FALSE(m.CtrlBreakCheck());
+  }
+}
+
+TEST_F(ProgramTest, AfterAGameTheTitleComesBackWithoutTheIntro) {
+  HeadlessMachine m(Options());
+  // Start a game, launch level 1, give it up, leave the game-over screen: the title is back at
+  // once (the intro would still be playing at 30 s), and Esc there ends the run.
+  EXPECT_EQ(Run(m,
+                "at 14000 key Space tap\n"
+                "at 17000 key Enter tap\n"
+                "at 19000 key Space tap\n"
+                "at 21000 key Esc tap\n"
+                "at 24000 key Space tap\n"
+                "at 30000 key Esc tap\n"),
+            0);
+  EXPECT_EQ(out.str(), kFarewell);
+  EXPECT_EQ(Files(), before) << "a score of 0 enters nothing";
+  EXPECT_LT(m.NowUs(), 31'000'000u);
+}
+
+TEST_F(ProgramTest, ClosingTheWindowDuringPlayIsQuit) {
+  HeadlessMachine m(Options());
+  EXPECT_EQ(Run(m,
+                "at 14000 key Space tap\n"
+                "at 17000 key Enter tap\n"
+                "at 19000 key Space tap\n"
+                "at 21000 close\n"),
+            0);
+  EXPECT_EQ(out.str(), kFarewell);
+  EXPECT_EQ(Files(), before);
+}
+
+// A missing file stops the run where it is read, without Quit: no farewell, the DOS code as the
+// status, and still the handlers, the screen and the speaker put back before the report.
+TEST_F(ProgramTest, AFileErrorAtStartUpStillLeavesThePcAsItWasFound) {
+  for (const char* missing : {"KALDREON.DAT", "KALDREON.SCO", "kaldreon.spr"}) {
+    SCOPED_TRACE(missing);
+    for (const auto& [name, bytes] : before) dir.Write(name, bytes);
+    std::filesystem::remove(dir.path() / missing);
+    out.str("");
+    err.str("");
+    HeadlessMachine m(Options());
+    EXPECT_EQ(Run(m, ""), 2);
+    EXPECT_EQ(out.str(), "");
+    EXPECT_EQ(err.str().rfind("Runtime error 002 at ", 0), 0u) << err.str();
+  }
+}
 
 }  // namespace
 }  // namespace kal

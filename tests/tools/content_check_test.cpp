@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "game/enemies.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -36,6 +37,44 @@ TEST(ContentCheck, ShippedDataHasNoProblems) {
   std::ostringstream out;
   EXPECT_EQ(check::CheckContent(KALDREON_SOURCE_DIR "/data", out), 0);
   EXPECT_EQ(out.str(), "");
+}
+
+// The checker's path rule must be play's own: every shipped type, and the explosion from a spread
+// of places, leaves the field at the very frame the game's MoveEnemies takes it out.
+TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  HeadlessMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  InitDisplay(g);
+  LoadEnemyData(g);
+  LoadSprites(g);
+  auto playFrames = [&](unsigned type, uint16_t x, uint16_t y) {
+    for (EnemySlot& s : g.slots) s.y = 60000;
+    EnemySlot& s = g.slots[1];
+    s = {x, y, static_cast<uint8_t>(type), 1, g.types[type].frames[1], 1};
+    uint32_t frames = 0;
+    while (s.x <= 370 && s.y <= 170 && frames < 2000) {
+      MoveEnemies(g);
+      ++frames;
+    }
+    return frames;
+  };
+  ASSERT_GE(g.typeCount, 30);
+  for (unsigned t = 1; t <= g.typeCount; ++t) {
+    if (t == 5) continue;
+    const EnemyType& type = g.types[t];
+    const check::PathEnd end = check::FollowPath(type, type.startX, type.startY);
+    EXPECT_TRUE(end.left) << "type " << t;
+    EXPECT_EQ(end.frames, playFrames(t, type.startX, type.startY)) << "type " << t;
+  }
+  for (uint16_t y : {0, 43, 44, 100, 170, 185})
+    for (uint16_t x : {0, 200, 370, 395}) {
+      const check::PathEnd end = check::FollowPath(g.types[5], x, y);
+      EXPECT_TRUE(end.left);
+      EXPECT_EQ(end.frames, playFrames(5, x, y)) << x << ", " << y;
+    }
 }
 
 // A small game directory that passes every check; each case below breaks one thing in it.

@@ -1,6 +1,7 @@
 #include "platform/sdl/page_scaler.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace kal {
@@ -28,6 +29,8 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
   ys_.assign(std::size_t(std::max(view_.h, 0)), {});
   view::SharpTaps(srcW, view_.w, xs_);
   view::SharpTaps(srcH, view_.h, ys_);
+  xpack_.resize(xs_.size());
+  for (std::size_t i = 0; i < xs_.size(); ++i) xpack_[i] = xs_[i].a | uint32_t(xs_[i].w) << 16;
   colFirst_.assign(std::size_t(std::max(srcW, 0)), view_.w);
   colLast_.assign(std::size_t(std::max(srcW, 0)), -1);
   for (int ox = 0; ox < view_.w; ++ox) {
@@ -37,27 +40,30 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
     }
   }
   if (!sameScreen) last_.assign(std::size_t(srcW) * srcH, 0);
-  rowMin_.assign(std::size_t(std::max(srcH, 0)), -1);
-  rowMax_.assign(std::size_t(std::max(srcH, 0)), -1);
+  dirty_.assign(std::size_t(std::max(srcH, 0)) * kWords, 0);
+  rowbuf_.assign(std::size_t(std::max(view_.w, 1)), 0);
   fresh_ = true;
 }
 
-void PageScaler::DrawRow(int oy, int x0, int x1, uint32_t* row) const {
+void PageScaler::DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const {
   const view::Tap ty = ys_[oy];
-  const uint8_t* pa = last_.data() + std::size_t(ty.a) * srcW_;
-  const uint8_t* pb = last_.data() + std::size_t(ty.b) * srcW_;
-  if (ty.w == 0) {
+  const uint8_t* __restrict pa = last_.data() + std::size_t(ty.a) * srcW_;
+  const uint8_t* __restrict pb = last_.data() + std::size_t(ty.b) * srcW_;
+  const uint32_t* __restrict taps = xpack_.data();
+  const uint32_t* __restrict lut = lut_;
+  const int wy = ty.w;
+  if (wy == 0) {
     for (int ox = x0; ox <= x1; ++ox) {
-      const view::Tap t = xs_[ox];
-      row[ox] = lut_[(pa[t.a] & 1) * (256 - t.w) + (pa[t.b] & 1) * t.w];
+      const uint32_t v = taps[ox], a = v & 0xFFFF, w = v >> 16;
+      row[ox] = lut[(pa[a] & 1u) * (256 - w) + (pa[a + (w != 0)] & 1u) * w];
     }
     return;
   }
   for (int ox = x0; ox <= x1; ++ox) {
-    const view::Tap t = xs_[ox];
-    const int top = (pa[t.a] & 1) * (256 - t.w) + (pa[t.b] & 1) * t.w;
-    const int bottom = (pb[t.a] & 1) * (256 - t.w) + (pb[t.b] & 1) * t.w;
-    row[ox] = lut_[(top * (256 - ty.w) + bottom * ty.w + 128) >> 8];
+    const uint32_t v = taps[ox], a = v & 0xFFFF, w = v >> 16, b = a + (w != 0);
+    const uint32_t top = (pa[a] & 1u) * (256 - w) + (pa[b] & 1u) * w;
+    const uint32_t bottom = (pb[a] & 1u) * (256 - w) + (pb[b] & 1u) * w;
+    row[ox] = lut[(top * (256 - wy) + bottom * wy + 128) >> 8];
   }
 }
 
@@ -69,22 +75,33 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * pitchBytes);
   };
 
-  // Which source pixels changed, row by row, and take them over.
+  // Which tiles of each source row changed; take them over.
+  const int tiles = std::min((srcW_ + kTile - 1) / kTile, 64 * kWords);
   bool any = full;
   for (int y = 0; y < srcH_; ++y) {
     const uint8_t* now = page.data() + std::size_t(y) * srcW_;
     uint8_t* was = last_.data() + std::size_t(y) * srcW_;
+    uint64_t* mask = &dirty_[std::size_t(y) * kWords];
+    for (int k = 0; k < kWords; ++k) mask[k] = 0;
     if (full) {
-      rowMin_[y] = 0, rowMax_[y] = srcW_ - 1;
-    } else if (std::memcmp(now, was, std::size_t(srcW_)) == 0) {
-      rowMin_[y] = rowMax_[y] = -1;
-      continue;
-    } else {
-      int a = 0, b = srcW_ - 1;
-      while (now[a] == was[a]) ++a;
-      while (now[b] == was[b]) --b;
-      rowMin_[y] = a, rowMax_[y] = b;
+      for (int t = 0; t < tiles; ++t) mask[t / 64] |= uint64_t(1) << (t % 64);
+    } else if (std::memcmp(now, was, std::size_t(srcW_)) != 0) {
+      for (int t = 0; t < tiles; ++t) {
+        const int x = t * kTile, n = std::min(kTile, srcW_ - x);
+        bool differs;
+        if (n == kTile) {  // a word at a time: both screen widths are whole tiles
+          uint64_t a, b;
+          std::memcpy(&a, now + x, kTile);
+          std::memcpy(&b, was + x, kTile);
+          differs = a != b;
+        } else {
+          differs = std::memcmp(now + x, was + x, std::size_t(n)) != 0;
+        }
+        if (differs) mask[t / 64] |= uint64_t(1) << (t % 64);
+      }
       any = true;
+    } else {
+      continue;
     }
     std::memcpy(was, now, std::size_t(srcW_));
   }
@@ -103,18 +120,43 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
   }
 
   int minX = view_.w, maxX = -1, minY = view_.h, maxY = -1;
+  struct Run {
+    int x0, x1;
+  };
+  Run runs[64 * kWords];
+  int runCount = 0;
+  view::Tap prev{0xFFFF, 0xFFFF, 0};
   for (int oy = 0; oy < view_.h; ++oy) {
     const view::Tap ty = ys_[oy];
-    int s0 = rowMin_[ty.a], s1 = rowMax_[ty.a];
-    if (ty.w != 0 && rowMin_[ty.b] >= 0) {
-      s0 = s0 < 0 ? rowMin_[ty.b] : std::min(s0, rowMin_[ty.b]);
-      s1 = std::max(s1, rowMax_[ty.b]);
+    if (ty.a != prev.a || ty.b != prev.b || ty.w != prev.w) {
+      // A new sampling of the source: find the changed runs of tiles and draw them once.
+      prev = ty;
+      runCount = 0;
+      const uint64_t* ma = &dirty_[std::size_t(ty.a) * kWords];
+      const uint64_t* mb = &dirty_[std::size_t(ty.b) * kWords];
+      for (int k = 0; k < kWords; ++k) {
+        for (uint64_t rest = ma[k] | (ty.w != 0 ? mb[k] : 0); rest != 0;) {
+          const int t = std::countr_zero(rest);
+          const int u = t + std::countr_one(rest >> t) - 1;
+          rest &= u + 1 >= 64 ? 0 : ~uint64_t(0) << (u + 1);
+          const int first = k * 64 + t, last = k * 64 + u;
+          const int x0 = colFirst_[first * kTile], x1 = colLast_[std::min(last * kTile + kTile, srcW_) - 1];
+          if (runCount > 0 && x0 <= runs[runCount - 1].x1 + 1) {
+            runs[runCount - 1].x1 = x1;
+          } else {
+            runs[runCount++] = {x0, x1};
+          }
+        }
+      }
+      for (int r = 0; r < runCount; ++r) DrawRow(oy, runs[r].x0, runs[r].x1, rowbuf_.data());
     }
-    if (s0 < 0) continue;
-    const int x0 = colFirst_[s0], x1 = colLast_[s1];
-    if (x0 > x1) continue;
-    DrawRow(oy, x0, x1, fbRow(view_.y + oy) + view_.x);
-    minX = std::min(minX, x0), maxX = std::max(maxX, x1);
+    if (runCount == 0) continue;
+    uint32_t* row = fbRow(view_.y + oy) + view_.x;
+    for (int r = 0; r < runCount; ++r) {
+      std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
+                  std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
+      minX = std::min(minX, runs[r].x0), maxX = std::max(maxX, runs[r].x1);
+    }
     minY = std::min(minY, oy), maxY = oy;
   }
   if (full) return {0, 0, fbW_, fbH_};

@@ -3,8 +3,6 @@
 #include <SDL.h>
 
 #include <bitset>
-#include <ctime>
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +17,7 @@ namespace kal {
 namespace {
 constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton numbers them
 constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
+constexpr uint64_t kLeadUs = 4000;   // how far the machine clock may run ahead of real time
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -36,6 +35,7 @@ int ButtonNumber(uint8_t sdlButton) {
 
 struct SdlMachine::Host {
   HostClock clock;
+  uint64_t floorUs = 0;  // the machine clock never reads less (see Advance)
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
@@ -52,7 +52,6 @@ struct SdlMachine::Host {
   uint64_t displayPeriodUs = 16667;
   bool focused = false, captured = false;
   std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
-  std::bitset<SDL_NUM_SCANCODES> machineKeys;         // F11/F12/Alt+Enter: their release is ours too
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
 };
@@ -61,6 +60,8 @@ SdlMachine::SdlMachine(const MachineOptions& options) : Machine(options), host_(
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM belong to main, which turns them into the close request.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
   SDL_Rect usable{};
@@ -98,23 +99,38 @@ AudioStats SdlMachine::AudioStatistics() const {
 }
 
 uint64_t SdlMachine::ClockUs() const {
-  return host_->clock.Us();
+  return std::max(host_->clock.Us(), host_->floorUs);
 }
 
-// Real time passes by itself; a call's cost is what it really took.
-void SdlMachine::Advance(uint64_t) {}
+// Real time passes by itself, but every call still occupies at least its slot of machine time, so
+// that a burst of speaker clicks has the length it has on the PC however fast the host runs it.
+// The machine clock may run a little ahead of real time; beyond that, real time catches up.
+void SdlMachine::Advance(uint64_t us) {
+  Host& h = *host_;
+  const uint64_t real = h.clock.Us();
+  h.floorUs = std::max(real, h.floorUs) + us;
+  if (h.floorUs > real + kLeadUs) h.clock.SleepUntil(h.floorUs - kLeadUs / 2);
+}
 
 void SdlMachine::WaitUntil(uint64_t us) {
+  Host& h = *host_;
+  h.audio.Rest();
   for (;;) {
     const uint64_t now = ClockUs();
     if (now >= us) return;
-    if (us - now > kPumpUs) {
-      host_->clock.SleepUntil(now + kPumpUs);
-      // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
-      if (host_->window != nullptr) SDL_PumpEvents();
-    } else {
-      host_->clock.SleepUntil(us);
+    uint64_t until = std::min(us, now + kPumpUs);
+    // A picture held back by the display's rate is shown when its time comes.
+    if (h.window != nullptr && PictureChanged()) {
+      const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
+      if (showAt <= now) {
+        PresentNow();
+        continue;
+      }
+      until = std::min(until, showAt);
     }
+    h.clock.SleepUntil(until);
+    // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
+    if (h.window != nullptr && until == now + kPumpUs) SDL_PumpEvents();
   }
 }
 
@@ -146,19 +162,6 @@ void SdlMachine::ToggleFullscreen() {
   SDL_SetWindowFullscreen(h.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   h.framebufferStale = true;
   h.repaint = true;
-}
-
-void SdlMachine::Screenshot() {
-  // Named by the wall-clock second, in the working directory; never over an earlier shot.
-  const std::time_t t = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  std::filesystem::path file = std::string("kaldreon-") + stamp + ".png";
-  for (int n = 2; std::filesystem::exists(file); ++n)
-    file = std::string("kaldreon-") + stamp + "-" + std::to_string(n) + ".png";
-  WriteScreenshot(file);
 }
 
 void SdlMachine::PollHost() {
@@ -193,27 +196,16 @@ void SdlMachine::PollHost() {
         }
         break;
       case SDL_KEYDOWN: {
-        const SDL_Scancode sc = e.key.keysym.scancode;
-        const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
-        const bool enter = sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER;
-        if (sc == SDL_SCANCODE_F11 || (alt && enter) || sc == SDL_SCANCODE_F12) {
-          h.machineKeys.set(sc);
-          if (e.key.repeat == 0) sc == SDL_SCANCODE_F12 ? Screenshot() : ToggleFullscreen();
-          break;
-        }
-        if (const auto key = HostKeyFromScancode(sc)) {
+        // F11, Alt+Enter and F12 go to the machine like any key; it keeps them from the game.
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode)) {
           HostKeyDown(*key, e.key.repeat != 0 && h.keysDown[std::size_t(*key)]);
           h.keysDown.set(std::size_t(*key));
         }
         break;
       }
       case SDL_KEYUP: {
-        const SDL_Scancode sc = e.key.keysym.scancode;
-        if (h.machineKeys[sc]) {
-          h.machineKeys.reset(sc);
-          break;
-        }
-        if (const auto key = HostKeyFromScancode(sc); key && h.keysDown[std::size_t(*key)]) {
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode);
+            key && h.keysDown[std::size_t(*key)]) {
           HostKeyUp(*key);
           h.keysDown.reset(std::size_t(*key));
         }
@@ -344,16 +336,6 @@ void SdlMachine::Present(bool frameEnd) {
   PresentNow();
 }
 
-// The tick the machine delivers next. Ticks fall at n * 65536 / 1193181 s; should the count and the
-// clock ever disagree, the next point of that grid is taken, so a wait is never longer than a tick.
-uint64_t SdlMachine::NextTickUs(uint64_t now) const {
-  constexpr uint64_t kTickUnits = uint64_t(65536) * 1000000;  // a tick is this / kPitHz us
-  auto tickTime = [](uint64_t n) { return (n * kTickUnits + kPitHz - 1) / kPitHz; };
-  uint64_t t = tickTime(TickCount() + 1);
-  if (t <= now || t > now + tickTime(1)) t = tickTime(now * kPitHz / kTickUnits + 1);
-  return t;
-}
-
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
   for (;;) {
@@ -370,21 +352,23 @@ bool SdlMachine::WaitForEvent(uint64_t deadline) {
   }
 }
 
+void SdlMachine::PresentDue(uint64_t now) {
+  Host& h = *host_;
+  if (h.window != nullptr && PictureChanged() && now >= h.lastPresentUs + h.displayPeriodUs) PresentNow();
+}
+
+// The game polls and nothing happened: sleep until the machine's next tick or script action, a
+// host event, or the time a held-back picture may be shown, whichever comes first.
 void SdlMachine::Idle() {
   Host& h = *host_;
   const uint64_t now = ClockUs();
-  uint64_t deadline = NextTickUs(now);
-  if (h.window != nullptr && PictureChanged()) {
-    const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
-    if (showAt <= now) {
-      PresentNow();
-    } else if (showAt < deadline) {
-      deadline = showAt;
-    }
-  }
+  PresentDue(now);
+  uint64_t deadline = std::max(NextWakeUs(), now);
+  if (h.window != nullptr && PictureChanged())
+    deadline = std::min(deadline, h.lastPresentUs + h.displayPeriodUs);
+  h.audio.Rest();
   WaitForEvent(deadline);
-  if (h.window != nullptr && PictureChanged() && ClockUs() >= h.lastPresentUs + h.displayPeriodUs)
-    PresentNow();
+  PresentDue(ClockUs());
 }
 
 void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {

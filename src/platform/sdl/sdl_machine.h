@@ -33,6 +33,7 @@ class SdlMachine : public Machine {
   void Idle() override;
   void OnSpeakerChange(const SpeakerChange& change) override;
   void OnStop() override;
+  void ToggleFullscreen() override;
 
  private:
   struct Host;
@@ -44,9 +45,7 @@ class SdlMachine : public Machine {
   bool PictureChanged() const;
   void Capture(bool on);
   void ReleaseAll();
-  void ToggleFullscreen();
-  void Screenshot();
-  uint64_t NextTickUs(uint64_t now) const;
+  void PresentDue(uint64_t now);
   bool WaitForEvent(uint64_t deadline);
 };
 

@@ -49,15 +49,18 @@ TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
   f.fb.px.assign(f.fb.px.size(), 0x12345678);  // anything the scaler writes again shows up
   f.page[std::size_t(100 * 640 + 300)] = 1;
   const view::Rect r = f.Draw();
-  // Column 300 is window columns 600-601; row 100 is rows 480-484 (plus a blended seam).
+  // Column 300 is window columns 600-601; row 100 is rows 480-484 (plus a blended seam). What is
+  // redrawn is its tile of 16 columns, 288-303: window columns 576-607.
   EXPECT_LE(r.x, 600);
   EXPECT_GE(r.x + r.w, 602);
   EXPECT_LE(r.y, 480);
   EXPECT_GE(r.y + r.h, 485);
-  EXPECT_LE(r.w * r.h, 4 * 8);
+  EXPECT_LE(r.w * r.h, 32 * 6);
   EXPECT_EQ(f.fb.at(600, 482), kWhite);
   EXPECT_EQ(f.fb.at(601, 482), kWhite);
-  EXPECT_EQ(f.fb.at(602, 482), 0x12345678u);  // not touched
+  EXPECT_EQ(f.fb.at(602, 482), kBlack);
+  EXPECT_EQ(f.fb.at(608, 482), 0x12345678u);  // not touched
+  EXPECT_EQ(f.fb.at(600, 486), 0x12345678u);
   EXPECT_EQ(f.fb.at(0, 0), 0x12345678u);
   // Every window pixel inside the reported rectangle was written.
   for (int y = r.y; y < r.y + r.h; ++y)
