@@ -203,6 +203,9 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   uint64_t wake = std::min(target, nextTickUs);
   if (scriptNext < script.size()) wake = std::min(wake, script[scriptNext].timeUs);
   if (scriptLoaded && scriptTimeout) wake = std::min(wake, scriptEndUs);
+  // A change held back by the display rate is shown as soon as the rate allows.
+  if (presentedOnce && machine.surface_.ChangeCount() != shownChanges)
+    wake = std::min(wake, lastPresentUs + kBusyPresentUs);
   return wake;
 }
 
@@ -242,6 +245,10 @@ void Machine::Impl::Snapshot() {
 
 void Machine::Impl::PresentIfChanged() {
   if (machine.surface_.ChangeCount() == shownChanges) return;
+  const uint64_t now = machine.ClockUs();
+  if (presentedOnce && now < lastPresentUs + kBusyPresentUs) return;
+  presentedOnce = true;
+  lastPresentUs = now;
   Snapshot();
   machine.Present(false);
 }
@@ -251,6 +258,8 @@ void Machine::EndFrame() {
   if (!s.started) s.Start();
   if (surface_.ChangeCount() != s.shownChanges) s.Snapshot();
   Present(true);
+  s.presentedOnce = true;
+  s.lastPresentUs = ClockUs();
   ++s.frames;
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();

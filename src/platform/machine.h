@@ -179,7 +179,7 @@ class Machine {
  public:
   static constexpr uint32_t kPitHz = 1193181;
   static constexpr uint64_t kCallCostUs = 10;     // virtual time of a machine call
-  static constexpr uint64_t kSpeakerSlotUs = 15;  // each direct speaker operation's slot
+  static constexpr uint64_t kSpeakerSlotUs = 10;  // each direct speaker operation's slot
 
   explicit Machine(const MachineOptions& options);
   virtual ~Machine();

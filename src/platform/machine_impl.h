@@ -80,7 +80,13 @@ struct Machine::Impl {
 
   // ---- presentation ----
   uint64_t shownChanges = ~uint64_t{0};  // the surface's change count at the last presentation
-  std::vector<uint8_t> shown;            // the last picture presented
+  // Busy waits show what changed at most at the display's rate, never once per poll: a screen
+  // that redraws on every pass (the name entry) would otherwise copy the page thousands of times
+  // a second.
+  static constexpr uint64_t kBusyPresentUs = 1000000 / 60;
+  uint64_t lastPresentUs = 0;
+  bool presentedOnce = false;
+  std::vector<uint8_t> shown;  // the last picture presented
   int shownWidth = 0, shownHeight = 0;
 
   // ---- input script ----

@@ -50,7 +50,7 @@ TEST(Clock, MovesOnlyInsideMachineCallsByTheirCost) {
   m.SpeakerOff();  // harmless when silent, but it still takes its slot
   EXPECT_EQ(m.NowUs(), 30u + 3 * Machine::kSpeakerSlotUs);
   m.DelayMs(40);
-  EXPECT_EQ(m.NowUs(), 30u + 45u + 40000u);
+  EXPECT_EQ(m.NowUs(), 30u + 3 * Machine::kSpeakerSlotUs + 40000u);
 }
 
 TEST(Frames, EndOnAFixedGridOfTheFrameRate) {
@@ -92,7 +92,7 @@ TEST(Speaker, ProgramsTheTimerDivisorAndLogsEachChangeOnTheClock) {
   ASSERT_EQ(m.SpeakerLog().size(), before + 1);
   EXPECT_EQ(m.SpeakerLog().back().divisor, 0);
 
-  // Each direct operation takes its slot: a run of them is spaced 15 us apart on the log.
+  // Each direct operation takes its slot: a run of them is spaced one slot apart on the log.
   const auto log = m.SpeakerLog();
   for (std::size_t i = 1; i < before; ++i)
     EXPECT_EQ(log[i].timeUs - log[i - 1].timeUs, Machine::kSpeakerSlotUs);

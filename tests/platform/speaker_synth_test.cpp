@@ -97,7 +97,8 @@ TEST(SpeakerWav, RecordsTheWholeRunAt48kHzMono16Bit) {
   EXPECT_EQ(u16(34), 16);
   EXPECT_EQ(f.substr(36, 4), "data");
   const uint32_t samples = u32(40) / 2;
-  EXPECT_EQ(samples, 48000ull * 500030 / 1000000) << "0 .. 500.03 ms: the delays and the two slots";
+  EXPECT_EQ(samples, 48000ull * (500000 + 2 * Machine::kSpeakerSlotUs) / 1000000)
+      << "0 .. 500 ms and the two slots: the delays and the speaker operations";
   EXPECT_EQ(f.size(), 44u + 2u * samples);
   auto sample = [&](std::size_t i) { return int16_t(u16(44 + 2 * i)); };
   int loud = 0;

@@ -154,8 +154,8 @@ TEST_F(ProgramTest, EscOnTheFirstTitleEndsTheRunWithTheFarewellOnBothAdapters) {
     SCOPED_TRACE(hercules ? "Hercules" : "CGA");
     out.str("");
     HeadlessMachine m(Options(hercules));
-    // Space ends the intro; Esc on the title screen ends the run.
-    EXPECT_EQ(Run(m, "at 14000 key Space tap\nat 17000 key Esc tap\n"), 0);
+    // Space ends the intro during its descent; Esc on the title screen ends the run.
+    EXPECT_EQ(Run(m, "at 1000 key Space tap\nat 3000 key Esc tap\n"), 0);
     EXPECT_EQ(out.str(), kFarewell);
     EXPECT_EQ(err.str(), "");
     EXPECT_EQ(Files(), before) << "no file written";
@@ -166,27 +166,28 @@ TEST_F(ProgramTest, EscOnTheFirstTitleEndsTheRunWithTheFarewellOnBothAdapters) {
 TEST_F(ProgramTest, AfterAGameTheTitleComesBackWithoutTheIntro) {
   HeadlessMachine m(Options());
   // Start a game, launch level 1, give it up, leave the game-over screen: the title is back at
-  // once (the intro would still be playing at 30 s), and Esc there ends the run.
+  // once (a second intro, which takes no Esc, would keep the run going to its time-out), and Esc
+  // there ends the run.
   EXPECT_EQ(Run(m,
-                "at 14000 key Space tap\n"
-                "at 17000 key Enter tap\n"
-                "at 19000 key Space tap\n"
-                "at 21000 key Esc tap\n"
-                "at 24000 key Space tap\n"
-                "at 30000 key Esc tap\n"),
+                "at 1000 key Space tap\n"
+                "at 3000 key Enter tap\n"
+                "at 5000 key Space tap\n"
+                "at 7000 key Esc tap\n"
+                "at 10000 key Space tap\n"
+                "at 12000 key Esc tap\n"),
             0);
   EXPECT_EQ(out.str(), kFarewell);
   EXPECT_EQ(Files(), before) << "a score of 0 enters nothing";
-  EXPECT_LT(m.NowUs(), 31'000'000u);
+  EXPECT_LT(m.NowUs(), 13'000'000u);
 }
 
 TEST_F(ProgramTest, ClosingTheWindowDuringPlayIsQuit) {
   HeadlessMachine m(Options());
   EXPECT_EQ(Run(m,
-                "at 14000 key Space tap\n"
-                "at 17000 key Enter tap\n"
-                "at 19000 key Space tap\n"
-                "at 21000 close\n"),
+                "at 1000 key Space tap\n"
+                "at 3000 key Enter tap\n"
+                "at 5000 key Space tap\n"
+                "at 7000 close\n"),
             0);
   EXPECT_EQ(out.str(), kFarewell);
   EXPECT_EQ(Files(), before);
