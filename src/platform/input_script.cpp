@@ -138,7 +138,7 @@ struct Parser {
 
 std::vector<ScriptAction> ParseInputScript(std::string_view text) {
   Parser p;
-  uint64_t previousMs = 0, previousDoneMs = 0;
+  uint64_t previousMs = 0;
   while (!text.empty()) {
     ++p.line;
     const std::size_t eol = text.find('\n');
@@ -159,17 +159,12 @@ std::vector<ScriptAction> ParseInputScript(std::string_view text) {
     } else if (first.size() > 1 && first.front() == '+') {
       uint64_t delta = 0;
       if (!Number(first.substr(1), delta) || first[1] == '+') p.Fail("+MS needs a time in milliseconds");
-      ms = previousDoneMs + delta;
+      ms = previousMs + delta;  // from the previous line's own time, not from its end
     } else {
       p.Fail("a line starts with 'at MS' or '+MS'");
     }
     previousMs = ms;
-    const std::size_t from = p.out.size();
     p.Action(ms, rest);
-    // "+MS" counts from the moment the previous line is done: a tap's release, the last typed key's.
-    previousDoneMs = ms;
-    for (std::size_t i = from; i < p.out.size(); ++i)
-      previousDoneMs = std::max(previousDoneMs, p.out[i].timeUs / 1000);
   }
   // Taps and typed text reach past later lines; keep each time's actions in the order written.
   std::stable_sort(p.out.begin(), p.out.end(),

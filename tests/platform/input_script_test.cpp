@@ -84,12 +84,12 @@ TEST(InputScript, ActionsFireAsTheClockReachesThem) {
   HeadlessMachine m;
   m.LoadScript(
       "at 100 key A tap\n"
-      "+350 type Hi 2\n"    // at 500, after A's release: H with shift, then i, space, 2, 50 ms apart
+      "+350 type Hi 2\n"    // at 450: H with shift, then i, space, 2, 50 ms apart
       "at 560 key B tap\n"  // between the typed keys, in time order
-      "+100 key C tap\n");  // after B's release
+      "+100 key C tap\n");  // 100 ms after B's line
   const Typed t = ReadTyped(m, 7);
-  EXPECT_EQ(t.chars, "aHib 2c") << "B after the shift of H was let go";
-  EXPECT_EQ(t.ms, (std::vector<uint64_t>{100, 500, 550, 560, 600, 650, 710}));
+  EXPECT_EQ(t.chars, "aHi b2c") << "B lower-case: the shift of H was let go long before";
+  EXPECT_EQ(t.ms, (std::vector<uint64_t>{100, 450, 500, 550, 560, 600, 660}));
 
   RegisterBlock r;
   r.ax = 0;
@@ -249,9 +249,9 @@ TEST(InputScript, AScriptedRunWithOneSeedRepeatsByteForByte) {
   EXPECT_TRUE(a.png == b.png);
   ASSERT_GT(a.wav.size(), 44u);
   EXPECT_TRUE(a.wav == b.wav);
-  // The run stopped at 1150 ms ("+MS" counts from the end of a tap or of typing): 55200 samples
+  // The run stopped at 950 ms (each "+MS" counts from the previous line's time): 45600 samples
   // of 16 bits after the 44-byte header.
-  EXPECT_EQ(a.wav.size(), 44u + 2u * 55200u);
+  EXPECT_EQ(a.wav.size(), 44u + 2u * 45600u);
 }
 
 }  // namespace
