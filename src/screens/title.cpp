@@ -22,6 +22,7 @@ struct PageLine {
 };
 
 // Every line starts at x 30; the credit labels are padded so that the colon is the 16th character.
+// The credits at y 30 and y 70 are this edition's own.
 constexpr std::array<PageLine, 8> kTitlePage = {{
     {15, "Kaldreon"},
     {30, "Kaldreon - a new edition for today's PCs"},

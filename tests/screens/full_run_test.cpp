@@ -69,13 +69,13 @@ TEST(FullRun, FromStartUpThroughAWonGameAndTheNameEntryToQuit) {
   // Clicks every 300 ms cut the intro short, start the game and turn every page; the mouse is not
   // read while the name is typed, and they stop before the table is shown.
   std::string script;
-  for (int t = 1000; t <= 25000; t += 300)
+  for (int t = 1000; t <= 16900; t += 300)
     script += "at " + std::to_string(t) + " mouse left down\n+50 mouse left up\n";
   script +=
-      "at 27000 type ace\n+300 key Enter tap\n"
+      "at 17200 type ace\n+400 key Enter tap\n"
       // Space, not the button: a button still held when the title looks would start a game.
-      "at 29000 key Space tap\n"
-      "at 31000 key Esc tap\n"
+      "at 18000 key Space tap\n"
+      "at 18500 key Esc tap\n"
       "at 60000 end\n";
 
   std::ostringstream out, err;
@@ -87,8 +87,8 @@ TEST(FullRun, FromStartUpThroughAWonGameAndTheNameEntryToQuit) {
   HeadlessMachine machine(options);
   machine.LoadScript(script);
   EXPECT_EQ(RunProgram(machine), 0);
-  EXPECT_GE(machine.NowUs(), 31'000'000u);  // it ended at the title's Esc, not earlier
-  EXPECT_LT(machine.NowUs(), 32'000'000u);
+  EXPECT_GE(machine.NowUs(), 18'500'000u);  // it ended at the title's Esc, not earlier
+  EXPECT_LT(machine.NowUs(), 19'000'000u);
   EXPECT_NE(out.str().find("So long and thanx for fightin' this fish."), std::string::npos);
   EXPECT_EQ(err.str(), "");
   // Eight level bonuses and the final one make 180: below PILOT 7 (200), above PILOT 8 (150).

@@ -73,7 +73,7 @@ class EnterHighScoreCase : public ::testing::TestWithParam<Entry> {};
 TEST_P(EnterHighScoreCase, TakesTheNameAndSavesTheTable) {
   const Entry& c = GetParam();
   ScreenRig rig;
-  rig.m.LoadScript(c.typed + "at 9000 key Space tap\nat 20000 end\n");
+  rig.m.LoadScript(c.typed + "+300 key Space tap\nat 20000 end\n");  // Space leaves the table
   rig.Start();
   FillTable(rig.g);
   const std::string before = FileOf(rig.g);
@@ -95,38 +95,40 @@ TEST_P(EnterHighScoreCase, TakesTheNameAndSavesTheTable) {
     EXPECT_EQ(rig.dir.Read("KALDREON.SCO"), FileOf(rig.g));
     EXPECT_EQ(rig.g.highScores[c.place].name.size(), 36u);
     EXPECT_TRUE(ShowsText(rig.Now(), 20, 0, "The Top Ten"));
-    EXPECT_GE(rig.m.NowUs(), 9000'000u);
   } else {
     EXPECT_EQ(rig.dir.Read("KALDREON.SCO"), before);
     EXPECT_LT(rig.m.NowUs(), 100'000u);  // nothing shown, nothing waited for
   }
 }
 
-const std::string kEnter = "+4000 key Enter tap\n";  // after the last character typed
+// Enter once the n characters of the line before are typed (a tap every 100 ms).
+std::string Enter(int n) {
+  return "+" + std::to_string(100 * n + 100) + " key Enter tap\n";
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, EnterHighScoreCase,
     ::testing::Values(
-        Entry{"LowerCaseArrivesAsCapitals", 1050, 3, "at 100 type ace 7\n" + kEnter, 1,
+        Entry{"LowerCaseArrivesAsCapitals", 1050, 3, "at 100 type ace 7\n" + Enter(5), 1,
               Pad("ACE 7", "     3")},
-        Entry{"TabIgnored", 1050, 3, "at 100 type ab\n+200 key Tab tap\n+100 type c\n" + kEnter, 1,
+        Entry{"TabIgnored", 1050, 3, "at 100 type ab\n+200 key Tab tap\n+100 type c\n" + Enter(1), 1,
               Pad("ABC", "     3")},
-        Entry{"EqualScoreGoesBelow", 800, 5, "at 100 type x\n" + kEnter, 4, Pad("X", "     5")},
-        Entry{"BeatsOnlyTheTenth", 150, 2, "at 100 type z\n" + kEnter, 10, Pad("Z", "     2")},
-        Entry{"GameCompleted", 555, 9, "at 100 type winner\n" + kEnter, 6, Pad("WINNER", "   ALL")},
+        Entry{"EqualScoreGoesBelow", 800, 5, "at 100 type x\n" + Enter(1), 4, Pad("X", "     5")},
+        Entry{"BeatsOnlyTheTenth", 150, 2, "at 100 type z\n" + Enter(1), 10, Pad("Z", "     2")},
+        Entry{"GameCompleted", 555, 9, "at 100 type winner\n" + Enter(6), 6, Pad("WINNER", "   ALL")},
         Entry{"EqualToTheTenthIsNotEntered", 100, 2, "", 0, ""}, Entry{"ZeroIsNotEntered", 0, 1, "", 0, ""},
         // Enter and Backspace on an empty name do nothing; Backspace takes the last character.
         Entry{"EmptyEnterAndBackspace", 2000, 1,
               "at 100 key Enter tap\n+100 key Backspace tap\n+100 type ab\n+200 key Backspace tap\n+100 type "
               "c\n" +
-                  kEnter,
+                  Enter(1),
               1, Pad("AC", "     1")},
         // Keys without a character give 0 and their scan code: Left is "K", F7 is "A".
-        Entry{"ExtendedKeysGiveTheirScanCode", 2000, 1, "at 100 key Left tap\n+100 key F7 tap\n" + kEnter, 1,
-              Pad("KA", "     1")},
+        Entry{"ExtendedKeysGiveTheirScanCode", 2000, 1, "at 100 key Left tap\n+100 key F7 tap\n" + Enter(1),
+              1, Pad("KA", "     1")},
         // 31 characters typed, 30 kept; a full name gets no padding.
         Entry{"ThirtyFirstCharacterIgnored", 2000, 1,
-              "at 100 type abcdefghijklmnopqrstuvwxyz01234\n" + kEnter, 1,
+              "at 100 type abcdefghijklmnopqrstuvwxyz01234\n" + Enter(31), 1,
               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123     1"}),
     [](const auto& info) { return std::string(info.param.name); });
 

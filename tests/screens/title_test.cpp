@@ -118,5 +118,19 @@ TEST(TitleScreen, HShowsTheTableAndReturnsFromItIntoTheGame) {
   EXPECT_TRUE(ShowsText(rig.PageBefore(1000), 20, 0, "The Top Ten"));
 }
 
+TEST(TitleScreen, IShowsTheThreeInstructionPagesOneClickEachThenReturns) {
+  ScreenRig rig;
+  rig.dir.Write("KALDREON.TXT", "First page\r\n");
+  rig.m.LoadScript(
+      "at 100 type i\nat 1000 key Space tap\nat 2000 key Space tap\nat 3000 key Space tap\nat 20000 end\n");
+  rig.Start();
+  rig.RecordPages();
+  TitleScreen(rig.g);
+  EXPECT_GE(rig.m.NowUs(), 3000'000u);
+  EXPECT_LT(rig.m.NowUs(), 3100'000u);
+  EXPECT_TRUE(ShowsText(rig.PageBefore(1000), 0, 0, "First page"));
+  EXPECT_FALSE(rig.g.cheatMode);
+}
+
 }  // namespace
 }  // namespace kal
