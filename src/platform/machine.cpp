@@ -449,7 +449,7 @@ void Machine::Impl::SpeakerSet(bool on, uint16_t div) {
   sounding = on;
   if (on) divisor = div;
   const SpeakerChange change{machine.ClockUs(), on ? div : uint16_t{0}};
-  log.push_back(change);
+  if (machine.options_.keepSpeakerLog) log.push_back(change);
   machine.OnSpeakerChange(change);
 }
 

@@ -166,6 +166,9 @@ struct MachineOptions {
   int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
   std::filesystem::path wavPath = {};  // empty: no recording
+  // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
+  // without a recording keeps none, so a long evening of play does not grow the machine's memory.
+  bool keepSpeakerLog = true;
   std::ostream* out = nullptr;         // standard output when null
   std::ostream* err = nullptr;         // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.

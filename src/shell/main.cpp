@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   }
   options.dataDir = dataDir;
   options.wavPath = wav;
+  options.keepSpeakerLog = headless || !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
 
