@@ -89,16 +89,7 @@ struct BusyField {
     g.shipX = 200;
   }
 
-  void Frame() {
-    MoveStars(g);
-    SpawnEnemies(g);
-    MovePlayer(g);
-    MoveEnemies(g);
-    UpdateBanner(g);
-    MoveShots(g);
-    CheckPlayerCollision(g);
-    HandleGameKeys(g);
-  }
+  void Frame() { PlayFrame(g); }
 };
 
 // The game's own work in a frame; the machine's end of frame (show and wait) is not counted.

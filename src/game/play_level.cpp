@@ -25,17 +25,21 @@ bool LevelOver(Game& g) {
 
 }  // namespace
 
+void PlayFrame(Game& g) {
+  MoveStars(g);
+  SpawnEnemies(g);
+  MovePlayer(g);
+  MoveEnemies(g);
+  UpdateBanner(g);
+  MoveShots(g);
+  CheckPlayerCollision(g);
+  HandleGameKeys(g);
+}
+
 void PlayLevel(Game& g) {
   // The first frame always runs, whatever the state on entry.
   do {
-    MoveStars(g);
-    SpawnEnemies(g);
-    MovePlayer(g);
-    MoveEnemies(g);
-    UpdateBanner(g);
-    MoveShots(g);
-    CheckPlayerCollision(g);
-    HandleGameKeys(g);
+    PlayFrame(g);
     // The one place a frame waits: the machine shows it and paces the next.
     g.m.EndFrame();
   } while (!LevelOver(g));

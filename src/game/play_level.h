@@ -9,6 +9,8 @@
 namespace kal {
 
 void PlayLevel(Game& g);
+// The eight steps of one frame, in their order (no end of frame).
+void PlayFrame(Game& g);
 void HandleGameKeys(Game& g);
 
 }  // namespace kal

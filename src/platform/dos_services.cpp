@@ -35,9 +35,9 @@ int32_t TextToInteger(std::string_view text) {
   return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
 }
 
-namespace {
+namespace {}  // namespace
 
-bool SameName(std::string_view a, std::string_view b) {
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
@@ -45,8 +45,6 @@ bool SameName(std::string_view a, std::string_view b) {
   }
   return true;
 }
-
-}  // namespace
 
 int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool mustExist,
                  std::filesystem::path& found) {
@@ -64,7 +62,7 @@ int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool m
   std::string best;
   for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
     const std::string candidate = entry.path().filename().string();
-    if (SameName(candidate, name) && (best.empty() || candidate < best)) best = candidate;
+    if (SameIgnoringCase(candidate, name) && (best.empty() || candidate < best)) best = candidate;
   }
   if (!best.empty()) {
     found = dir / best;

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstddef>
 
+#include "platform/dos_services.h"
 #include "platform/machine.h"
 
 namespace kal {
@@ -20,21 +21,12 @@ constexpr std::string_view kNames[] = {
 };
 static_assert(std::size(kNames) == static_cast<std::size_t>(HostKey::Count));
 
-bool SameLetters(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // Names are taken without regard to case ("esc", "pgdn"), so a hand-written script is forgiving.
 bool HostKeyFromName(std::string_view name, HostKey& key) {
   for (std::size_t i = 0; i < std::size(kNames); ++i) {
-    if (SameLetters(name, kNames[i])) {
+    if (SameIgnoringCase(name, kNames[i])) {
       key = static_cast<HostKey>(i);
       return true;
     }
