@@ -17,7 +17,8 @@ namespace kal {
 namespace {
 constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton numbers them
 constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
-constexpr uint64_t kLeadUs = 4000;   // how far the machine clock may run ahead of real time
+constexpr uint64_t kPumpEveryUs = 1000;
+constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead of real time
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -36,6 +37,7 @@ int ButtonNumber(uint8_t sdlButton) {
 struct SdlMachine::Host {
   HostClock clock;
   uint64_t floorUs = 0;  // the machine clock never reads less (see Advance)
+  uint64_t lastPumpUs = 0;
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
@@ -167,10 +169,17 @@ void SdlMachine::ToggleFullscreen() {
 void SdlMachine::PollHost() {
   Host& h = *host_;
   if (h.window == nullptr) return;
+  // The game may make many machine calls in a frame; asking the display server once a
+  // millisecond is plenty and spares the system calls.
+  const uint64_t now = h.clock.Us();
+  if (now - h.lastPumpUs >= kPumpEveryUs || now < h.lastPumpUs) {
+    SDL_PumpEvents();
+    h.lastPumpUs = now;
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
-      case SDL_QUIT:  // the close button, or SIGINT/SIGTERM caught by SDL
+      case SDL_QUIT:  // the window's close button
         HostClose();
         break;
       case SDL_WINDOWEVENT:
@@ -338,18 +347,19 @@ void SdlMachine::Present(bool frameEnd) {
 
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
-  for (;;) {
-    const uint64_t now = ClockUs();
-    if (now >= deadline) return false;
-    const uint64_t rest = deadline - now;
-    if (host_->window != nullptr && rest >= 2000) {
-      // SDL waits on the display connection itself: no polling while nothing happens.
-      if (SDL_WaitEventTimeout(nullptr, int((rest - 1000) / 1000)) == 1) return true;
-      continue;
-    }
-    host_->clock.SleepUntil(deadline);
+  Host& h = *host_;
+  const uint64_t now = ClockUs();
+  if (now >= deadline) return false;
+  const uint64_t rest = deadline - now;
+  if (h.window == nullptr || rest < 1000) {
+    h.clock.SleepUntil(deadline);
     return false;
   }
+  // SDL waits on the display connection itself: no polling while nothing happens. Its timeout is
+  // in whole milliseconds, rounded up: a tick is at most a millisecond late, for one wake-up less.
+  const bool event = SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
+  h.lastPumpUs = h.clock.Us();  // it has just asked the display server
+  return event;
 }
 
 void SdlMachine::PresentDue(uint64_t now) {
