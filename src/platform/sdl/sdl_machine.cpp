@@ -38,6 +38,7 @@ struct SdlMachine::Host {
   HostClock clock;
   uint64_t floorUs = 0;  // the machine clock never reads less (see Advance)
   uint64_t lastPumpUs = 0;
+  int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
@@ -160,8 +161,12 @@ void SdlMachine::ReleaseAll() {
 
 void SdlMachine::ToggleFullscreen() {
   Host& h = *host_;
+  if (h.window == nullptr) return;
   const bool full = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(h.window, &h.windowedW, &h.windowedH);
   SDL_SetWindowFullscreen(h.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, ask for its old size again: not every desktop restores it by itself.
+  if (full && h.windowedW > 0) SDL_SetWindowSize(h.window, h.windowedW, h.windowedH);
   h.framebufferStale = true;
   h.repaint = true;
 }
@@ -264,6 +269,12 @@ void SdlMachine::PollHost() {
 bool SdlMachine::EnsureFramebuffer() {
   Host& h = *host_;
   if (h.window == nullptr) return false;
+  // A resize does not always announce itself (a fullscreen switch without a window manager):
+  // the window's own size is the authority.
+  int pw = 0, ph = 0;
+  SDL_GetWindowSizeInPixels(h.window, &pw, &ph);
+  if (h.framebuffer != nullptr && (h.framebuffer->w != pw || h.framebuffer->h != ph))
+    h.framebufferStale = true;
   if (h.framebufferStale || h.framebuffer == nullptr) {
     h.framebufferStale = false;
     SDL_Surface* win = SDL_GetWindowSurface(h.window);
