@@ -307,6 +307,9 @@ bool SdlMachine::PictureChanged() const {
 
 void SdlMachine::PresentNow() {
   Host& h = *host_;
+  // Counted as an attempt even when the window has no pixels to give (minimised, mid-resize):
+  // the next try waits for the display's rate instead of spinning.
+  h.lastPresentUs = ClockUs();
   if (!EnsureFramebuffer()) return;
   Surface& s = gfx();
   const bool open = s.IsOpen();
@@ -324,7 +327,6 @@ void SdlMachine::PresentNow() {
   h.repaint = false;
   h.shownChange = s.ChangeCount();
   h.shownOpen = open;
-  h.lastPresentUs = ClockUs();
   if (r.w <= 0) return;
   // One update for the whole picture, so the desktop never shows half of one.
   SDL_Rect rect{r.x, r.y, r.w, r.h};
