@@ -71,7 +71,7 @@ struct Parser {
         Fail("cannot type '" + std::string(1, c) + "': only letters, digits and spaces");
       }
       Tap(ms, key, shifted);
-      ms += 2 * kTapMs;  // released, then 50 ms until the next key goes down
+      ms += kTapMs;  // the next key goes down as this one comes up
     }
   }
 
@@ -138,7 +138,7 @@ struct Parser {
 
 std::vector<ScriptAction> ParseInputScript(std::string_view text) {
   Parser p;
-  uint64_t previousMs = 0;
+  uint64_t previousMs = 0, previousDoneMs = 0;
   while (!text.empty()) {
     ++p.line;
     const std::size_t eol = text.find('\n');
@@ -159,12 +159,17 @@ std::vector<ScriptAction> ParseInputScript(std::string_view text) {
     } else if (first.size() > 1 && first.front() == '+') {
       uint64_t delta = 0;
       if (!Number(first.substr(1), delta) || first[1] == '+') p.Fail("+MS needs a time in milliseconds");
-      ms = previousMs + delta;
+      ms = previousDoneMs + delta;
     } else {
       p.Fail("a line starts with 'at MS' or '+MS'");
     }
     previousMs = ms;
+    const std::size_t from = p.out.size();
     p.Action(ms, rest);
+    // "+MS" counts from the moment the previous line is done: a tap's release, the last typed key's.
+    previousDoneMs = ms;
+    for (std::size_t i = from; i < p.out.size(); ++i)
+      previousDoneMs = std::max(previousDoneMs, p.out[i].timeUs / 1000);
   }
   // Taps and typed text reach past later lines; keep each time's actions in the order written.
   std::stable_sort(p.out.begin(), p.out.end(),

@@ -81,10 +81,13 @@ std::ostream& Machine::ErrStream() const {
 
 // ---------------------------------------------------------------- delivery
 
+// Ticks and frames fall on grids counted from clock 0, the same grids a backend can work out for
+// itself when it sleeps until the next tick; those that passed before the first call are skipped.
 void Machine::Impl::Start() {
   started = true;
-  epochUs = machine.ClockUs();
-  nextTickUs = epochUs + TickTimeUs(1);
+  epochUs = 0;
+  tickIndex = machine.ClockUs() * kPitHz / (65536ull * 1000000);
+  nextTickUs = TickTimeUs(tickIndex + 1);
 }
 
 bool Machine::Impl::Enter(uint64_t costUs) {
@@ -279,8 +282,11 @@ uint8_t Machine::ReadNextKey() {
   while (!s.bios.Waiting()) {
     if (s.inInterrupt) return 0;
     s.PresentIfChanged();
+    // The host rests until its next event or tick; a clock that did not move (headless) jumps to
+    // the next thing due.
     const uint64_t now = ClockUs();
-    WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
+    Idle();
+    if (ClockUs() == now) WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
     s.Service();
   }
   s.idlePolls = 0;

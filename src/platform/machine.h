@@ -163,11 +163,11 @@ struct MachineOptions {
   bool hercules = false;
   int fps = 60;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
-  int scale = 0;                 // 0: fit the desktop
+  int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
   std::filesystem::path wavPath = {};  // empty: no recording
-  std::ostream* out = nullptr;    // standard output when null
-  std::ostream* err = nullptr;    // standard error when null
+  std::ostream* out = nullptr;         // standard output when null
+  std::ostream* err = nullptr;         // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
   std::atomic<bool>* closeRequest = nullptr;
 };

@@ -49,7 +49,7 @@ struct Machine::Impl {
 
   // ---- timer and frames ----
   bool started = false;
-  uint64_t epochUs = 0;    // the clock when the machine first ran: tick and frame times count from it
+  uint64_t epochUs = 0;    // where the tick and frame grids start on the clock
   uint64_t ticks = 0;      // ticks delivered
   uint64_t tickIndex = 0;  // ticks due so far, delivered or skipped
   uint64_t nextTickUs = 0;

@@ -84,17 +84,18 @@ TEST(InputScript, ActionsFireAsTheClockReachesThem) {
   HeadlessMachine m;
   m.LoadScript(
       "at 100 key A tap\n"
-      "+400 type Hi 2\n"      // at 500: H with shift, then i, space, 2, each 100 ms on
-      "at 560 key B tap\n");  // between the typed keys, in time order
-  const Typed t = ReadTyped(m, 6);
-  EXPECT_EQ(t.chars, "aHbi 2") << "B after the shift of H was let go";
-  EXPECT_EQ(t.ms, (std::vector<uint64_t>{100, 500, 560, 600, 700, 800}));
+      "+350 type Hi 2\n"    // at 500, after A's release: H with shift, then i, space, 2, 50 ms apart
+      "at 560 key B tap\n"  // between the typed keys, in time order
+      "+100 key C tap\n");  // after B's release
+  const Typed t = ReadTyped(m, 7);
+  EXPECT_EQ(t.chars, "aHib 2c") << "B after the shift of H was let go";
+  EXPECT_EQ(t.ms, (std::vector<uint64_t>{100, 500, 550, 560, 600, 650, 710}));
 
   RegisterBlock r;
   r.ax = 0;
   m.SoftwareInterrupt(kMouseVector, r);
   m.LoadScript("at 1000 mouse move 10 -20\n+0 mouse right down\n");
-  m.DelayMs(150);
+  while (m.NowUs() < 950000) m.DelayMs(1);
   r.ax = 3;
   m.SoftwareInterrupt(kMouseVector, r);
   EXPECT_EQ(r.cx, 320);
@@ -248,8 +249,9 @@ TEST(InputScript, AScriptedRunWithOneSeedRepeatsByteForByte) {
   EXPECT_TRUE(a.png == b.png);
   ASSERT_GT(a.wav.size(), 44u);
   EXPECT_TRUE(a.wav == b.wav);
-  // The run stopped at 950 ms: 45600 samples of 16 bits after the 44-byte header.
-  EXPECT_EQ(a.wav.size(), 44u + 2u * 45600u);
+  // The run stopped at 1150 ms ("+MS" counts from the end of a tap or of typing): 55200 samples
+  // of 16 bits after the 44-byte header.
+  EXPECT_EQ(a.wav.size(), 44u + 2u * 55200u);
 }
 
 }  // namespace

@@ -83,5 +83,34 @@ TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {
   EXPECT_EQ(r.output.rfind("Runtime error 002 at ", 0), 0u) << r.output;
 }
 
+// The whole game on the shipped content, driven by one script twice with one seed: the same
+// console output, the same pictures and the same sound, byte for byte.
+TEST_F(CommandLine, AScriptedHeadlessRunRepeatsByteForByte) {
+  const std::string data = std::string(KALDREON_SOURCE_DIR) + "/data";
+  if (!std::filesystem::exists(data + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+  const std::string shot = (dir.path() / "shot.png").string();
+  dir.Write("play.txt",
+            "at 3000 key Space tap\n+2000 key Space tap\n+1500 key Space down\n+3000 key Left down\n"
+            "+1000 key Left up\n+500 mouse move 40 0\n+400 mouse left down\n+2000 shot " +
+                shot + "\n+100 key Esc tap\n+3000 key Esc tap\n+2000 close\n");
+  std::string pictures[2], sounds[2];
+  ProgramRun runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string wav = (dir.path() / "run.wav").string();
+    runs[i] = Kaldreon("--headless --seed 7 --data " + data + " --script " +
+                       (dir.path() / "play.txt").string() + " --wav " + wav);
+    pictures[i] = dir.Read("shot.png");
+    sounds[i] = dir.Read("run.wav");
+  }
+  EXPECT_EQ(runs[0].code, 0);
+  EXPECT_EQ(runs[0].output, "So long and thanx for fightin' this fish.\n\n") << "the close ends through Quit";
+  EXPECT_EQ(runs[1].code, runs[0].code);
+  EXPECT_EQ(runs[1].output, runs[0].output);
+  EXPECT_GT(pictures[0].size(), 100u);
+  EXPECT_TRUE(pictures[0] == pictures[1]);
+  EXPECT_GT(sounds[0].size(), 44u + 48000u * 2 * 10);
+  EXPECT_TRUE(sounds[0] == sounds[1]);
+}
+
 }  // namespace
 }  // namespace kal
