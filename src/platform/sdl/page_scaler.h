@@ -37,6 +37,7 @@ class PageScaler {
   int srcW_ = 0, srcH_ = 0, fbW_ = 0, fbH_ = 0;
   view::Rect view_;
   std::vector<view::Tap> xs_, ys_;
+  int xk_ = 0;                           // the across factor when it is whole (1280 for 640), else 0
   std::vector<uint32_t> xpack_;          // xs_ packed for the inner loop: a | w << 16 (b is a + 1 when w > 0)
   std::vector<int> colFirst_, colLast_;  // output columns that sample each source column
   std::vector<uint8_t> last_;
