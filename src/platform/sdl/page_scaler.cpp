@@ -107,7 +107,7 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
         const int x = t * kTile, n = std::min(kTile, srcW_ - x);
         bool differs;
         if (n == kTile) {  // a word at a time: both screen widths are whole tiles
-          uint64_t a, b;
+          uint32_t a, b;
           std::memcpy(&a, now + x, kTile);
           std::memcpy(&b, was + x, kTile);
           differs = a != b;

@@ -1,6 +1,6 @@
 // Draws the shown page (one byte per pixel, 0 or 1) into a 32-bit framebuffer at 4:3 with sharp
 // scaling, letterboxed. It remembers the last picture it drew and redraws only the window pixels
-// whose source tiles (8 pixels of a row) changed, so a frame in which a few stars and sprites
+// whose source tiles (4 pixels of a row) changed, so a frame in which a few stars and sprites
 // move costs little.
 // Plain C++ (no SDL): the windowed machine hands it the window's pixels.
 #pragma once
@@ -42,8 +42,8 @@ class PageScaler {
   std::vector<int> colFirst_, colLast_;  // output columns that sample each source column
   std::vector<uint8_t> last_;
   // Changed source pixels: a bit per tile of kTile columns, kWords words per source row.
-  static constexpr int kTile = 8;
-  static constexpr int kWords = 2;  // 128 tiles: 1024 columns
+  static constexpr int kTile = 4;
+  static constexpr int kWords = 3;  // 192 tiles: 768 columns
   std::vector<uint64_t> dirty_;
   std::vector<uint32_t> rowbuf_;  // one output row, drawn once and copied to every row alike
   uint32_t lut_[257] = {};
