@@ -5,6 +5,7 @@
 //   kaldreon-sdl-measure frames 25    stars, sprites and a score at --fps 60 in a 1280x960 window
 //   kaldreon-sdl-measure full 10      the whole screen redrawn every frame (the worst case)
 //   kaldreon-sdl-measure audio 10     a tone switched on and off every 100 ms
+//   kaldreon-sdl-measure sparse 20    a short tone every 2 s, the sound device resting between
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -100,6 +101,8 @@ int main(int argc, char** argv) {
         g.DrawText(410, 20, std::to_string(frame * 10));
       }
       if (mode == "audio" && frame % 6 == 0) (frame / 6) % 2 ? m.SpeakerTone(440) : m.SpeakerOff();
+      if (mode == "sparse" && frame % 120 == 0) m.SpeakerTone(880);
+      if (mode == "sparse" && frame % 120 == 6) m.SpeakerOff();
       m.EndFrame();
     }
   }
@@ -121,7 +124,7 @@ int main(int argc, char** argv) {
                 d.size(), mean, std::sqrt(std::max(0.0, sq / d.size() - mean * mean)), d.front(),
                 d[d.size() * 99 / 100], d.back());
   }
-  if (mode == "audio") {
+  if (mode == "audio" || mode == "sparse") {
     const kal::AudioStats s = m.AudioStatistics();
     std::printf(
         "audio %s: %llu changes, latency push->callback mean %.2f ms, max %.2f ms, %llu over 15 ms; %llu "

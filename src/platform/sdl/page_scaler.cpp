@@ -29,6 +29,7 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
   ys_.assign(std::size_t(std::max(view_.h, 0)), {});
   view::SharpTaps(srcW, view_.w, xs_);
   view::SharpTaps(srcH, view_.h, ys_);
+  xk_ = srcW > 0 && view_.w % srcW == 0 ? view_.w / srcW : 0;
   xpack_.resize(xs_.size());
   for (std::size_t i = 0; i < xs_.size(); ++i) xpack_[i] = xs_[i].a | uint32_t(xs_[i].w) << 16;
   colFirst_.assign(std::size_t(std::max(srcW, 0)), view_.w);
@@ -52,6 +53,22 @@ void PageScaler::DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const
   const uint32_t* __restrict taps = xpack_.data();
   const uint32_t* __restrict lut = lut_;
   const int wy = ty.w;
+  if (xk_ > 0) {
+    // A whole factor across: each source pixel is xk_ equal window pixels, no seams to blend.
+    const int k = xk_;
+    for (int sx = x0 / k; sx <= x1 / k; ++sx) {
+      const uint32_t level =
+          wy == 0 ? (pa[sx] & 1u) * 256 : ((pa[sx] & 1u) * (256 - wy) + (pb[sx] & 1u) * wy);
+      const uint32_t px = lut[level];
+      uint32_t* out = row + sx * k;
+      if (k == 2) {
+        out[0] = px, out[1] = px;
+      } else {
+        for (int i = 0; i < k; ++i) out[i] = px;
+      }
+    }
+    return;
+  }
   if (wy == 0) {
     for (int ox = x0; ox <= x1; ++ox) {
       const uint32_t v = taps[ox], a = v & 0xFFFF, w = v >> 16;
@@ -90,7 +107,7 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
         const int x = t * kTile, n = std::min(kTile, srcW_ - x);
         bool differs;
         if (n == kTile) {  // a word at a time: both screen widths are whole tiles
-          uint64_t a, b;
+          uint32_t a, b;
           std::memcpy(&a, now + x, kTile);
           std::memcpy(&b, was + x, kTile);
           differs = a != b;

@@ -1,6 +1,6 @@
 // Draws the shown page (one byte per pixel, 0 or 1) into a 32-bit framebuffer at 4:3 with sharp
 // scaling, letterboxed. It remembers the last picture it drew and redraws only the window pixels
-// whose source tiles (8 pixels of a row) changed, so a frame in which a few stars and sprites
+// whose source tiles (4 pixels of a row) changed, so a frame in which a few stars and sprites
 // move costs little.
 // Plain C++ (no SDL): the windowed machine hands it the window's pixels.
 #pragma once
@@ -37,12 +37,13 @@ class PageScaler {
   int srcW_ = 0, srcH_ = 0, fbW_ = 0, fbH_ = 0;
   view::Rect view_;
   std::vector<view::Tap> xs_, ys_;
+  int xk_ = 0;                           // the across factor when it is whole (1280 for 640), else 0
   std::vector<uint32_t> xpack_;          // xs_ packed for the inner loop: a | w << 16 (b is a + 1 when w > 0)
   std::vector<int> colFirst_, colLast_;  // output columns that sample each source column
   std::vector<uint8_t> last_;
   // Changed source pixels: a bit per tile of kTile columns, kWords words per source row.
-  static constexpr int kTile = 8;
-  static constexpr int kWords = 2;  // 128 tiles: 1024 columns
+  static constexpr int kTile = 4;
+  static constexpr int kWords = 3;  // 192 tiles: 768 columns
   std::vector<uint64_t> dirty_;
   std::vector<uint32_t> rowbuf_;  // one output row, drawn once and copied to every row alike
   uint32_t lut_[257] = {};

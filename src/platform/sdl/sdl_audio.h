@@ -32,7 +32,7 @@ class SdlAudio {
   static constexpr uint64_t kBufferUs = uint64_t(kBufferSamples) * 1000000 / SpeakerSynth::kSampleRate;
   // How far the rendered stream runs behind the clock: one buffer, so that every sample it renders
   // lies in the past and its changes are known, plus a margin for an early callback.
-  static constexpr uint64_t kDelayUs = kBufferUs + 1500;
+  static constexpr uint64_t kDelayUs = kBufferUs + 1000;
 
   explicit SdlAudio(const HostClock& clock) : clock_(clock) {}
   ~SdlAudio() { Close(); }

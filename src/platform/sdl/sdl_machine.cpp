@@ -17,7 +17,8 @@ namespace kal {
 namespace {
 constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton numbers them
 constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
-constexpr uint64_t kLeadUs = 4000;   // how far the machine clock may run ahead of real time
+constexpr uint64_t kPumpEveryUs = 1000;
+constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead of real time
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -36,6 +37,8 @@ int ButtonNumber(uint8_t sdlButton) {
 struct SdlMachine::Host {
   HostClock clock;
   uint64_t floorUs = 0;  // the machine clock never reads less (see Advance)
+  uint64_t lastPumpUs = 0;
+  int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
@@ -158,8 +161,12 @@ void SdlMachine::ReleaseAll() {
 
 void SdlMachine::ToggleFullscreen() {
   Host& h = *host_;
+  if (h.window == nullptr) return;
   const bool full = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(h.window, &h.windowedW, &h.windowedH);
   SDL_SetWindowFullscreen(h.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, ask for its old size again: not every desktop restores it by itself.
+  if (full && h.windowedW > 0) SDL_SetWindowSize(h.window, h.windowedW, h.windowedH);
   h.framebufferStale = true;
   h.repaint = true;
 }
@@ -167,10 +174,17 @@ void SdlMachine::ToggleFullscreen() {
 void SdlMachine::PollHost() {
   Host& h = *host_;
   if (h.window == nullptr) return;
+  // The game may make many machine calls in a frame; asking the display server once a
+  // millisecond is plenty and spares the system calls.
+  const uint64_t now = h.clock.Us();
+  if (now - h.lastPumpUs >= kPumpEveryUs || now < h.lastPumpUs) {
+    SDL_PumpEvents();
+    h.lastPumpUs = now;
+  }
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
     switch (e.type) {
-      case SDL_QUIT:  // the close button, or SIGINT/SIGTERM caught by SDL
+      case SDL_QUIT:  // the window's close button
         HostClose();
         break;
       case SDL_WINDOWEVENT:
@@ -255,6 +269,12 @@ void SdlMachine::PollHost() {
 bool SdlMachine::EnsureFramebuffer() {
   Host& h = *host_;
   if (h.window == nullptr) return false;
+  // A resize does not always announce itself (a fullscreen switch without a window manager):
+  // the window's own size is the authority.
+  int pw = 0, ph = 0;
+  SDL_GetWindowSizeInPixels(h.window, &pw, &ph);
+  if (h.framebuffer != nullptr && (h.framebuffer->w != pw || h.framebuffer->h != ph))
+    h.framebufferStale = true;
   if (h.framebufferStale || h.framebuffer == nullptr) {
     h.framebufferStale = false;
     SDL_Surface* win = SDL_GetWindowSurface(h.window);
@@ -287,6 +307,9 @@ bool SdlMachine::PictureChanged() const {
 
 void SdlMachine::PresentNow() {
   Host& h = *host_;
+  // Counted as an attempt even when the window has no pixels to give (minimised, mid-resize):
+  // the next try waits for the display's rate instead of spinning.
+  h.lastPresentUs = ClockUs();
   if (!EnsureFramebuffer()) return;
   Surface& s = gfx();
   const bool open = s.IsOpen();
@@ -304,7 +327,6 @@ void SdlMachine::PresentNow() {
   h.repaint = false;
   h.shownChange = s.ChangeCount();
   h.shownOpen = open;
-  h.lastPresentUs = ClockUs();
   if (r.w <= 0) return;
   // One update for the whole picture, so the desktop never shows half of one.
   SDL_Rect rect{r.x, r.y, r.w, r.h};
@@ -338,18 +360,19 @@ void SdlMachine::Present(bool frameEnd) {
 
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
-  for (;;) {
-    const uint64_t now = ClockUs();
-    if (now >= deadline) return false;
-    const uint64_t rest = deadline - now;
-    if (host_->window != nullptr && rest >= 2000) {
-      // SDL waits on the display connection itself: no polling while nothing happens.
-      if (SDL_WaitEventTimeout(nullptr, int((rest - 1000) / 1000)) == 1) return true;
-      continue;
-    }
-    host_->clock.SleepUntil(deadline);
+  Host& h = *host_;
+  const uint64_t now = ClockUs();
+  if (now >= deadline) return false;
+  const uint64_t rest = deadline - now;
+  if (h.window == nullptr || rest < 1000) {
+    h.clock.SleepUntil(deadline);
     return false;
   }
+  // SDL waits on the display connection itself: no polling while nothing happens. Its timeout is
+  // in whole milliseconds, rounded up: a tick is at most a millisecond late, for one wake-up less.
+  const bool event = SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
+  h.lastPumpUs = h.clock.Us();  // it has just asked the display server
+  return event;
 }
 
 void SdlMachine::PresentDue(uint64_t now) {

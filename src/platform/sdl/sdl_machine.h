@@ -3,8 +3,17 @@
 //
 // The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
 // letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
-// handed over as one update per picture. That keeps a running game at a few per cent of a core
-// even without a graphics card. Frames are paced on the machine clock, not on vertical sync.
+// handed over as one update per picture, so the desktop never shows half of one. That keeps a
+// running game at a few per cent of a core even without a graphics card.
+//
+// Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
+// grid stays exact at any --fps and on any display, and a wait never blocks in the driver. On a
+// display whose rate differs slightly from --fps one frame in many seconds is shown twice or not
+// at all; that beat is the price of a clock that never drifts from the game's.
+//
+// Window size: --scale N gives N times 640x480 (720x540 with --hercules), one window pixel per
+// emulated pixel across at N = 1; without it the window is 1280x960, or the largest 4:3 window
+// that fits the desktop. The picture keeps 4:3 in any window, bars filling the rest.
 #pragma once
 
 #include <memory>

@@ -67,25 +67,42 @@ TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
     for (int x = r.x; x < r.x + r.w; ++x) EXPECT_NE(f.fb.at(x, y), 0x12345678u) << x << "," << y;
 }
 
-// A 200-line screen at 960 lines blends a seam row; it must match a full repaint exactly.
-TEST(PageScaler, ChangesDrawTheSameAsAFullRepaint) {
-  Fixture f(640, 200, 1000, 700);
-  f.Draw();
-  uint32_t seed = 7;
-  for (int step = 0; step < 5; ++step) {
-    for (int n = 0; n < 60; ++n) {
-      seed = seed * 1103515245 + 12345;
-      f.page[(seed >> 8) % f.page.size()] ^= 1;
-    }
+// Changes drawn piece by piece end as a full repaint of the same page would, and every window
+// pixel is the sharp blend of its source pixels, whole factors across or not.
+TEST(PageScaler, ChangesDrawTheSameAsAFullRepaintAndTheBlendIsRight) {
+  struct Case {
+    int srcW, srcH, fbW, fbH;
+  };
+  for (const Case c : {Case{640, 200, 1000, 700}, Case{640, 200, 1280, 960}, Case{720, 348, 1920, 1080}}) {
+    Fixture f(c.srcW, c.srcH, c.fbW, c.fbH);
     f.Draw();
-    Fixture full(640, 200, 1000, 700);
-    full.page = f.page;
-    full.Draw();
-    ASSERT_EQ(f.fb.px, full.fb.px) << "step " << step;
+    uint32_t seed = 7;
+    for (int step = 0; step < 3; ++step) {
+      for (int n = 0; n < 60; ++n) {
+        seed = seed * 1103515245 + 12345;
+        f.page[(seed >> 8) % f.page.size()] ^= 1;
+      }
+      f.Draw();
+      Fixture full(c.srcW, c.srcH, c.fbW, c.fbH);
+      full.page = f.page;
+      full.Draw();
+      ASSERT_EQ(f.fb.px, full.fb.px) << c.fbW << "x" << c.fbH << " step " << step;
+    }
+    const view::Rect pic = f.scaler.Picture();
+    std::vector<view::Tap> xs(std::size_t(pic.w)), ys(std::size_t(pic.h));
+    view::SharpTaps(c.srcW, pic.w, xs);
+    view::SharpTaps(c.srcH, pic.h, ys);
+    auto src = [&](int x, int y) { return double(f.page[std::size_t(y * c.srcW + x)]); };
+    for (int y = 0; y < pic.h; y += 7) {
+      for (int x = 0; x < pic.w; ++x) {
+        const view::Tap tx = xs[std::size_t(x)], ty = ys[std::size_t(y)];
+        auto across = [&](int sy) { return src(tx.a, sy) * (256 - tx.w) / 256 + src(tx.b, sy) * tx.w / 256; };
+        const double level = across(ty.a) * (256 - ty.w) / 256 + across(ty.b) * ty.w / 256;
+        const int grey = int(f.fb.at(pic.x + x, pic.y + y) & 0xFF);
+        ASSERT_NEAR(grey, level * 255, 2.0) << c.fbW << "x" << c.fbH << " at " << x << "," << y;
+      }
+    }
   }
-  bool grey = false;
-  for (uint32_t p : f.fb.px) grey = grey || (p != kBlack && p != kWhite);
-  EXPECT_TRUE(grey) << "a non-whole ratio blends its seams";
 }
 
 }  // namespace kal

@@ -1,0 +1,65 @@
+// The windowed machine's picture path: the shown page scaled sharp into a 1280x960 window, once
+// whole (a new screen) and as a frame of play where only stars and enemies moved.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/sdl/page_scaler.h"
+#include "platform/surface.h"
+
+namespace kal {
+namespace {
+
+struct Window {
+  PageScaler scaler;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(1280 * 960);
+  Window() {
+    scaler.SetColours(0xFF000000, 0xFFFFFFFF, 16, 8, 0);
+    scaler.Configure(640, 200, 1280, 960);
+  }
+};
+
+void BM_ScaleWholeScreen(benchmark::State& state) {
+  Surface g(false);
+  g.OpenGraphics(kAdapterCga, kCgaHighMode);
+  for (int y = 0; y < 200; y += 10) g.DrawText(0, y, "THE WHOLE SCREEN CHANGES AT ONCE, AS A NEW PAGE DOES");
+  Window w;
+  for (auto _ : state)
+    benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true));
+}
+BENCHMARK(BM_ScaleWholeScreen);
+
+void BM_ScaleFrameOfPlay(benchmark::State& state) {
+  Surface g(false);
+  g.OpenGraphics(kAdapterCga, kCgaHighMode);
+  Window w;
+  w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true);
+  int stars[50][3];
+  for (int i = 0; i < 50; ++i)
+    stars[i][0] = i * 397 % 400, stars[i][1] = i * 131 % 200, stars[i][2] = 1 + i % 3;
+  int frame = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ++frame;
+    for (auto& s : stars) {
+      g.PlotPixel(s[0], s[1], 0);
+      s[1] = (s[1] + s[2]) % 200;
+      g.PlotPixel(s[0], s[1], 1);
+    }
+    for (int e = 0; e < 10; ++e) {
+      const int x = 200 + int(150 * std::cos((frame + e * 40) / 60.0));
+      const int y = 85 + int(70 * std::sin((frame + e * 40) / 45.0));
+      g.SetFill(0, 0);
+      g.FillRectangle(x - 2, y - 2, x + 31, y + 31);
+      g.SetFill(1, 1);
+      g.FillRectangle(x, y, x + 29, y + 29);
+    }
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, false));
+  }
+}
+BENCHMARK(BM_ScaleFrameOfPlay);
+
+}  // namespace
+}  // namespace kal
