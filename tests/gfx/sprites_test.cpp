@@ -5,6 +5,7 @@
 #include <string>
 
 #include "support/disk_game.h"
+#include "support/one_bit_bmp.h"
 
 namespace kal {
 namespace {
@@ -19,26 +20,9 @@ bool TilePixel(int n, int x, int y) {
 
 // A 320x100 sheet (wider and taller than the 300x90 that is used), rows padded to 4 bytes.
 std::string Sheet() {
-  const int width = 320, height = 100, rowBytes = 40;
-  std::string s(62, '\0');
-  s[0] = 'B';
-  s[1] = 'M';
-  s[10] = 62;
-  s[14] = 40;
-  s[18] = static_cast<char>(width & 0xFF);
-  s[19] = static_cast<char>(width >> 8);
-  s[22] = height;
-  s[26] = s[28] = 1;
-  for (int y = height - 1; y >= 0; --y) {
-    std::string row(rowBytes, '\0');
-    for (int x = 0; x < width; ++x) {
-      const bool set =
-          x < 300 && y < 90 ? TilePixel(y / 30 * 10 + x / 30 + 1, x % 30, y % 30) : (x + y) % 2 == 0;
-      if (set) row[x / 8] = static_cast<char>(row[x / 8] | (0x80 >> (x % 8)));
-    }
-    s += row;
-  }
-  return s;
+  return test::OneBitBmp(320, 100, [](int x, int y) {
+    return x < 300 && y < 90 ? TilePixel(y / 30 * 10 + x / 30 + 1, x % 30, y % 30) : (x + y) % 2 == 0;
+  });
 }
 
 class SpritesTest : public ::testing::TestWithParam<bool> {

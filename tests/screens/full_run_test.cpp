@@ -7,6 +7,7 @@
 
 #include "platform/headless/headless_machine.h"
 #include "shell/run_game.h"
+#include "support/one_bit_bmp.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -14,27 +15,10 @@ namespace {
 
 // A 300 x 90 one-bit sheet: every tile a filled square with a hollow middle.
 std::string SpriteSheet() {
-  constexpr int kWidth = 300, kHeight = 90, kRowBytes = 40;  // 38 bytes of pixels, 2 of padding
-  std::string bmp(62, '\0');
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  bmp[10] = 62;
-  bmp[14] = 40;
-  bmp[18] = static_cast<char>(kWidth & 0xFF);
-  bmp[19] = static_cast<char>(kWidth >> 8);
-  bmp[22] = kHeight;
-  bmp[26] = 1;
-  bmp[28] = 1;
-  for (int row = kHeight - 1; row >= 0; --row) {
-    std::string bits(kRowBytes, '\0');
-    for (int x = 0; x < kWidth; ++x) {
-      const int tx = x % 30, ty = row % 30;
-      const bool hollow = tx > 8 && tx < 21 && ty > 8 && ty < 21;
-      if (!hollow) bits[x / 8] = static_cast<char>(bits[x / 8] | (0x80 >> (x % 8)));
-    }
-    bmp += bits;
-  }
-  return bmp;
+  return test::OneBitBmp(300, 90, [](int x, int y) {
+    const int tx = x % 30, ty = y % 30;
+    return !(tx > 8 && tx < 21 && ty > 8 && ty < 21);
+  });
 }
 
 std::string ScoreFile(int newPlace, const std::string& newName, int newScore) {
