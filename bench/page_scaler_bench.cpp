@@ -1,8 +1,12 @@
 // The windowed machine's picture path: the shown page scaled sharp into a 1280x960 window, once
-// whole (a new screen) and as a frame of play where only stars and enemies moved.
+// whole (a new screen) and as a frame of play where only stars and enemies moved. The window
+// sleeps most of a frame, so the frame of play is also timed after 15 ms of sleep: caches and
+// page tables have gone cold by then, which costs the scaler more than its arithmetic.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "platform/sdl/page_scaler.h"
@@ -55,11 +59,12 @@ void BM_ScaleFrameOfPlay(benchmark::State& state) {
       g.SetFill(1, 1);
       g.FillRectangle(x, y, x + 29, y + 29);
     }
+    if (state.range(0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
     state.ResumeTiming();
     benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, false));
   }
 }
-BENCHMARK(BM_ScaleFrameOfPlay);
+BENCHMARK(BM_ScaleFrameOfPlay)->ArgName("asleep")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace kal

@@ -42,6 +42,7 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
   }
   if (!sameScreen) last_.assign(std::size_t(srcW) * srcH, 0);
   dirty_.assign(std::size_t(std::max(srcH, 0)) * kWords, 0);
+  rowDirty_.assign(std::size_t(std::max(srcH, 0)), 0);
   rowbuf_.assign(std::size_t(std::max(view_.w, 1)), 0);
   fresh_ = true;
 }
@@ -84,8 +85,50 @@ void PageScaler::DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const
   }
 }
 
-view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int pitchBytes, bool full) {
-  if (srcW_ <= 0 || srcH_ <= 0 || view_.w <= 0 || page.size() < last_.size()) return {};
+int PageScaler::GroupEnd(int top) const {
+  const view::Tap ty = ys_[top];
+  int end = top + 1;
+  while (end < view_.h && ys_[end].a == ty.a && ys_[end].b == ty.b && ys_[end].w == ty.w) ++end;
+  return end;
+}
+
+int PageScaler::Runs(view::Tap ty, Run* runs) const {
+  if (!rowDirty_[ty.a] && (ty.w == 0 || !rowDirty_[ty.b])) return 0;
+  int runCount = 0;
+  const uint64_t* ma = &dirty_[std::size_t(ty.a) * kWords];
+  const uint64_t* mb = &dirty_[std::size_t(ty.b) * kWords];
+  for (int k = 0; k < kWords; ++k) {
+    // A blended row shows both source rows: a change in either redraws it.
+    for (uint64_t rest = ma[k] | (ty.w != 0 ? mb[k] : 0); rest != 0;) {
+      const int t = std::countr_zero(rest);
+      const int u = t + std::countr_one(rest >> t) - 1;
+      rest &= u + 1 >= 64 ? 0 : ~uint64_t(0) << (u + 1);
+      const int first = k * 64 + t, last = k * 64 + u;
+      const int x0 = colFirst_[first * kTile], x1 = colLast_[std::min(last * kTile + kTile, srcW_) - 1];
+      if (runCount > 0 && x0 <= runs[runCount - 1].x1 + 1) {
+        runs[runCount - 1].x1 = x1;
+      } else {
+        runs[runCount++] = {x0, x1};
+      }
+    }
+  }
+  return runCount;
+}
+
+view::Rect PageScaler::Damage::Bounds() const {
+  if (count == 0) return {};
+  int x0 = rects[0].x, y0 = rects[0].y, x1 = x0 + rects[0].w, y1 = y0 + rects[0].h;
+  for (int i = 1; i < count; ++i) {
+    x0 = std::min(x0, rects[i].x), y0 = std::min(y0, rects[i].y);
+    x1 = std::max(x1, rects[i].x + rects[i].w), y1 = std::max(y1, rects[i].y + rects[i].h);
+  }
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+PageScaler::Damage PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int pitchBytes,
+                                    bool full) {
+  Damage out;
+  if (srcW_ <= 0 || srcH_ <= 0 || view_.w <= 0 || page.size() < last_.size()) return out;
   full = full || fresh_;
   fresh_ = false;
   auto fbRow = [&](int y) {
@@ -94,35 +137,47 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
 
   // Which tiles of each source row changed; take them over.
   const int tiles = std::min((srcW_ + kTile - 1) / kTile, 64 * kWords);
+  const int tracked = std::min(srcW_, tiles * kTile);
   bool any = full;
   for (int y = 0; y < srcH_; ++y) {
     const uint8_t* now = page.data() + std::size_t(y) * srcW_;
     uint8_t* was = last_.data() + std::size_t(y) * srcW_;
     uint64_t* mask = &dirty_[std::size_t(y) * kWords];
     for (int k = 0; k < kWords; ++k) mask[k] = 0;
+    rowDirty_[std::size_t(y)] = 0;
     if (full) {
       for (int t = 0; t < tiles; ++t) mask[t / 64] |= uint64_t(1) << (t % 64);
+      std::memcpy(was, now, std::size_t(srcW_));
     } else if (std::memcmp(now, was, std::size_t(srcW_)) != 0) {
-      for (int t = 0; t < tiles; ++t) {
-        const int x = t * kTile, n = std::min(kTile, srcW_ - x);
-        bool differs;
-        if (n == kTile) {  // a word at a time: both screen widths are whole tiles
-          uint32_t a, b;
-          std::memcpy(&a, now + x, kTile);
-          std::memcpy(&b, was + x, kTile);
-          differs = a != b;
-        } else {
-          differs = std::memcmp(now + x, was + x, std::size_t(n)) != 0;
-        }
-        if (differs) mask[t / 64] |= uint64_t(1) << (t % 64);
+      // Eight pixels (two tiles) to a word; only what differs is taken over.
+      int x = 0;
+      for (; x + 2 * kTile <= tracked; x += 2 * kTile) {
+        uint64_t a, b;
+        std::memcpy(&a, now + x, 8);
+        std::memcpy(&b, was + x, 8);
+        const uint64_t d = a ^ b;
+        if (d == 0) continue;
+        std::memcpy(was + x, &a, 8);
+        uint64_t first = uint32_t(d), second = d >> 32;  // the word's first four pixels, then the rest
+        if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
+        const int t = x / kTile;
+        mask[t / 64] |= uint64_t(first != 0) << (t % 64);
+        mask[(t + 1) / 64] |= uint64_t(second != 0) << ((t + 1) % 64);
       }
-      any = true;
+      for (; x < tracked; x += kTile) {
+        const std::size_t n = std::size_t(std::min(kTile, tracked - x));
+        if (std::memcmp(now + x, was + x, n) == 0) continue;
+        std::memcpy(was + x, now + x, n);
+        mask[x / kTile / 64] |= uint64_t(1) << (x / kTile % 64);
+      }
+      if (tracked < srcW_) std::memcpy(was + tracked, now + tracked, std::size_t(srcW_ - tracked));
     } else {
       continue;
     }
-    std::memcpy(was, now, std::size_t(srcW_));
+    rowDirty_[std::size_t(y)] = 1;
+    any = true;
   }
-  if (!any) return {};
+  if (!any) return out;
 
   if (full) {  // the bars
     for (int y = 0; y < fbH_; ++y) {
@@ -136,49 +191,81 @@ view::Rect PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int
     }
   }
 
-  int minX = view_.w, maxX = -1, minY = view_.h, maxY = -1;
-  struct Run {
-    int x0, x1;
-  };
-  Run runs[64 * kWords];
-  int runCount = 0;
-  view::Tap prev{0xFFFF, 0xFFFF, 0};
-  for (int oy = 0; oy < view_.h; ++oy) {
-    const view::Tap ty = ys_[oy];
-    if (ty.a != prev.a || ty.b != prev.b || ty.w != prev.w) {
-      // A new sampling of the source: find the changed runs of tiles and draw them once.
-      prev = ty;
-      runCount = 0;
-      const uint64_t* ma = &dirty_[std::size_t(ty.a) * kWords];
-      const uint64_t* mb = &dirty_[std::size_t(ty.b) * kWords];
-      for (int k = 0; k < kWords; ++k) {
-        for (uint64_t rest = ma[k] | (ty.w != 0 ? mb[k] : 0); rest != 0;) {
-          const int t = std::countr_zero(rest);
-          const int u = t + std::countr_one(rest >> t) - 1;
-          rest &= u + 1 >= 64 ? 0 : ~uint64_t(0) << (u + 1);
-          const int first = k * 64 + t, last = k * 64 + u;
-          const int x0 = colFirst_[first * kTile], x1 = colLast_[std::min(last * kTile + kTile, srcW_) - 1];
-          if (runCount > 0 && x0 <= runs[runCount - 1].x1 + 1) {
-            runs[runCount - 1].x1 = x1;
-          } else {
-            runs[runCount++] = {x0, x1};
-          }
+  // Output rows come in groups sampling the same source rows alike: each group's changed runs
+  // are drawn once and copied to its rows.
+  Run runs[kMaxRuns];
+  if (!full) {
+    // The window's pixels have gone cold while we slept between frames, and the changed rows lie
+    // a page apart each: ask for all of them first, so that the waits overlap instead of coming
+    // one after the other in the copies.
+    for (int top = 0; top < view_.h;) {
+      const int end = GroupEnd(top);
+      const int runCount = Runs(ys_[top], runs);
+      for (int y = top; y < end && runCount > 0; ++y) {
+        const uint32_t* row = fbRow(view_.y + y) + view_.x;
+        for (int r = 0; r < runCount; ++r) {
+          __builtin_prefetch(row + runs[r].x0, 1);
+          __builtin_prefetch(row + runs[r].x1, 1);
         }
       }
-      for (int r = 0; r < runCount; ++r) DrawRow(oy, runs[r].x0, runs[r].x1, rowbuf_.data());
+      top = end;
     }
-    if (runCount == 0) continue;
-    uint32_t* row = fbRow(view_.y + oy) + view_.x;
-    for (int r = 0; r < runCount; ++r) {
-      std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
-                  std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
-      minX = std::min(minX, runs[r].x0), maxX = std::max(maxX, runs[r].x1);
-    }
-    minY = std::min(minY, oy), maxY = oy;
   }
-  if (full) return {0, 0, fbW_, fbH_};
-  if (maxX < 0) return {};
-  return {view_.x + minX, view_.y + minY, maxX - minX + 1, maxY - minY + 1};
+  // Changed places close to each other, across or down, go into one rectangle.
+  struct Box {
+    int x0, x1, y0, y1;  // picture pixels, inclusive
+  };
+  Box boxes[Damage::kMax];
+  int boxCount = 0;
+  int open[Damage::kMax], openCount = 0;  // the boxes ending close above the group
+  constexpr int kNearX = 64;              // window pixels between changes that one box still spans
+  constexpr int kNearY = 24;
+  for (int top = 0; top < view_.h;) {
+    const int end = GroupEnd(top);
+    const int runCount = Runs(ys_[top], runs);
+    for (int r = 0; r < runCount; ++r) DrawRow(top, runs[r].x0, runs[r].x1, rowbuf_.data());
+    for (int y = top; y < end && runCount > 0; ++y) {
+      uint32_t* row = fbRow(view_.y + y) + view_.x;
+      for (int r = 0; r < runCount; ++r)
+        std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
+                    std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
+    }
+    for (int r = 0; r < runCount && !full;) {
+      Box span{runs[r].x0, runs[r].x1, top, end - 1};
+      for (++r; r < runCount && runs[r].x0 <= span.x1 + kNearX; ++r) span.x1 = runs[r].x1;
+      int into = -1;
+      for (int i = 0; i < openCount && into < 0; ++i) {
+        const Box& b = boxes[open[i]];
+        if (span.x0 <= b.x1 + kNearX && b.x0 <= span.x1 + kNearX) into = open[i];
+      }
+      if (into < 0 && boxCount < Damage::kMax) {
+        into = boxCount;
+        boxes[boxCount++] = span;
+        open[openCount++] = into;
+      } else {
+        if (into < 0) into = Damage::kMax - 1;  // out of boxes: the last takes in the rest
+        Box& b = boxes[into];
+        b = {std::min(b.x0, span.x0), std::max(b.x1, span.x1), std::min(b.y0, span.y0), span.y1};
+        if (std::find(open, open + openCount, into) == open + openCount) open[openCount++] = into;
+      }
+    }
+    top = end;
+    int keep = 0;
+    for (int i = 0; i < openCount; ++i)
+      if (boxes[open[i]].y1 + kNearY >= top) open[keep++] = open[i];
+    openCount = keep;
+  }
+  if (full) {
+    out.count = 1;
+    out.rects[0] = {0, 0, fbW_, fbH_};
+    return out;
+  }
+  out.count = boxCount;
+  for (int i = 0; i < boxCount; ++i) {
+    const Box& b = boxes[i];
+    out.rects[i] = {view_.x + b.x0, view_.y + b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
+  }
+  return out;
 }
 
 }  // namespace kal

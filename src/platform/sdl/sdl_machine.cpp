@@ -322,16 +322,26 @@ void SdlMachine::PresentNow() {
   std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  const view::Rect r = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  const PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
   h.shownChange = s.ChangeCount();
   h.shownOpen = open;
-  if (r.w <= 0) return;
-  // One update for the whole picture, so the desktop never shows half of one.
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
-  if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rect, SDL_GetWindowSurface(h.window), &rect);
-  SDL_UpdateWindowSurfaceRects(h.window, &rect, 1);
+  Show(d);
+}
+
+// All of a picture's rectangles go in one update, so the desktop never shows half of one; the
+// window system copies only those, not the box around stars spread over the whole field.
+void SdlMachine::Show(const PageScaler::Damage& d) {
+  Host& h = *host_;
+  if (d.count <= 0) return;
+  SDL_Rect rects[PageScaler::Damage::kMax];
+  for (int i = 0; i < d.count; ++i) {
+    const view::Rect& r = d.rects[i];
+    rects[i] = {r.x, r.y, r.w, r.h};
+    if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rects[i], SDL_GetWindowSurface(h.window), &rects[i]);
+  }
+  SDL_UpdateWindowSurfaceRects(h.window, rects, d.count);
 }
 
 // After a resize or an expose: the last complete picture again, never the page being drawn.
@@ -340,13 +350,11 @@ void SdlMachine::Repaint() {
   if (!EnsureFramebuffer()) return;
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  const view::Rect r = h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
+  const PageScaler::Damage d =
+      h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
-  if (r.w <= 0) return;
-  SDL_Rect rect{r.x, r.y, r.w, r.h};
-  if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rect, SDL_GetWindowSurface(h.window), &rect);
-  SDL_UpdateWindowSurfaceRects(h.window, &rect, 1);
+  Show(d);
 }
 
 void SdlMachine::Present(bool frameEnd) {

@@ -3,7 +3,8 @@
 //
 // The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
 // letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
-// handed over as one update per picture, so the desktop never shows half of one. That keeps a
+// handed over as one update per picture (a few rectangles around the changes), so the desktop
+// never shows half of one. That keeps a
 // running game at a few per cent of a core even without a graphics card.
 //
 // Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
@@ -19,6 +20,7 @@
 #include <memory>
 
 #include "platform/machine.h"
+#include "platform/sdl/page_scaler.h"
 #include "platform/sdl/sdl_audio.h"
 
 namespace kal {
@@ -49,6 +51,7 @@ class SdlMachine : public Machine {
   std::unique_ptr<Host> host_;
 
   void PresentNow();
+  void Show(const PageScaler::Damage& d);
   void Repaint();
   bool EnsureFramebuffer();
   bool PictureChanged() const;

@@ -24,7 +24,7 @@ struct Fixture {
     scaler.SetColours(kBlack, kWhite, 16, 8, 0);
     scaler.Configure(srcW, srcH, fbW, fbH);
   }
-  view::Rect Draw(bool full = false) { return scaler.Draw(page, fb.px.data(), fb.w * 4, full); }
+  PageScaler::Damage Draw(bool full = false) { return scaler.Draw(page, fb.px.data(), fb.w * 4, full); }
 };
 
 }  // namespace
@@ -32,7 +32,9 @@ struct Fixture {
 TEST(PageScaler, FirstDrawPaintsEverythingBarsBlackAndWholeRatiosCrisp) {
   Fixture f(4, 2, 10, 6);  // picture 8x6 at x 1, two columns of bars
   f.page = {1, 0, 1, 0, 0, 1, 0, 1};
-  EXPECT_EQ(f.Draw(), (view::Rect{0, 0, 10, 6}));
+  const PageScaler::Damage d = f.Draw();
+  ASSERT_EQ(d.count, 1);
+  EXPECT_EQ(d.rects[0], (view::Rect{0, 0, 10, 6}));
   for (int y = 0; y < 6; ++y) {
     EXPECT_EQ(f.fb.at(0, y), kBlack);
     EXPECT_EQ(f.fb.at(9, y), kBlack);
@@ -45,10 +47,10 @@ TEST(PageScaler, FirstDrawPaintsEverythingBarsBlackAndWholeRatiosCrisp) {
 TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
   Fixture f(640, 200, 1280, 960);
   f.Draw();
-  EXPECT_EQ(f.Draw().w, 0);
+  EXPECT_EQ(f.Draw().count, 0);
   f.fb.px.assign(f.fb.px.size(), 0x12345678);  // anything the scaler writes again shows up
   f.page[std::size_t(100 * 640 + 300)] = 1;
-  const view::Rect r = f.Draw();
+  const view::Rect r = f.Draw().Bounds();
   // Column 300 is window columns 600-601; row 100 is rows 480-484 (plus a blended seam). What is
   // redrawn is its tile of 16 columns, 288-303: window columns 576-607.
   EXPECT_LE(r.x, 600);
@@ -65,6 +67,42 @@ TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
   // Every window pixel inside the reported rectangle was written.
   for (int y = r.y; y < r.y + r.h; ++y)
     for (int x = r.x; x < r.x + r.w; ++x) EXPECT_NE(f.fb.at(x, y), 0x12345678u) << x << "," << y;
+}
+
+// Stars spread over the field come back as small rectangles around each, not the box around them
+// all, and every window pixel written lies in one of them however many places changed.
+TEST(PageScaler, ScatteredChangesComeBackAsSmallRectanglesAroundAllThatWasWritten) {
+  for (const int places : {4, 300}) {
+    Fixture f(640, 200, 1280, 960);
+    f.Draw();
+    f.fb.px.assign(f.fb.px.size(), 0x12345678);
+    for (int i = 0; i < places; ++i) f.page[std::size_t((i * 37 % 200) * 640 + i * 151 % 640)] = 1;
+    const PageScaler::Damage d = f.Draw();
+    ASSERT_GT(d.count, 0);
+    ASSERT_LE(d.count, PageScaler::Damage::kMax);
+    auto inside = [&](int x, int y) {
+      for (int i = 0; i < d.count; ++i) {
+        const view::Rect& r = d.rects[i];
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+      }
+      return false;
+    };
+    int written = 0;
+    for (int y = 0; y < f.fb.h; ++y)
+      for (int x = 0; x < f.fb.w; ++x)
+        if (f.fb.at(x, y) != 0x12345678u) {
+          ++written;
+          ASSERT_TRUE(inside(x, y)) << places << " places, " << x << "," << y;
+        }
+    EXPECT_GT(written, 0);
+    if (places == 4) {
+      long area = 0;
+      for (int i = 0; i < d.count; ++i) area += long(d.rects[i].w) * d.rects[i].h;
+      const view::Rect all = d.Bounds();
+      EXPECT_EQ(d.count, 4);
+      EXPECT_LT(area * 100, long(all.w) * all.h);
+    }
+  }
 }
 
 // Changes drawn piece by piece end as a full repaint of the same page would, and every window
