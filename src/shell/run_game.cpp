@@ -43,7 +43,7 @@ void CloseRequested(void* game) {
 
 }  // namespace
 
-void RunGame(Game& g) {
+void StartUp(Game& g) {
   InstallKeyboardHandler(g);
   InitDisplay(g);  // the title word stays up while the data files load
   InitStars(g);
@@ -53,6 +53,10 @@ void RunGame(Game& g) {
   InitMouse(g);
   g.gfx.ClearScreen();
   LoadSprites(g);
+}
+
+void RunGame(Game& g) {
+  StartUp(g);
   Intro(g);
   // Title, a game, the high-score step, for ever; only Quit (from the title or the name entry)
   // ends it. Each game starts itself afresh.

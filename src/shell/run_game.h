@@ -9,6 +9,8 @@
 namespace kal {
 
 void RunGame(Game& g);
+// Start-up up to the intro: handlers, display, stars, data files, sound tick, mouse, sprites.
+void StartUp(Game& g);
 [[noreturn]] void Quit(Game& g);
 int RunProgram(Machine& machine);
 

@@ -10,17 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "content/enemy_data.h"
-#include "content/high_scores.h"
-#include "gfx/display.h"
-#include "gfx/sprites.h"
-#include "gfx/starfield.h"
 #include "platform/headless/headless_machine.h"
-#include "platform/keyboard.h"
-#include "platform/mouse.h"
-#include "platform/sound.h"
 #include "shell/game.h"
 #include "shell/game_flow.h"
+#include "shell/run_game.h"
 
 namespace kal {
 namespace {
@@ -287,15 +280,7 @@ Playthrough Play(Skill skill, const char* who) {
   auto game = std::make_unique<Game>(m);
   Game& g = *game;
   // Start-up as the program does it, without the intro and the title page.
-  InstallKeyboardHandler(g);
-  InitDisplay(g);
-  InitStars(g);
-  LoadEnemyData(g);
-  LoadHighScores(g);
-  InstallSoundTimer(g);
-  InitMouse(g);
-  g.gfx.ClearScreen();
-  LoadSprites(g);
+  StartUp(g);
   Pilot pilot(g, skill);
   m.pilot = &pilot;
   PlayGame(g);
