@@ -39,6 +39,10 @@ struct Report {
     out << (dir / std::string(file)).string() << ":" << line << ": " << message << "\n";
     ++problems;
   }
+  // A file that stops the game as it reads it (missing, unreadable, cut short).
+  void Unreadable(std::string_view file, const ProgramStop& stop) {
+    Problem(file, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+  }
 };
 
 // A fresh machine and game for one file, so that a file that stops the game (missing, unreadable)
@@ -160,7 +164,7 @@ inline EnemyFacts CheckEnemyData(const std::filesystem::path& dir, Report& r) {
   try {
     LoadEnemyData(g);
   } catch (const ProgramStop& stop) {
-    r.Problem(kFile, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+    r.Unreadable(kFile, stop);
     return facts;
   }
   facts.read = true;
@@ -304,7 +308,7 @@ inline void CheckLevel(const std::filesystem::path& dir, Report& r, unsigned lev
     g.state.level = static_cast<uint8_t>(level);
     LoadLevel(g);
   } catch (const ProgramStop& stop) {
-    r.Problem(file, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+    r.Unreadable(file, stop);
     return;
   }
   const int fileLines = CountLines(dir, file);
@@ -360,7 +364,7 @@ inline void CheckInstructions(const std::filesystem::path& dir, Report& r) {
     }
     g.m.CloseText(f);
   } catch (const ProgramStop& stop) {
-    r.Problem(kFile, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+    r.Unreadable(kFile, stop);
     return;
   }
   if (const int lines = CountLines(dir, kFile); lines > 75)
@@ -374,7 +378,7 @@ inline void CheckHighScores(const std::filesystem::path& dir, Report& r) {
   try {
     LoadHighScores(g);
   } catch (const ProgramStop& stop) {
-    r.Problem(kFile, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+    r.Unreadable(kFile, stop);
     return;
   }
   if (const int lines = CountLines(dir, kFile); lines < 20)
@@ -401,7 +405,7 @@ inline void CheckSpriteSheet(const std::filesystem::path& dir, Report& r) {
     InitDisplay(g);
     LoadSprites(g);
   } catch (const ProgramStop& stop) {
-    r.Problem(kFile, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
+    r.Unreadable(kFile, stop);
     return;
   }
   // The eraser must wipe a tile out completely: drawn alone, it leaves the field blank.

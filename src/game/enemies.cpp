@@ -4,6 +4,7 @@
 
 #include "content/level_file.h"
 #include "game/records.h"
+#include "game/status.h"
 #include "platform/sound.h"
 
 namespace kal {
@@ -13,7 +14,6 @@ namespace {
 constexpr uint16_t kSpawnInterval = 20;  // a tick on the 21st frame, then every 21st
 constexpr uint16_t kWarningTicks = 25;
 constexpr uint8_t kWarningEffect = 7;
-constexpr uint8_t kBannerLife = 80;
 
 bool SlotFree(const EnemySlot& s) {
   // Sums modulo 65536, as the original had: a slot just past 0 (up to 30 pixels) still counts as
@@ -38,8 +38,7 @@ void SpawnEnemies(Game& g) {
     StartSoundEffect(g, kWarningEffect);
     // A running banner is left alone; the warning waits for an idle line.
     if (g.state.bannerTimer == 0) {
-      g.state.bannerText = "TARGET NEAR!";
-      g.state.bannerTimer = kBannerLife;
+      RaiseBanner(g, "TARGET NEAR!");
     }
   }
 

@@ -16,7 +16,6 @@ namespace {
 constexpr int16_t kShotStep = 10;
 constexpr int16_t kShotLength = 20;
 constexpr uint16_t kBonusStep = 250;
-constexpr uint8_t kBannerLife = 80;
 constexpr uint8_t kHitEffect = 3;
 constexpr uint8_t kBonusEffect = 2;
 constexpr uint8_t kPraiseEffect = 4;
@@ -38,13 +37,11 @@ void ScoreHit(Game& g, const EnemySlot& s) {
     st.nextBonus = static_cast<uint16_t>(st.nextBonus + kBonusStep);
     AddLives(g, 1);
     ShowLives(g);
-    st.bannerText = "BONUS-LIVE!";
-    st.bannerTimer = kBannerLife;
+    RaiseBanner(g, "BONUS-LIVE!");
     StartSoundEffect(g, kBonusEffect);
   }
   if (st.praiseIndex <= kPraiseTable.size() && st.score >= kPraiseTable[st.praiseIndex].threshold) {
-    st.bannerText = kPraiseTable[st.praiseIndex].text;
-    st.bannerTimer = kBannerLife;
+    RaiseBanner(g, kPraiseTable[st.praiseIndex].text);
     StartSoundEffect(g, kPraiseEffect);
     ++st.praiseIndex;
   }

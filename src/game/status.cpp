@@ -44,7 +44,7 @@ void UpdateBanner(Game& g) {
     // Drawn again every frame over whatever crossed the line since.
     CentreText(g, kBannerY, g.state.bannerText);
     --t;
-  } else if (t == 1 || t == 80) {
+  } else if (t == 1 || t == kBannerLife) {
     g.gfx.FillRectangle(0, kBannerY, 400, kBannerY + 7);
     --t;
   }
