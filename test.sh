@@ -1,21 +1,23 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once on a normal build, once under AddressSanitizer and
-# UndefinedBehaviorSanitizer (any report fails the run), then checks the shipped content.
+# Builds everything and runs every test: the layering and format checks, a normal build, the
+# same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
+# then the shipped content through the checker.
 set -euo pipefail
 cd "$(dirname "$0")"
-scripts/setup.sh
+scripts/setup.sh --tests
 jobs="$(nproc)"
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+python3 scripts/check_layers.py
+clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON >/dev/null
-cmake --build build-sanitize -j"$jobs" --target kaldreon-tests kaldreon
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-sdl-tests kaldreon-tests kaldreon
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
-if [ -x build/kaldreon-check ]; then
-  build/kaldreon-check data
-fi
+build/kaldreon-check data
 echo "All tests passed."

@@ -11,7 +11,7 @@
 #include "game/status.h"
 #include "gfx/display.h"
 #include "gfx/starfield.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"

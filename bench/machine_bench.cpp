@@ -2,7 +2,7 @@
 // one mouse question a pass, the way the title screen waits), with the timer tick running.
 #include <benchmark/benchmark.h>
 
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 
 namespace kal {
 namespace {

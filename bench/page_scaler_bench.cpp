@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/sdl/page_scaler.h"
-#include "platform/surface.h"
+#include "machine/sdl/page_scaler.h"
+#include "machine/surface.h"
 
 namespace kal {
 namespace {

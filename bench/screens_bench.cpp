@@ -9,13 +9,13 @@
 #include <string>
 
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"
 #include "screens/high_score_screens.h"
 #include "screens/intro.h"
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/surface.h"
+#include "machine/surface.h"
 
 namespace kal {
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_machine.h"
+#include "machine/sdl/sdl_machine.h"
 
 namespace {
 
@@ -41,7 +41,8 @@ class TimedMachine : public SdlMachine {
 double CpuSeconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 struct Star {
@@ -106,23 +107,23 @@ int main(int argc, char** argv) {
       m.EndFrame();
     }
   }
-  const double wall = (m.NowUs() - t0) / 1e6;
+  const double wall = static_cast<double>(m.NowUs() - t0) / 1e6;
   const double cpu = CpuSeconds() - cpu0;
   std::printf("%s: %.1f s, CPU %.3f s = %.2f%% of one core", mode.c_str(), wall, cpu, 100 * cpu / wall);
   if (mode == "poll") std::printf(", %llu polls", static_cast<unsigned long long>(polls));
-  std::printf(", presenting %.3f s of wall time", m.presentUs / 1e6);
+  std::printf(", presenting %.3f s of wall time", static_cast<double>(m.presentUs) / 1e6);
   std::printf("\n");
   if (m.frameUs.size() > 2) {
     std::vector<double> d;
     for (std::size_t i = 2; i < m.frameUs.size(); ++i)
-      d.push_back((m.frameUs[i] - m.frameUs[i - 1]) / 1000.0);
+      d.push_back(static_cast<double>(m.frameUs[i] - m.frameUs[i - 1]) / 1000.0);
     double sum = 0, sq = 0;
     for (double v : d) sum += v, sq += v * v;
-    const double mean = sum / d.size();
+    const double mean = sum / static_cast<double>(d.size());
     std::sort(d.begin(), d.end());
     std::printf("frames: %zu intervals, mean %.3f ms, sd %.3f ms, min %.3f, p99 %.3f, max %.3f ms\n",
-                d.size(), mean, std::sqrt(std::max(0.0, sq / d.size() - mean * mean)), d.front(),
-                d[d.size() * 99 / 100], d.back());
+                d.size(), mean, std::sqrt(std::max(0.0, sq / static_cast<double>(d.size()) - mean * mean)),
+                d.front(), d[d.size() * 99 / 100], d.back());
   }
   if (mode == "audio" || mode == "sparse") {
     const kal::AudioStats s = m.AudioStatistics();
@@ -130,9 +131,9 @@ int main(int argc, char** argv) {
         "audio %s: %llu changes, latency push->callback mean %.2f ms, max %.2f ms, %llu over 15 ms; %llu "
         "dropped, %llu re-anchors\n",
         m.AudioOpen() ? "open" : "absent", static_cast<unsigned long long>(s.changes),
-        s.changes ? s.latencySumUs / 1000.0 / s.changes : 0.0, s.latencyMaxUs / 1000.0,
-        static_cast<unsigned long long>(s.lateChanges), static_cast<unsigned long long>(s.dropped),
-        static_cast<unsigned long long>(s.reanchors));
+        s.changes ? static_cast<double>(s.latencySumUs) / 1000.0 / static_cast<double>(s.changes) : 0.0,
+        static_cast<double>(s.latencyMaxUs) / 1000.0, static_cast<unsigned long long>(s.lateChanges),
+        static_cast<unsigned long long>(s.dropped), static_cast<unsigned long long>(s.reanchors));
   }
   return 0;
 }

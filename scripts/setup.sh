@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing (through sudo when not root).
+#   scripts/setup.sh          what the game needs to build and run
+#   scripts/setup.sh --tests  that, and what the tests, benchmarks and checks need as well
 set -euo pipefail
-packages=(cmake g++ make pkg-config libsdl2-dev libcli11-dev libstb-dev libgtest-dev libbenchmark-dev)
+packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev)
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -12,5 +17,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq || true
-  $sudo apt-get install -y -qq "${missing[@]}"
+  $sudo apt-get install -y -qq "${missing[@]}" >/dev/null
 fi

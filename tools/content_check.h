@@ -21,10 +21,11 @@
 #include "content/high_scores.h"
 #include "content/level_file.h"
 #include "content/number_reader.h"
+#include "game/level_start.h"
 #include "gfx/display.h"
 #include "gfx/sprites.h"
-#include "platform/headless/headless_machine.h"
-#include "shell/game.h"
+#include "machine/headless/headless_machine.h"
+#include "state/game.h"
 
 namespace kal::check {
 

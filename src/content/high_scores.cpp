@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "platform/dos_services.h"
+#include "machine/dos_services.h"
 
 namespace kal {
 

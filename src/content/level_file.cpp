@@ -1,8 +1,6 @@
 #include "content/level_file.h"
 
 #include "content/number_reader.h"
-#include "game/status.h"
-#include "platform/mouse.h"
 
 namespace kal {
 
@@ -25,7 +23,7 @@ uint8_t ScheduleEntry(const Game& g, uint16_t position) {
   return g.schedule.entries.Has(position) ? g.schedule.entries[position] : 0;
 }
 
-void LoadLevel(Game& g) {
+void ReadLevelFile(Game& g) {
   NumberReader reader;
   reader.position = 0;
   char name[] = "KALDREON.LV0";
@@ -51,17 +49,6 @@ void LoadLevel(Game& g) {
   }
   for (std::size_t i = given + 1; i <= g.schedule.entries.size(); ++i) g.schedule.entries[i] = 0;
   g.m.CloseText(reader.file);
-
-  g.gfx.ClearViewport();
-  g.shipX = 200;
-  g.shipY = 140;
-  SetMousePosition(g, 200, 140);
-  for (Shot& shot : g.shots) shot.y = -1;
-  // Parked below the field; every other field of a slot keeps its value.
-  for (EnemySlot& slot : g.slots) slot.y = 60000;
-  g.spawnClock = 0;
-  g.schedulePosition = 0;
-  ShowLevel(g);
 }
 
 }  // namespace kal

@@ -1,6 +1,6 @@
 #include "content/number_reader.h"
 
-#include "platform/dos_services.h"
+#include "machine/dos_services.h"
 
 namespace kal {
 

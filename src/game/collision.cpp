@@ -2,9 +2,9 @@
 #include "game/collision.h"
 
 #include "game/records.h"
+#include "game/scoring.h"
 #include "game/status.h"
 #include "platform/sound.h"
-#include "shell/game_flow.h"
 
 namespace kal {
 

@@ -7,13 +7,12 @@
 #include <span>
 #include <string_view>
 
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 
 inline constexpr uint8_t kExplosionType = 5;
 inline constexpr uint8_t kEraserSprite = 14;
-inline constexpr uint16_t kParked = 60000;
 inline constexpr uint8_t kMaxMoves = 6;
 
 // x at most 370 and y at most 170 as unsigned: the whole 30x30 tile lies inside the 400x200 field.

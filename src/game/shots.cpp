@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "game/records.h"
+#include "game/scoring.h"
 #include "game/status.h"
 #include "platform/sound.h"
-#include "shell/game_flow.h"
 
 namespace kal {
 

@@ -1,10 +1,11 @@
-// Display set-up and the play field: adapter choice, the loading title, the centred 400x200 viewport, centred text.
+// Display set-up and the play field: adapter choice, the loading title, the centred 400x200 viewport, centred
+// text.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 

@@ -1,10 +1,11 @@
-// Keyboard state: the game's INT 0x09 handler keeping thirteen held-key flags, and the switches between it and the system's handler.
+// Keyboard state: the game's INT 0x09 handler keeping thirteen held-key flags, and the switches between it
+// and the system's handler.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/table.h"
-#include "shell/game.h"
+#include "base/table.h"
+#include "state/game.h"
 
 namespace kal {
 

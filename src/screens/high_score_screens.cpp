@@ -4,7 +4,7 @@
 
 #include "content/high_scores.h"
 #include "platform/keyboard.h"
-#include "shell/run_game.h"
+#include "platform/shutdown.h"
 
 namespace kal {
 

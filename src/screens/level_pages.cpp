@@ -1,10 +1,10 @@
 #include "screens/level_pages.h"
 
+#include "game/scoring.h"
 #include "game/status.h"
 #include "gfx/display.h"
 #include "platform/keyboard.h"
 #include "platform/sound.h"
-#include "shell/game_flow.h"
 
 namespace kal {
 

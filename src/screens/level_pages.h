@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 

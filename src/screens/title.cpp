@@ -6,8 +6,8 @@
 #include "gfx/display.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/shutdown.h"
 #include "screens/high_score_screens.h"
-#include "shell/run_game.h"
 
 namespace kal {
 

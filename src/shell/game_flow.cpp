@@ -2,11 +2,9 @@
 // remain, rewarded and closed; then the ending or the game-over screen.
 #include "shell/game_flow.h"
 
-#include <algorithm>
-#include <limits>
-
-#include "content/level_file.h"
+#include "game/level_start.h"
 #include "game/play_level.h"
+#include "game/scoring.h"
 #include "game/status.h"
 #include "screens/endings.h"
 #include "screens/level_pages.h"
@@ -23,14 +21,6 @@ constexpr int kFinalBonus = 100;
 constexpr uint8_t kLastLevel = 8;
 
 }  // namespace
-
-void AddScore(Game& g, int n) {
-  g.state.score = static_cast<uint16_t>(std::clamp<int>(g.state.score + n, 0, UINT16_MAX));
-}
-
-void AddLives(Game& g, int n) {
-  g.state.lives = static_cast<int8_t>(std::clamp<int>(g.state.lives + n, INT8_MIN, INT8_MAX));
-}
 
 void NewGame(Game& g) {
   g.gfx.ClearScreen();

@@ -1,29 +1,14 @@
-// Game state and game flow: a new game and its eight levels; the praise messages of a game; the
-// two counts of a game, which stop at the top of their widths instead of wrapping.
+// Game flow: a new game and its eight levels.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "shell/game.h"
+#include "state/game.h"
 
 namespace kal {
 
-inline constexpr Table1<PraiseEntry, 6> kPraiseTable{{{
-    {100, "Well done!"},
-    {300, "You might do it."},
-    {550, "YOU might really do it!"},
-    {700, "Weiter so, Commander"},
-    {1050, "Excellent! Your status is 'Elite'."},
-    {65500, "IDONTBELIEF"},
-}}};
-
 void NewGame(Game& g);
 void PlayGame(Game& g);
-
-// score + n, stopping at 65535 (6,553,500 points).
-void AddScore(Game& g, int n);
-// lives + n, kept within -128..127: a cheat game's 100 lives plus bonuses must not wrap negative.
-void AddLives(Game& g, int n);
 
 }  // namespace kal

@@ -8,8 +8,8 @@
 #include <iostream>
 #include <memory>
 
-#include "platform/headless/headless_machine.h"
-#include "platform/sdl/sdl_machine.h"
+#include "machine/headless/headless_machine.h"
+#include "machine/sdl/sdl_machine.h"
 #include "shell/run_game.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The program's spine: entry, the one-time start-up, the endless title/game/high-score loop, and
-// Quit, the only normal way out. A file error stops the run from anywhere without passing Quit.
+// the window's close, which leaves through Quit. A file error stops the run from anywhere without
+// passing Quit.
 #include "shell/run_game.h"
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "gfx/starfield.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
+#include "platform/shutdown.h"
 #include "platform/sound.h"
 #include "screens/high_score_screens.h"
 #include "screens/intro.h"
@@ -20,15 +22,6 @@
 namespace kal {
 
 namespace {
-
-// What start-up hooked, undone: the tick first so that nothing sounds once the speaker is off.
-void PutSystemBack(Game& g) {
-  g.m.SetVector(kTickVector, g.systemTickHandler);
-  SetKeyboardHandler(g, g.systemKeyboardHandler);
-  g.gfx.CloseGraphics();
-  FlushKeyboard(g);  // keys still waiting must not reach the command prompt
-  g.m.SpeakerOff();
-}
 
 // A file error ends the run without Quit; we still leave the PC as we found it before the
 // machine prints its report.
@@ -65,13 +58,6 @@ void RunGame(Game& g) {
     PlayGame(g);
     EnterHighScore(g);
   }
-}
-
-void Quit(Game& g) {
-  PutSystemBack(g);
-  g.m.ConsoleWriteLine("So long and thanx for fightin' this fish.");
-  g.m.ConsoleWriteLine("");
-  g.m.ExitProgram(0);
 }
 
 int RunProgram(Machine& machine) {

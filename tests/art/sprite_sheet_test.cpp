@@ -9,8 +9,8 @@
 
 #include "gfx/display.h"
 #include "gfx/sprites.h"
-#include "platform/headless/headless_machine.h"
-#include "shell/game.h"
+#include "machine/headless/headless_machine.h"
+#include "state/game.h"
 
 namespace kal {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level_start.h"
 #include "platform/mouse.h"
 #include "support/disk_game.h"
 

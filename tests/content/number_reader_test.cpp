@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_services.h"
+#include "machine/dos_services.h"
 #include "support/disk_game.h"
 
 namespace kal {

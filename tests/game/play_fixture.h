@@ -12,7 +12,7 @@
 
 #include "game/records.h"
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"

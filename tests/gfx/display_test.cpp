@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 
 namespace kal {
 namespace {
@@ -124,7 +124,7 @@ TEST_P(DisplayTest, CentreTextCentresInTheFieldWithAnUnsignedDifference) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAdapters, DisplayTest, ::testing::Values(kCga, kHercules),
-                         [](const auto& info) { return info.param.hercules ? "Hercules" : "Cga"; });
+                         [](const auto& test) { return test.param.hercules ? "Hercules" : "Cga"; });
 
 }  // namespace
 }  // namespace kal

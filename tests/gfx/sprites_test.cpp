@@ -94,7 +94,7 @@ TEST_P(SpritesTest, LeavesTheFieldBlankAndPageZeroForDrawing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Adapters, SpritesTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hercules" : "Cga"; });
+                         [](const auto& test) { return test.param ? "Hercules" : "Cga"; });
 
 }  // namespace
 }  // namespace kal

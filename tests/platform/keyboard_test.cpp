@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/mouse.h"
 
 namespace kal {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 
 namespace kal {
 namespace {
@@ -80,7 +80,7 @@ TEST_P(MouseTest, EachQuestionIsAFreshRequestAndOnlyTheTwoButtonBitsCount) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAdapters, MouseTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hercules" : "Cga"; });
+                         [](const auto& test) { return test.param ? "Hercules" : "Cga"; });
 
 }  // namespace
 }  // namespace kal

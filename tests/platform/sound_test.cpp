@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -69,7 +69,7 @@ TEST_F(SequencerTest, NegativeTonesAreClicksThatLeaveTheStepSilent) {
   StartSoundEffect(g, 3);  // 20, -20, -30, -40, -10050, 0
   Tick();
   EXPECT_EQ(Heard(), Divisor(20));
-  for (uint16_t click : {20, 30, 40, 10050}) {
+  for (uint16_t click : std::initializer_list<uint16_t>{20, 30, 40, 10050}) {
     const std::size_t before = Changes();
     Tick();
     EXPECT_EQ(Heard(), 0) << "silent after the click of " << click;

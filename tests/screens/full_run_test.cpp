@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "shell/run_game.h"
 #include "support/one_bit_bmp.h"
 #include "support/temp_dir.h"

@@ -130,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
         Entry{"ThirtyFirstCharacterIgnored", 2000, 1,
               "at 100 type abcdefghijklmnopqrstuvwxyz01234\n" + Enter(31), 1,
               "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123     1"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EnterHighScore, CheatModeEntersNothing) {
   ScreenRig rig;

@@ -94,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelOutro,
                                            OutroCase{"Level6GivesNone", 6, 3, 3, "BONUS-LIVE!", 40},
                                            OutroCase{"WarningCancelled", 2, 4, 4, "TARGET NEAR!", 0},
                                            OutroCase{"NearlyTheWarning", 2, 4, 4, "TARGET NEAR", 40}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(LevelPages, OutroSilencesTheEffectAndWaitsForAFreshClickAfter200Ms) {
   ScreenRig rig;

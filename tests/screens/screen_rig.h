@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"
-#include "shell/game.h"
+#include "state/game.h"
 #include "support/temp_dir.h"
 
 namespace kal::test {

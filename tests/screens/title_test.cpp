@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Choice{"AnyOtherKey", "at 100 type 7\n", false, -1},
                       // A key without a character arrives as 0; its scan code (F5: 0x3F) stays waiting.
                       Choice{"FunctionKey", "at 100 key F5 tap\n", false, 0x3F}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(TitleScreen, CheatKeyShowsTheNoticeUntilAClickAndStaysOnForLaterVisits) {
   ScreenRig rig;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
+#include "machine/headless/headless_machine.h"
 #include "platform/keyboard.h"
 #include "platform/mouse.h"
 #include "platform/sound.h"
@@ -104,7 +104,7 @@ TEST_P(QuitTest, PutsEverythingBackThenSaysFarewellAndEndsWithStatusZero) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BothAdapters, QuitTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Hercules" : "Cga"; });
+                         [](const auto& test) { return test.param ? "Hercules" : "Cga"; });
 
 // The whole program on the shipped content, in a game directory of its own.
 class ProgramTest : public ::testing::Test {

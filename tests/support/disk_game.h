@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gfx/display.h"
-#include "platform/headless/headless_machine.h"
-#include "shell/game.h"
+#include "machine/headless/headless_machine.h"
+#include "state/game.h"
 #include "support/temp_dir.h"
 
 namespace kal::test {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/table.h"
-#include "platform/text.h"
+#include "base/table.h"
+#include "base/text.h"
 
 namespace kal {
 

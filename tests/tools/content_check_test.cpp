@@ -69,8 +69,8 @@ TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
     EXPECT_TRUE(end.left) << "type " << t;
     EXPECT_EQ(end.frames, playFrames(t, type.startX, type.startY)) << "type " << t;
   }
-  for (uint16_t y : {0, 43, 44, 100, 170, 185})
-    for (uint16_t x : {0, 200, 370, 395}) {
+  for (uint16_t y : std::initializer_list<uint16_t>{0, 43, 44, 100, 170, 185})
+    for (uint16_t x : std::initializer_list<uint16_t>{0, 200, 370, 395}) {
       const check::PathEnd end = check::FollowPath(g.types[5], x, y);
       EXPECT_TRUE(end.left);
       EXPECT_EQ(end.frames, playFrames(5, x, y)) << x << ", " << y;

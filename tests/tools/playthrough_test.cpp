@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "platform/headless/headless_machine.h"
-#include "shell/game.h"
+#include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
+#include "state/game.h"
 
 namespace kal {
 namespace {

@@ -1,0 +1,130 @@
+// The machine's inner state, shared by the files of the machine model (machine.cpp for interrupts,
+// keyboard, mouse, timer, speaker and frames; machine_files.cpp for the DOS files). Not for the game.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "machine/bios_keyboard.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
+
+namespace kal {
+
+// A host event waiting for the next machine call, stamped with the machine time it happened.
+struct InputEvent {
+  enum class Kind : uint8_t { KeyByte, MouseMove, MouseButton, Close };
+  uint64_t timeUs;
+  Kind kind;
+  uint8_t byte;  // key byte, or the mouse button
+  bool down;
+  int16_t dx, dy;
+};
+
+struct OpenFile {
+  std::FILE* fp = nullptr;
+  std::string name;  // as the game named it, for the error report
+  bool writing = false;
+  bool ended = false;  // a text file's Ctrl-Z or end was reached
+};
+
+struct Machine::Impl {
+  explicit Impl(Machine& m) : machine(m) {}
+  Machine& machine;
+
+  // ---- interrupts ----
+  Handler vectors[256] = {};
+  static constexpr std::size_t kQueue = 4096;
+  InputEvent queue[kQueue] = {};
+  std::size_t queueHead = 0, queueCount = 0;
+  uint8_t port60 = 0;
+  uint64_t keyboardAcks = 0;
+  bool inInterrupt = false;
+  bool stopping = false;
+  bool closePending = false, inClose = false;
+  Handler stopHandler, closeHandler;
+
+  // ---- timer and frames ----
+  bool started = false;
+  uint64_t epochUs = 0;    // where the tick and frame grids start on the clock
+  uint64_t ticks = 0;      // ticks delivered
+  uint64_t tickIndex = 0;  // ticks due so far, delivered or skipped
+  uint64_t nextTickUs = 0;
+  uint64_t frames = 0;
+  int idlePolls = 0;  // polls in a row that found nothing since the last wait
+
+  // ---- keyboard ----
+  BiosKeyboard bios;
+  bool altHeld = false;
+  std::array<bool, static_cast<std::size_t>(HostKey::Count)> swallowed = {};  // machine keys held
+
+  // ---- mouse driver ----
+  bool mousePresent = true;
+  int mouseX = 0, mouseY = 0, minX = 0, maxX = 639, minY = 0, maxY = 199;
+  uint16_t buttons = 0;
+
+  // ---- speaker ----
+  bool sounding = false;
+  uint16_t divisor = 0;
+  std::vector<SpeakerChange> log;
+
+  // ---- services ----
+  uint64_t random = 0;
+  bool ctrlBreak = true;
+  std::optional<uint64_t> diskFree;
+  static constexpr int kFiles = 16;
+  OpenFile files[kFiles];
+
+  // ---- presentation ----
+  uint64_t shownChanges = ~uint64_t{0};  // the surface's change count at the last presentation
+  // Busy waits show what changed at most at the display's rate, never once per poll: a screen
+  // that redraws on every pass (the name entry) would otherwise copy the page thousands of times
+  // a second.
+  static constexpr uint64_t kBusyPresentUs = 1000000 / 60;
+  uint64_t lastPresentUs = 0;
+  bool presentedOnce = false;
+  std::vector<uint8_t> shown;  // the last picture presented
+  int shownWidth = 0, shownHeight = 0;
+
+  // ---- input script ----
+  std::vector<ScriptAction> script;
+  std::size_t scriptNext = 0;
+  bool scriptLoaded = false;
+  bool scriptTimeout = false;
+  uint64_t scriptEndUs = 0;  // status 124 from this time on
+  uint64_t lastClockUs = 0;  // the clock at the latest machine call, for the recording's length
+
+  // Every machine call starts here: its cost on the clock, then the host's news and the
+  // interrupts that are due, in time order. Returns whether anything was delivered.
+  bool Enter(uint64_t costUs);
+  bool Service();
+  bool Deliver();
+  void Interrupt(const Handler& h);
+  void RunEvent(const InputEvent& e);
+  void FireScript(uint64_t now);
+  // Waits, delivering on time, until the clock reaches target.
+  void WaitTo(uint64_t target, bool present);
+  uint64_t WakeTime(uint64_t target) const;
+  void PollFoundNothing();
+  void PresentIfChanged();
+  void Snapshot();
+  void Start();
+  void SpeakerSet(bool on, uint16_t div);
+  void ClampMouse();
+
+  // Files (machine_files.cpp): the open file behind a record, opening into a free slot, closing;
+  // each stops the run on failure.
+  OpenFile& FileSlot(int slot, std::string_view op, bool writing);
+  int OpenSlot(std::string_view name, bool writing, std::string_view op);
+  void CloseSlot(int& slot, std::string_view op);
+
+  void QueueEvent(const InputEvent& e);
+  void QueueKeyBytes(HostKey key, bool down);
+  static void BiosHandler(void* impl);
+  static void TickNothing(void*) {}
+};
+
+}  // namespace kal

@@ -1,0 +1,421 @@
+#include "machine/sdl/sdl_machine.h"
+
+#include <SDL.h>
+
+#include <bitset>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "machine/sdl/host_clock.h"
+#include "machine/sdl/page_scaler.h"
+#include "machine/sdl/sdl_keys.h"
+#include "machine/sdl/view.h"
+
+namespace kal {
+
+namespace {
+constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton numbers them
+constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
+constexpr uint64_t kPumpEveryUs = 1000;
+constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead of real time
+
+int ButtonNumber(uint8_t sdlButton) {
+  switch (sdlButton) {
+    case SDL_BUTTON_LEFT:
+      return 0;
+    case SDL_BUTTON_RIGHT:
+      return 1;
+    case SDL_BUTTON_MIDDLE:
+      return 2;
+    default:
+      return -1;
+  }
+}
+}  // namespace
+
+struct SdlMachine::Host {
+  HostClock clock;
+  uint64_t floorUs = 0;  // the machine clock never reads less (see Advance)
+  uint64_t lastPumpUs = 0;
+  int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
+  SdlAudio audio{clock};
+  SDL_Window* window = nullptr;
+  SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
+  SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
+  bool framebufferStale = true;
+  bool repaint = false;
+  PageScaler scaler;
+  view::MotionScaler motion;
+  std::vector<uint8_t> blank;  // what a closed screen shows
+  int srcW = 640, srcH = 200;
+  uint64_t shownChange = ~uint64_t(0);
+  bool shownOpen = false;
+  uint64_t lastPresentUs = 0;
+  uint64_t displayPeriodUs = 16667;
+  bool focused = false, captured = false;
+  std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
+  bool buttonsDown[kMouseButtons] = {};
+  bool swallowUp[kMouseButtons] = {};
+};
+
+SdlMachine::SdlMachine(const MachineOptions& options) : Machine(options), host_(std::make_unique<Host>()) {
+  // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
+  // on machines without a real graphics driver and costs nothing extra on those with one.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  // SIGINT and SIGTERM belong to main, which turns them into the close request.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  SDL_Rect usable{};
+  view::Size desktop{};
+  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
+  const view::Size size = view::InitialWindowSize(options.scale, options.hercules, desktop);
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  host_->window =
+      SDL_CreateWindow("Kaldreon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
+  if (host_->window == nullptr) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw std::runtime_error("SDL window: " + why);
+  }
+  SDL_SetWindowMinimumSize(host_->window, 320, 240);
+  SDL_DisplayMode mode{};
+  if (SDL_GetWindowDisplayMode(host_->window, &mode) == 0 && mode.refresh_rate > 0)
+    host_->displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
+  host_->blank.assign(720 * 348, 0);
+  host_->audio.Open();  // no device: silent
+  Repaint();
+}
+
+SdlMachine::~SdlMachine() {
+  SdlMachine::OnStop();
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+bool SdlMachine::AudioOpen() const {
+  return host_->audio.IsOpen();
+}
+AudioStats SdlMachine::AudioStatistics() const {
+  return host_->audio.Stats();
+}
+
+uint64_t SdlMachine::ClockUs() const {
+  return std::max(host_->clock.Us(), host_->floorUs);
+}
+
+// Real time passes by itself, but every call still occupies at least its slot of machine time, so
+// that a burst of speaker clicks has the length it has on the PC however fast the host runs it.
+// The machine clock may run a little ahead of real time; beyond that, real time catches up.
+void SdlMachine::Advance(uint64_t us) {
+  Host& h = *host_;
+  const uint64_t real = h.clock.Us();
+  h.floorUs = std::max(real, h.floorUs) + us;
+  if (h.floorUs > real + kLeadUs) h.clock.SleepUntil(h.floorUs - kLeadUs / 2);
+}
+
+void SdlMachine::WaitUntil(uint64_t us) {
+  Host& h = *host_;
+  h.audio.Rest();
+  for (;;) {
+    const uint64_t now = ClockUs();
+    if (now >= us) return;
+    uint64_t until = std::min(us, now + kPumpUs);
+    // A picture held back by the display's rate is shown when its time comes.
+    if (h.window != nullptr && PictureChanged()) {
+      const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
+      if (showAt <= now) {
+        PresentNow();
+        continue;
+      }
+      until = std::min(until, showAt);
+    }
+    h.clock.SleepUntil(until);
+    // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
+    if (h.window != nullptr && until == now + kPumpUs) SDL_PumpEvents();
+  }
+}
+
+void SdlMachine::Capture(bool on) {
+  Host& h = *host_;
+  if (h.window == nullptr) on = false;
+  if (on == h.captured) return;
+  // Relative mode hides the pointer and keeps it in the window; motion comes as raw deltas.
+  SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+  h.captured = on;
+  h.motion.Reset();
+}
+
+// What the game believes held when the window loses the keyboard is let go, or a key released
+// in another window would stay down in the game for ever.
+void SdlMachine::ReleaseAll() {
+  Host& h = *host_;
+  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
+    if (h.keysDown[k]) HostKeyUp(HostKey(k));
+  h.keysDown.reset();
+  for (int b = 0; b < 2; ++b)
+    if (h.buttonsDown[b]) HostMouseButton(b, false);
+  for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
+}
+
+void SdlMachine::ToggleFullscreen() {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  const bool full = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  if (!full) SDL_GetWindowSize(h.window, &h.windowedW, &h.windowedH);
+  SDL_SetWindowFullscreen(h.window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Back in a window, ask for its old size again: not every desktop restores it by itself.
+  if (full && h.windowedW > 0) SDL_SetWindowSize(h.window, h.windowedW, h.windowedH);
+  h.framebufferStale = true;
+  h.repaint = true;
+}
+
+void SdlMachine::PollHost() {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  // The game may make many machine calls in a frame; asking the display server once a
+  // millisecond is plenty and spares the system calls.
+  const uint64_t now = h.clock.Us();
+  if (now - h.lastPumpUs >= kPumpEveryUs || now < h.lastPumpUs) {
+    SDL_PumpEvents();
+    h.lastPumpUs = now;
+  }
+  SDL_Event e;
+  while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) {
+    switch (e.type) {
+      case SDL_QUIT:  // the window's close button
+        HostClose();
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            h.framebufferStale = true;
+            h.repaint = true;
+            break;
+          case SDL_WINDOWEVENT_EXPOSED:
+            h.repaint = true;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            h.focused = true;
+            Capture(true);
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            h.focused = false;
+            Capture(false);
+            ReleaseAll();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN: {
+        // F11, Alt+Enter and F12 go to the machine like any key; it keeps them from the game.
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode)) {
+          HostKeyDown(*key, e.key.repeat != 0 && h.keysDown[std::size_t(*key)]);
+          h.keysDown.set(std::size_t(*key));
+        }
+        break;
+      }
+      case SDL_KEYUP: {
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode);
+            key && h.keysDown[std::size_t(*key)]) {
+          HostKeyUp(*key);
+          h.keysDown.reset(std::size_t(*key));
+        }
+        break;
+      }
+      case SDL_MOUSEMOTION:
+        if (h.captured) {
+          int dx = 0, dy = 0;
+          h.motion.Move(e.motion.xrel, e.motion.yrel, dx, dy);
+          if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN: {
+        const int b = ButtonNumber(e.button.button);
+        if (b < 0) break;
+        if (b == 2) {  // the middle button hands the pointer back to the desktop
+          Capture(false);
+          h.swallowUp[b] = true;
+        } else if (!h.captured) {
+          // The click that takes the pointer back is the machine's, not a shot in the game.
+          Capture(true);
+          h.swallowUp[b] = true;
+        } else {
+          HostMouseButton(b, true);
+          h.buttonsDown[b] = true;
+        }
+        break;
+      }
+      case SDL_MOUSEBUTTONUP: {
+        const int b = ButtonNumber(e.button.button);
+        if (b < 0) break;
+        if (h.swallowUp[b]) {
+          h.swallowUp[b] = false;
+        } else if (h.buttonsDown[b]) {
+          HostMouseButton(b, false);
+          h.buttonsDown[b] = false;
+        }
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  if (h.repaint) Repaint();
+}
+
+bool SdlMachine::EnsureFramebuffer() {
+  Host& h = *host_;
+  if (h.window == nullptr) return false;
+  // A resize does not always announce itself (a fullscreen switch without a window manager):
+  // the window's own size is the authority.
+  int pw = 0, ph = 0;
+  SDL_GetWindowSizeInPixels(h.window, &pw, &ph);
+  if (h.framebuffer != nullptr && (h.framebuffer->w != pw || h.framebuffer->h != ph))
+    h.framebufferStale = true;
+  if (h.framebufferStale || h.framebuffer == nullptr) {
+    h.framebufferStale = false;
+    SDL_Surface* win = SDL_GetWindowSurface(h.window);
+    if (win == nullptr) return false;
+    if (h.shadow != nullptr) SDL_FreeSurface(h.shadow), h.shadow = nullptr;
+    h.framebuffer = win;
+    if (win->format->BytesPerPixel != 4) {
+      h.shadow = SDL_CreateRGBSurfaceWithFormat(0, win->w, win->h, 32, SDL_PIXELFORMAT_XRGB8888);
+      if (h.shadow == nullptr) return false;
+      h.framebuffer = h.shadow;
+    }
+    const SDL_PixelFormat* f = h.framebuffer->format;
+    h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, 255, 255, 255), f->Rshift, f->Gshift,
+                        f->Bshift);
+    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h);
+    const view::Rect pic = h.scaler.Picture();
+    // Motion is measured in window coordinates, which differ from pixels on a high-density screen.
+    int winW = 0, winH = 0;
+    SDL_GetWindowSize(h.window, &winW, &winH);
+    const double density = winW > 0 ? double(h.framebuffer->w) / winW : 1.0;
+    h.motion.Configure({int(pic.w / density), int(pic.h / density)}, {h.srcW, h.srcH});
+  }
+  return true;
+}
+
+bool SdlMachine::PictureChanged() const {
+  const Surface& s = const_cast<SdlMachine*>(this)->gfx();
+  return s.ChangeCount() != host_->shownChange || s.IsOpen() != host_->shownOpen;
+}
+
+void SdlMachine::PresentNow() {
+  Host& h = *host_;
+  // Counted as an attempt even when the window has no pixels to give (minimised, mid-resize):
+  // the next try waits for the display's rate instead of spinning.
+  h.lastPresentUs = ClockUs();
+  if (!EnsureFramebuffer()) return;
+  Surface& s = gfx();
+  const bool open = s.IsOpen();
+  const int w = open ? s.Width() : h.srcW, ht = open ? s.Height() : h.srcH;
+  if (w != h.srcW || ht != h.srcH) {  // a new screen mode
+    h.srcW = w, h.srcH = ht;
+    h.framebufferStale = true;
+    if (!EnsureFramebuffer()) return;
+  }
+  std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
+  const PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+  h.repaint = false;
+  h.shownChange = s.ChangeCount();
+  h.shownOpen = open;
+  Show(d);
+}
+
+// All of a picture's rectangles go in one update, so the desktop never shows half of one; the
+// window system copies only those, not the box around stars spread over the whole field.
+void SdlMachine::Show(const PageScaler::Damage& d) {
+  Host& h = *host_;
+  if (d.count <= 0) return;
+  SDL_Rect rects[PageScaler::Damage::kMax];
+  for (int i = 0; i < d.count; ++i) {
+    const view::Rect& r = d.rects[i];
+    rects[i] = {r.x, r.y, r.w, r.h};
+    if (h.shadow != nullptr) SDL_BlitSurface(h.shadow, &rects[i], SDL_GetWindowSurface(h.window), &rects[i]);
+  }
+  SDL_UpdateWindowSurfaceRects(h.window, rects, d.count);
+}
+
+// After a resize or an expose: the last complete picture again, never the page being drawn.
+void SdlMachine::Repaint() {
+  Host& h = *host_;
+  if (!EnsureFramebuffer()) return;
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
+  const PageScaler::Damage d =
+      h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
+  if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+  h.repaint = false;
+  Show(d);
+}
+
+void SdlMachine::Present(bool frameEnd) {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  if (!PictureChanged() && !h.repaint) return;
+  // In a busy wait the game may draw between every poll: show it at most at the display's rate.
+  if (!frameEnd && ClockUs() < h.lastPresentUs + h.displayPeriodUs) return;
+  PresentNow();
+}
+
+// Sleeps until deadline or until the host has an event; true when an event came.
+bool SdlMachine::WaitForEvent(uint64_t deadline) {
+  Host& h = *host_;
+  const uint64_t now = ClockUs();
+  if (now >= deadline) return false;
+  const uint64_t rest = deadline - now;
+  if (h.window == nullptr || rest < 1000) {
+    h.clock.SleepUntil(deadline);
+    return false;
+  }
+  // SDL waits on the display connection itself: no polling while nothing happens. Its timeout is
+  // in whole milliseconds, rounded up: a tick is at most a millisecond late, for one wake-up less.
+  const bool event = SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
+  h.lastPumpUs = h.clock.Us();  // it has just asked the display server
+  return event;
+}
+
+void SdlMachine::PresentDue(uint64_t now) {
+  Host& h = *host_;
+  if (h.window != nullptr && PictureChanged() && now >= h.lastPresentUs + h.displayPeriodUs) PresentNow();
+}
+
+// The game polls and nothing happened: sleep until the machine's next tick or script action, a
+// host event, or the time a held-back picture may be shown, whichever comes first.
+void SdlMachine::Idle() {
+  Host& h = *host_;
+  const uint64_t now = ClockUs();
+  PresentDue(now);
+  uint64_t deadline = std::max(NextWakeUs(), now);
+  if (h.window != nullptr && PictureChanged())
+    deadline = std::min(deadline, h.lastPresentUs + h.displayPeriodUs);
+  h.audio.Rest();
+  WaitForEvent(deadline);
+  PresentDue(ClockUs());
+}
+
+void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
+  host_->audio.Push(change);
+}
+
+void SdlMachine::OnStop() {
+  Host& h = *host_;
+  h.audio.Close();
+  if (h.window != nullptr) {
+    Capture(false);
+    if (h.shadow != nullptr) SDL_FreeSurface(h.shadow), h.shadow = nullptr;
+    h.framebuffer = nullptr;
+    SDL_DestroyWindow(h.window);
+    h.window = nullptr;
+  }
+}
+
+}  // namespace kal

@@ -1,0 +1,64 @@
+// The machine in a real window: SDL2 video with crisp 4:3 scaling, audio, keyboard and mouse,
+// and the real clock. The only code of the project that includes SDL.
+//
+// The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
+// letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
+// handed over as one update per picture (a few rectangles around the changes), so the desktop
+// never shows half of one. That keeps a
+// running game at a few per cent of a core even without a graphics card.
+//
+// Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
+// grid stays exact at any --fps and on any display, and a wait never blocks in the driver. On a
+// display whose rate differs slightly from --fps one frame in many seconds is shown twice or not
+// at all; that beat is the price of a clock that never drifts from the game's.
+//
+// Window size: --scale N gives N times 640x480 (720x540 with --hercules), one window pixel per
+// emulated pixel across at N = 1; without it the window is 1280x960, or the largest 4:3 window
+// that fits the desktop. The picture keeps 4:3 in any window, bars filling the rest.
+#pragma once
+
+#include <memory>
+
+#include "machine/machine.h"
+#include "machine/sdl/page_scaler.h"
+#include "machine/sdl/sdl_audio.h"
+
+namespace kal {
+
+class SdlMachine : public Machine {
+ public:
+  // Opens the window (and the audio device when there is one); throws std::runtime_error when
+  // no window can be opened.
+  explicit SdlMachine(const MachineOptions& options);
+  ~SdlMachine() override;
+
+  bool AudioOpen() const;
+  AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
+
+ protected:
+  uint64_t ClockUs() const override;
+  void Advance(uint64_t us) override;
+  void WaitUntil(uint64_t us) override;
+  void PollHost() override;
+  void Present(bool frameEnd) override;
+  void Idle() override;
+  void OnSpeakerChange(const SpeakerChange& change) override;
+  void OnStop() override;
+  void ToggleFullscreen() override;
+
+ private:
+  struct Host;
+  std::unique_ptr<Host> host_;
+
+  void PresentNow();
+  void Show(const PageScaler::Damage& d);
+  void Repaint();
+  bool EnsureFramebuffer();
+  bool PictureChanged() const;
+  void Capture(bool on);
+  void ReleaseAll();
+  void PresentDue(uint64_t now);
+  bool WaitForEvent(uint64_t deadline);
+};
+
+}  // namespace kal
