@@ -3,7 +3,7 @@
 #   scripts/setup.sh          what the game needs to build and run
 #   scripts/setup.sh --tests  that, and what the tests, benchmarks and checks need as well
 set -euo pipefail
-packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev)
+packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev libinih-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
 fi

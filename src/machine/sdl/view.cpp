@@ -39,6 +39,37 @@ Size InitialWindowSize(int scale, bool hercules, Size desktop) {
   return s;
 }
 
+Size IntegerFactors(Size window, Size page) {
+  Size best{1, 1};
+  if (page.w <= 0 || page.h <= 0) return best;
+  double bestError = -1;
+  int64_t bestArea = 0;
+  for (int fx = 1; fx * page.w <= window.w; ++fx) {
+    for (int fy = 1; fy * page.h <= window.h; ++fy) {
+      const double shape = (double(fx) * page.w * 3) / (double(fy) * page.h * 4);  // 1 is 4:3
+      const double error = std::abs(std::log(shape));
+      const int64_t area = int64_t(fx) * page.w * fy * page.h;
+      // Shapes within a thousandth count as equally near, so rounding never beats size.
+      if (bestError < 0 || error < bestError - 1e-3 || (error <= bestError + 1e-3 && area > bestArea)) {
+        best = {fx, fy};
+        bestError = error;
+        bestArea = area;
+      }
+    }
+  }
+  return best;
+}
+
+Rect IntegerPlace(int w, int h, Size page) {
+  const Size f = IntegerFactors({w, h}, page);
+  Rect r;
+  r.w = f.w * page.w;
+  r.h = f.h * page.h;
+  r.x = (w - r.w) / 2;
+  r.y = (h - r.h) / 2;
+  return r;
+}
+
 void SharpTaps(int src, int dst, std::span<Tap> taps) {
   if (src <= 0 || dst <= 0) return;
   const int k = std::max(1, (dst + src - 1) / src);  // whole blow-up factor

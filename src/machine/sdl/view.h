@@ -19,6 +19,13 @@ struct Size {
 // The largest 4:3 rectangle centred in a window of w x h (black bars on the other axis).
 Rect Letterbox(int w, int h);
 
+// Integer scaling: one whole factor per axis, the pair whose picture fits the window and comes
+// nearest the 4:3 shape (measured as a ratio, so 10 % too wide and 10 % too tall weigh the same);
+// of two pairs equally near, the larger picture. Never below 1 x 1, even in a window too small.
+Size IntegerFactors(Size window, Size page);
+// The integer-scaled picture centred in a window of w x h.
+Rect IntegerPlace(int w, int h, Size page);
+
 // --scale 1 shows one window pixel per emulated pixel across: 640x480 for the colour adapter,
 // 720x540 for Hercules; --scale N is N times that.
 Size BaseSize(bool hercules);
