@@ -1,5 +1,5 @@
 // The content checker on the shipped data and on small game directories with one fault each.
-#include "../../tools/content_check.h"
+#include "content_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,11 @@
 #include <sstream>
 #include <string>
 
+#include "content/enemy_data.h"
 #include "game/enemies.h"
+#include "gfx/display.h"
+#include "gfx/sprites.h"
+#include "machine/headless/headless_machine.h"
 #include "support/temp_dir.h"
 
 namespace kal {
