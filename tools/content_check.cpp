@@ -16,6 +16,7 @@
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/number_reader.h"
+#include "game/enemy_step.h"
 #include "game/level_start.h"
 #include "game/records.h"
 #include "gfx/display.h"
@@ -429,19 +430,18 @@ void CheckSpriteSheet(const std::filesystem::path& dir, Report& r) {
 }  // namespace
 
 PathEnd FollowPath(const EnemyType& type, uint16_t x, uint16_t y) {
-  unsigned move = 1;
-  uint8_t timer = type.moveCount >= 1 ? type.frames[1] : 0;
+  EnemySlot s{x, y, 0, 1, type.frames[1], 1};
   for (uint32_t frame = 0;; ++frame) {
-    if (x > kFieldMaxX || y > kFieldMaxY) return {true, frame, x, y};
-    if (move > type.moveCount) return {false, frame, x, y};
-    x = static_cast<uint16_t>(x + type.dx[move]);
-    y = static_cast<uint16_t>(y + type.dy[move]);
-    timer = static_cast<uint8_t>(timer - 1);
-    if (timer == 0) {
-      ++move;
+    switch (StepFlight(type, s)) {
+      case FlightStep::kOutOfField:
+        return {true, frame, s.x, s.y};
+      case FlightStep::kMovesRanOut:
+        return {false, frame, s.x, s.y};
       // Even if it left in this very frame, the frame goes on to show a move the file never gave.
-      if (move > type.moveCount) return {false, frame + 1, x, y};
-      timer = type.frames[move];
+      case FlightStep::kLastMoved:
+        return {false, frame + 1, s.x, s.y};
+      case FlightStep::kMoved:
+        break;
     }
   }
 }

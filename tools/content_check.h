@@ -14,9 +14,7 @@ namespace kal::check {
 // Checks every content file of the directory; returns the number of problems reported.
 int CheckContent(const std::filesystem::path& dir, std::ostream& out);
 
-// Where a path ends, by the rules of the enemies' movement: 16-bit positions, 8-bit signed steps,
-// an 8-bit move timer counted down before it is tested (frames 0 lasts 256), the next move taken
-// in the frame the timer runs out.
+// Where a path from (x, y) ends, flown from the type's first move by play's own enemy step.
 struct PathEnd {
   bool left;        // out of the field before the given moves ran out
   uint32_t frames;  // frames moved

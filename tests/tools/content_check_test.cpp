@@ -43,8 +43,9 @@ TEST(ContentCheck, ShippedDataHasNoProblems) {
   EXPECT_EQ(out.str(), "");
 }
 
-// The checker's path rule must be play's own: every shipped type, and the explosion from a spread
-// of places, leaves the field at the very frame the game's MoveEnemies takes it out.
+// The checker flies paths by play's own step but counts the frames and ends a path itself: every
+// shipped type, and the explosion from a spread of places, leaves the field at the very frame the
+// game's MoveEnemies takes it out.
 TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
   MachineOptions options;
   options.dataDir = KALDREON_SOURCE_DIR "/data";

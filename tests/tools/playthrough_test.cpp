@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "game/enemy_step.h"
 #include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
@@ -33,28 +34,19 @@ struct LevelStats {
   int livesLost = 0;
 };
 
-// An enemy's coming positions by the rules of its movement, from its slot as it stands.
+// An enemy's coming positions by the rules of its movement, from its slot as it stands. On the
+// frame its last move ends the pilot still sees it where that step took it, though play has
+// already taken it out.
 void Predict(const Game& g, const EnemySlot& s, std::array<Point, kHorizon + 1>& out) {
   const EnemyType& t = g.types[s.type];
-  uint16_t x = s.x, y = s.y;
-  unsigned move = s.moveIndex;
-  uint8_t timer = s.moveTimer;
+  EnemySlot e = s;
   bool gone = false;
   for (int k = 0; k <= kHorizon; ++k) {
     if (k > 0 && !gone) {
-      if (x > 370 || y > 170 || move > t.moveCount) {
-        gone = true;
-      } else {
-        x = static_cast<uint16_t>(x + t.dx[move]);
-        y = static_cast<uint16_t>(y + t.dy[move]);
-        timer = static_cast<uint8_t>(timer - 1);
-        if (timer == 0) {
-          ++move;
-          if (move <= t.moveCount) timer = t.frames[move];
-        }
-      }
+      const FlightStep step = StepFlight(t, e);
+      gone = step == FlightStep::kOutOfField || step == FlightStep::kMovesRanOut;
     }
-    out[k] = {x, y, !gone && x < 400 && y < 200};
+    out[k] = {e.x, e.y, !gone && e.x < 400 && e.y < 200};
   }
 }
 
