@@ -28,8 +28,6 @@ namespace kal::check {
 
 namespace {
 
-constexpr uint16_t kFieldMaxX = 370;  // a tile wholly inside the 400x200 field
-constexpr uint16_t kFieldMaxY = 170;
 constexpr std::string_view kEnemyFile = "KALDREON.DAT";
 
 struct Report {
@@ -244,7 +242,7 @@ void CheckExplosionLeaves(const EnemyType& type, int typeLine, Report& r) {
 // Any other type starts inside the field, where it is seen, and leaves it before its moves end.
 void CheckTypeLeaves(const EnemyType& type, unsigned t, int typeLine, Report& r) {
   const std::string name = "type " + std::to_string(t);
-  if (type.startX > kFieldMaxX || type.startY > kFieldMaxY) {
+  if (!InField(type.startX, type.startY)) {
     r.Problem(kEnemyFile, typeLine,
               name + " starts at (" + std::to_string(type.startX) + ", " + std::to_string(type.startY) +
                   "), outside the field; it would vanish unseen");

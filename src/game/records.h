@@ -15,9 +15,9 @@ inline constexpr uint8_t kExplosionType = 5;
 inline constexpr uint8_t kEraserSprite = 14;
 inline constexpr uint8_t kMaxMoves = 6;
 
-// x at most 370 and y at most 170 as unsigned: the whole 30x30 tile lies inside the 400x200 field.
+// Compared unsigned, so a tile just past the left or top edge has wrapped far out.
 inline bool InField(uint16_t x, uint16_t y) {
-  return x <= 370 && y <= 170;
+  return x <= kFieldMaxX && y <= kFieldMaxY;
 }
 void MakeExplosion(Game& g, EnemySlot& slot);
 

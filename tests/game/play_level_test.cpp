@@ -41,7 +41,7 @@ TEST_F(PlayLevelTest, ALevelLastsUntilTheTickThatConsumesItsLastEntry) {
     EXPECT_EQ(g.schedulePosition, c.length);
   }
   EXPECT_EQ(g.slots[1].type, 1);
-  EXPECT_LE(g.slots[1].y, 170) << "enemies still in flight are left where they are";
+  EXPECT_LE(g.slots[1].y, kFieldMaxY) << "enemies still in flight are left where they are";
 }
 
 TEST_F(PlayLevelTest, AFrameRunsItsStepsInOrder) {

@@ -10,6 +10,7 @@
 
 #include "content/enemy_data.h"
 #include "game/enemies.h"
+#include "game/records.h"
 #include "gfx/display.h"
 #include "gfx/sprites.h"
 #include "machine/headless/headless_machine.h"
@@ -56,11 +57,11 @@ TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
   LoadEnemyData(g);
   LoadSprites(g);
   auto playFrames = [&](unsigned type, uint16_t x, uint16_t y) {
-    for (EnemySlot& s : g.slots) s.y = 60000;
+    for (EnemySlot& s : g.slots) s.y = kParked;
     EnemySlot& s = g.slots[1];
     s = {x, y, static_cast<uint8_t>(type), 1, g.types[type].frames[1], 1};
     uint32_t frames = 0;
-    while (s.x <= 370 && s.y <= 170 && frames < 2000) {
+    while (InField(s.x, s.y) && frames < 2000) {
       MoveEnemies(g);
       ++frames;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "game/enemy_step.h"
+#include "game/records.h"
 #include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
@@ -79,7 +80,7 @@ class Pilot {
     idlePolls_ = 0;
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
-      const bool in = s.x <= 370 && s.y <= 170;
+      const bool in = InField(s.x, s.y);
       if (!in || s.type == 5) {
         seenFor_[i - 1] = 0;
       } else {
@@ -143,7 +144,7 @@ class Pilot {
     std::vector<int> worth;
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
-      if (s.x > 370 || s.y > 170 || s.type == 5 || s.type == 0 || s.type > g.typeCount) continue;
+      if (!InField(s.x, s.y) || s.type == 5 || s.type == 0 || s.type > g.typeCount) continue;
       if (seenFor_[i - 1] <= skill_.reactionFrames) continue;
       paths.emplace_back();
       Predict(g, s, paths.back());
@@ -177,9 +178,9 @@ class Pilot {
       for (int j = 1; j <= kHorizon; ++j) {
         const Point& e = paths[i][j];
         const int shotY = sy + 4 - 10 * j;
-        if (!e.in || e.y > 170 || shotY < 0) continue;
+        if (!e.in || e.y > kFieldMaxY || shotY < 0) continue;
         if (e.y < shotY && shotY < e.y + 30) {
-          const int want = std::clamp(e.x - 5, 0, 370);
+          const int want = std::clamp(e.x - 5, 0, int{kFieldMaxX});
           const int cost = std::abs(want - sx) - 4 * worth[i] + j;
           if (cost < bestAim) {
             bestAim = cost;
@@ -197,7 +198,7 @@ class Pilot {
     for (int dx : kSteps)
       for (int dy : kSteps) {
         const int nx = sx + dx, ny = sy + dy;
-        if (nx < 0 || nx > 370 || ny < 0 || ny > 170) continue;
+        if (nx < 0 || nx > kFieldMaxX || ny < 0 || ny > kFieldMaxY) continue;
         double danger = 0;
         for (const auto& p : paths)
           for (int k = 1; k <= skill_.lookAhead; ++k)
