@@ -23,6 +23,7 @@
 #include "gfx/sprites.h"
 #include "machine/dos_services.h"
 #include "machine/headless/headless_machine.h"
+#include "screens/screens.h"
 
 namespace kal::check {
 
@@ -393,8 +394,8 @@ void CheckHighScores(const std::filesystem::path& dir, Report& r) {
   for (int k = 1; k <= 10; ++k) {
     const std::string_view name = g.highScores[k].name.view();
     const std::string_view column = name.size() == 36 ? name.substr(30) : std::string_view{};
-    const bool levelColumn =
-        column == "   ALL" || (column.starts_with("     ") && column[5] >= '1' && column[5] <= '8');
+    const bool levelColumn = column == "   ALL" || (column.starts_with("     ") && column[5] >= '1' &&
+                                                    column[5] <= '0' + kLastLevel);
     if (!levelColumn)
       r.Problem(kFile, 2 * k - 1,
                 "entry " + std::to_string(k) + " is not a 30-character name and a level column");
@@ -447,7 +448,7 @@ PathEnd FollowPath(const EnemyType& type, uint16_t x, uint16_t y) {
 int CheckContent(const std::filesystem::path& dir, std::ostream& out) {
   Report r{out, dir};
   const EnemyFacts enemies = CheckEnemyData(dir, r);
-  for (unsigned level = 1; level <= 8; ++level) CheckLevel(dir, r, level, enemies);
+  for (unsigned level = 1; level <= kLastLevel; ++level) CheckLevel(dir, r, level, enemies);
   CheckInstructions(dir, r);
   CheckHighScores(dir, r);
   CheckSpriteSheet(dir, r);

@@ -14,7 +14,6 @@ namespace {
 
 constexpr uint16_t kSpawnInterval = 20;  // a tick on the 21st frame, then every 21st
 constexpr uint16_t kWarningTicks = 25;
-constexpr uint8_t kWarningEffect = 7;
 
 bool SlotFree(const EnemySlot& s) {
   // Sums modulo 65536, as the original had: a slot just past 0 (up to 30 pixels) still counts as

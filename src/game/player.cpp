@@ -14,7 +14,6 @@ namespace {
 constexpr int kMouseStep = 10;
 constexpr int kKeyStepX = 6;
 constexpr int kKeyStepY = 3;
-constexpr uint8_t kShotEffect = 5;
 
 struct KeyStep {
   uint8_t KeyState::*key;

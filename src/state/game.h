@@ -52,7 +52,7 @@ struct SoundEffect {
 
 struct SoundSequencer {
   uint8_t soundStep = 1;
-  uint8_t soundCurrent = 6;
+  uint8_t soundCurrent = 6;  // the closing page's silent effect: the run opens with its two steps
   bool soundOn = false;
   uint8_t toggleLockout = 0;
 };

@@ -81,7 +81,7 @@ class Pilot {
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
       const bool in = InField(s.x, s.y);
-      if (!in || s.type == 5) {
+      if (!in || s.type == kExplosionType) {
         seenFor_[i - 1] = 0;
       } else {
         ++seenFor_[i - 1];
@@ -126,7 +126,7 @@ class Pilot {
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == 5 && lastType_[i - 1] != 5 && lastType_[i - 1] <= 50)
+        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
           ++rammedBy[lastType_[i - 1]];
     }
     for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
@@ -144,7 +144,7 @@ class Pilot {
     std::vector<int> worth;
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
-      if (!InField(s.x, s.y) || s.type == 5 || s.type == 0 || s.type > g.typeCount) continue;
+      if (!InField(s.x, s.y) || s.type == kExplosionType || s.type == 0 || s.type > g.typeCount) continue;
       if (seenFor_[i - 1] <= skill_.reactionFrames) continue;
       paths.emplace_back();
       Predict(g, s, paths.back());
