@@ -203,6 +203,17 @@ TEST_F(ContentFaults, FilesThatEndEarly) {
             "KALDREON.LV3:6: the file ends early; the schedule entries still to come read as 0\n");
 }
 
+// The game finds its files whatever the case of their names; the lines counted are the file's it read.
+TEST_F(ContentFaults, AFileNamedInAnotherCaseIsTheOneChecked) {
+  Replace(dat, "1,250,0,0,0,2,1\n2,0,0,4,0,0,2,0,0,127,2\n", "1,250,0,0,0,2,1\n");
+  Run();
+  std::filesystem::remove(dir.path() / "KALDREON.DAT");
+  dir.Write("Kaldreon.dat", Crlf(dat));
+  EXPECT_EQ(Check(dir.path()),
+            "KALDREON.DAT:10: type 5 has no moves\n"
+            "KALDREON.DAT:10: the file ends early; the numbers still to come read as 0\n");
+}
+
 TEST_F(ContentFaults, InstructionsScoresAndSheet) {
   txt = "fine\n" + std::string(51, '-') + "\n100% sure\n";
   for (int i = 4; i <= 76; ++i) txt += "\n";
