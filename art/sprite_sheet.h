@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "one_bit_bmp.h"
+
 namespace kal::art {
 
 inline constexpr int kTile = 30;
@@ -68,47 +70,9 @@ inline bool ParseArt(std::string_view text, Sheet& sheet, std::string& error) {
   return true;
 }
 
-// The standard uncompressed one-bit BMP of the sheet: 14-byte file header, 40-byte information
-// header, a black and white colour table, rows bottom-up, each padded to a multiple of 4 bytes.
+// The sheet as the one-bit BMP the game loads.
 inline std::vector<uint8_t> EncodeBmp(const Sheet& sheet) {
-  constexpr uint32_t kRowBytes = ((kSheetWidth + 31) / 32) * 4;  // 38 bytes of pixels + 2 of padding
-  constexpr uint32_t kPixelOffset = 14 + 40 + 8;
-  constexpr uint32_t kImageBytes = kRowBytes * kSheetHeight;
-  std::vector<uint8_t> out;
-  auto u16 = [&](uint32_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  auto u32 = [&](uint32_t v) {
-    u16(v & 0xFFFF);
-    u16(v >> 16);
-  };
-  out.push_back('B');
-  out.push_back('M');
-  u32(kPixelOffset + kImageBytes);
-  u16(0);
-  u16(0);
-  u32(kPixelOffset);
-  u32(40);
-  u32(kSheetWidth);
-  u32(kSheetHeight);
-  u16(1);  // planes
-  u16(1);  // bits per pixel
-  u32(0);  // no compression
-  u32(kImageBytes);
-  u32(2835);  // 72 dots per inch
-  u32(2835);
-  u32(2);  // colours used
-  u32(2);
-  u32(0x00000000);  // colour 0: black
-  u32(0x00FFFFFF);  // colour 1: white
-  for (int y = kSheetHeight - 1; y >= 0; --y) {
-    std::vector<uint8_t> row(kRowBytes, 0);
-    for (int x = 0; x < kSheetWidth; ++x)
-      if (sheet[y * kSheetWidth + x]) row[x / 8] |= uint8_t(0x80 >> (x % 8));
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  return out;
+  return OneBitBmp(kSheetWidth, kSheetHeight, [&](int x, int y) { return sheet[y * kSheetWidth + x] != 0; });
 }
 
 }  // namespace kal::art

@@ -72,9 +72,9 @@ struct BusyField {
     }
     // Shots in the columns between the enemies, high enough never to reach the row of tiles.
     for (std::size_t i = 1; i <= 5; ++i) shots[i] = {static_cast<int16_t>(43 + 72 * (i - 1)), 190};
-    g.shipX = 200;
-    g.shipY = 140;
-    SetMousePosition(g, 200, 140);
+    g.shipX = kShipStartX;
+    g.shipY = kShipStartY;
+    SetMousePosition(g, kShipStartX, kShipStartY);
     g.keys.keyRight = 1;  // the ship moving
     g.state.bannerText = "Excellent! Your status is 'Elite'.";
   }
@@ -86,7 +86,7 @@ struct BusyField {
     g.state.bannerTimer = 50;
     g.spawnClock = 0;
     g.schedulePosition = 0;
-    g.shipX = 200;
+    g.shipX = kShipStartX;
   }
 
   void Frame() { PlayFrame(g); }

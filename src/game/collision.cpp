@@ -10,8 +10,6 @@ namespace kal {
 
 namespace {
 
-constexpr uint8_t kCrashEffect = 3;
-
 bool Touches(const Game& g, const EnemySlot& s) {
   // Every sum modulo 65536 and every comparison unsigned, as the original had: a slot that went
   // below 0 or is parked at 60000 never touches.
@@ -28,7 +26,7 @@ void CheckPlayerCollision(Game& g) {
     MakeExplosion(g, s);
     AddLives(g, -1);
     ShowLives(g);
-    StartSoundEffect(g, kCrashEffect);
+    StartSoundEffect(g, kHitEffect);
   }
 }
 

@@ -3,6 +3,7 @@
 #include "game/enemies.h"
 
 #include "content/level_file.h"
+#include "game/enemy_step.h"
 #include "game/records.h"
 #include "game/status.h"
 #include "platform/sound.h"
@@ -13,7 +14,6 @@ namespace {
 
 constexpr uint16_t kSpawnInterval = 20;  // a tick on the 21st frame, then every 21st
 constexpr uint16_t kWarningTicks = 25;
-constexpr uint8_t kWarningEffect = 7;
 
 bool SlotFree(const EnemySlot& s) {
   // Sums modulo 65536, as the original had: a slot just past 0 (up to 30 pixels) still counts as
@@ -66,31 +66,20 @@ void SpawnEnemies(Game& g) {
 
 void MoveEnemies(Game& g) {
   for (EnemySlot& s : g.slots) {
-    if (!InField(s.x, s.y)) {
-      s.x = kParked;
-      continue;
-    }
-    // An enemy whose given moves have run out while it is still in the field leaves play here
-    // rather than flying moves the data never filled.
-    if (s.moveIndex < 1 || s.moveIndex > GivenMoves(g, s.type)) {
-      TakeOutOfPlay(g, s, s.x, s.y);
-      continue;
-    }
-    const EnemyType& t = g.types[s.type];
     const uint16_t oldX = s.x;
     const uint16_t oldY = s.y;
-    s.x = static_cast<uint16_t>(s.x + t.dx[s.moveIndex]);
-    s.y = static_cast<uint16_t>(s.y + t.dy[s.moveIndex]);
-
-    // Tested after the count-down, so a frames value of 0 lasts 256 frames.
-    --s.moveTimer;
-    if (s.moveTimer == 0) {
-      ++s.moveIndex;
-      if (s.moveIndex > GivenMoves(g, s.type)) {
+    switch (StepFlight(FlightType(g, s.type), s)) {
+      case FlightStep::kOutOfField:
+        s.x = kParked;
+        continue;
+      // An enemy whose given moves have run out while it is still in the field leaves play here
+      // rather than flying moves the data never filled.
+      case FlightStep::kMovesRanOut:
+      case FlightStep::kLastMoved:
         TakeOutOfPlay(g, s, oldX, oldY);
         continue;
-      }
-      s.moveTimer = t.frames[s.moveIndex];
+      case FlightStep::kMoved:
+        break;
     }
 
     const Animation* a = MoveAnimation(g, s.type, s.moveIndex);

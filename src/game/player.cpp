@@ -14,7 +14,6 @@ namespace {
 constexpr int kMouseStep = 10;
 constexpr int kKeyStepX = 6;
 constexpr int kKeyStepY = 3;
-constexpr uint8_t kShotEffect = 5;
 
 struct KeyStep {
   uint8_t KeyState::*key;
@@ -58,9 +57,10 @@ void MovePlayer(Game& g) {
     if (row.dy != 0) g.shipY = Step(oldY, row.dy);
   }
 
-  // Bounds without 16-bit wrap; a step that would cross an edge is dropped whole on its axis.
-  if (g.shipX + 30 > 400 || (k.keyLeft && k.keyRight)) g.shipX = oldX;
-  if (g.shipY + 30 > 200 || (k.keyUp && k.keyDown)) g.shipY = oldY;
+  // The field's bounds, unsigned, so a step below 0 is out too; a step that would cross an edge
+  // is dropped whole on its axis.
+  if (g.shipX > kFieldMaxX || (k.keyLeft && k.keyRight)) g.shipX = oldX;
+  if (g.shipY > kFieldMaxY || (k.keyUp && k.keyDown)) g.shipY = oldY;
 
   // The pointer is pulled onto the ship: next frame's reading is the ship plus one frame's motion.
   SetMousePosition(g, g.shipX, g.shipY);

@@ -4,9 +4,9 @@
 
 namespace kal {
 
-bool InField(uint16_t x, uint16_t y) {
-  return x <= 370 && y <= 170;
-}
+namespace {
+constexpr EnemyType kNoMoves{};
+}  // namespace
 
 void MakeExplosion(Game& g, EnemySlot& slot) {
   // Where it stands: the explosion starts at the enemy's own x and y.
@@ -16,9 +16,13 @@ void MakeExplosion(Game& g, EnemySlot& slot) {
   slot.frameIndex = 1;
 }
 
+const EnemyType& FlightType(const Game& g, uint8_t type) {
+  if (type < 1 || type > g.typeCount || !g.types.Has(type)) return kNoMoves;
+  return g.types[type];
+}
+
 uint8_t GivenMoves(const Game& g, uint8_t type) {
-  if (type < 1 || type > g.typeCount || !g.types.Has(type)) return 0;
-  return std::min(g.types[type].moveCount, kMaxMoves);
+  return std::min(FlightType(g, type).moveCount, kMaxMoves);
 }
 
 const Animation* MoveAnimation(const Game& g, uint8_t type, uint8_t moveIndex) {

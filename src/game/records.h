@@ -15,10 +15,14 @@ inline constexpr uint8_t kExplosionType = 5;
 inline constexpr uint8_t kEraserSprite = 14;
 inline constexpr uint8_t kMaxMoves = 6;
 
-// x at most 370 and y at most 170 as unsigned: the whole 30x30 tile lies inside the 400x200 field.
-bool InField(uint16_t x, uint16_t y);
+// Compared unsigned, so a tile just past the left or top edge has wrapped far out.
+inline bool InField(uint16_t x, uint16_t y) {
+  return x <= kFieldMaxX && y <= kFieldMaxY;
+}
 void MakeExplosion(Game& g, EnemySlot& slot);
 
+// The entry a type flies by: the data's, or one without moves for a type it did not define.
+const EnemyType& FlightType(const Game& g, uint8_t type);
 // The moves the data gave for a type: 0 for a type it did not define.
 uint8_t GivenMoves(const Game& g, uint8_t type);
 // The animation shown during a move the type was given, or null where the data holds none.

@@ -16,9 +16,6 @@ namespace {
 constexpr int16_t kShotStep = 10;
 constexpr int16_t kShotLength = 20;
 constexpr uint16_t kBonusStep = 250;
-constexpr uint8_t kHitEffect = 3;
-constexpr uint8_t kBonusEffect = 2;
-constexpr uint8_t kPraiseEffect = 4;
 
 bool Hits(const Shot& shot, const EnemySlot& s) {
   // Signed shot against unsigned slot, compared by value; the far edges wrap at 65536.

@@ -7,8 +7,8 @@ namespace kal {
 void SoundTick(void* game) {
   Game& g = *static_cast<Game*>(game);
   SoundSequencer& s = g.sound;
-  if (s.soundCurrent <= 1) return;  // idle
-  if (!s.soundOn) return;           // frozen: the step waits until sound is switched on again
+  if (s.soundCurrent <= kIdleEffect) return;
+  if (!s.soundOn) return;  // frozen: the step waits until sound is switched on again
   const SoundEffect& effect = kSoundEffects[s.soundCurrent];
   const int16_t t = effect.tones[s.soundStep - 1];
   // 18 Hz and below (so also 0) leaves the speaker as it was; a negative tone sounds and is cut.
@@ -18,7 +18,7 @@ void SoundTick(void* game) {
   // Every effect ends on a 0 step that has already silenced the speaker.
   if (s.soundStep > effect.length) {
     s.soundStep = 1;
-    s.soundCurrent = 1;
+    s.soundCurrent = kIdleEffect;
   }
 }
 

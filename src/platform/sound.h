@@ -10,6 +10,15 @@
 
 namespace kal {
 
+// The effects by number, as the game starts them.
+inline constexpr uint8_t kIdleEffect = 1;
+inline constexpr uint8_t kBonusEffect = 2;
+inline constexpr uint8_t kHitEffect = 3;  // a shot's hit, and an enemy ramming the ship
+inline constexpr uint8_t kPraiseEffect = 4;
+inline constexpr uint8_t kShotEffect = 5;
+inline constexpr uint8_t kSilenceEffect = 6;  // a level's closing page: silent, and outranks every other
+inline constexpr uint8_t kWarningEffect = 7;  // target near
+
 // The seven built-in effects; number 1 is the idle state. Tones above 18 Hz sound from their step
 // on, 1..18 leave the speaker as it was, 0 silences it, a negative tone is a click.
 inline constexpr Table1<SoundEffect, 7> kSoundEffects{{{

@@ -5,17 +5,13 @@
 #include "gfx/display.h"
 #include "gfx/starfield.h"
 #include "platform/keyboard.h"
+#include "screens/screens.h"
 
 namespace kal {
 
 namespace {
 
-struct StoryLine {
-  int y;
-  const char* text;
-};
-
-constexpr std::array<StoryLine, 6> kEndingText = {{
+constexpr std::array<PageLine, 6> kEndingText = {{
     {15, "The End"},
     {30, "You have finally killed the human"},
     {40, "race - except of yourself. To finish"},
@@ -59,7 +55,7 @@ void TheEnd(Game& g) {
   s.SetColour(1);
   s.FillSector(40, 60, 0, 360, 20);  // the sun
   s.SetFill(0, 1);
-  for (const StoryLine& line : kEndingText) s.DrawText(100, line.y, line.text);
+  for (const PageLine& line : kEndingText) s.DrawText(100, line.y, line.text);
 
   // Into the sun: one row up a step, one column left every third row.
   for (int y = 170; y >= 50; --y) FlashImage(g, y / 3 + 30, y, kFlyer, 40);

@@ -5,6 +5,7 @@
 #include "content/high_scores.h"
 #include "platform/keyboard.h"
 #include "platform/shutdown.h"
+#include "screens/screens.h"
 
 namespace kal {
 
@@ -13,8 +14,6 @@ namespace {
 constexpr std::size_t kNameLength = 30;
 constexpr uint8_t kBackspace = 8;
 constexpr uint8_t kEnter = 13;
-constexpr uint8_t kEsc = 27;
-constexpr uint8_t kLastLevel = 8;
 
 // Decimal text right-aligned in a field of `width` characters (wider numbers are not cut).
 void AppendRight(Text& t, unsigned value, std::size_t width) {

@@ -10,7 +10,6 @@ namespace kal {
 
 namespace {
 
-constexpr uint8_t kSilenceEffect = 6;  // silent, and outranks every effect still playing
 constexpr uint8_t kGiftLevel = 7;
 constexpr int kGiftLives = 5;
 

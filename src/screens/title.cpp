@@ -8,6 +8,7 @@
 #include "platform/mouse.h"
 #include "platform/shutdown.h"
 #include "screens/high_score_screens.h"
+#include "screens/screens.h"
 
 namespace kal {
 
@@ -15,11 +16,6 @@ namespace kal {
 constexpr char kCheatKey = 'X';
 
 namespace {
-
-struct PageLine {
-  int y;
-  const char* text;
-};
 
 // Every line starts at x 30; the credit labels are padded so that the colon is the 16th character.
 // The credits at y 30 and y 70 are this edition's own.
@@ -40,8 +36,6 @@ constexpr std::array<PageLine, 4> kCheatNotice = {{
     {90, "level."},
     {110, "scores won't be recorded in top ten."},
 }};
-
-constexpr uint8_t kEsc = 27;
 
 }  // namespace
 

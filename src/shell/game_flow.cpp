@@ -8,6 +8,7 @@
 #include "game/status.h"
 #include "screens/endings.h"
 #include "screens/level_pages.h"
+#include "screens/screens.h"
 
 namespace kal {
 
@@ -18,7 +19,6 @@ constexpr int8_t kCheatLives = 100;
 constexpr uint16_t kFirstBonus = 250;
 constexpr int kLevelBonus = 10;
 constexpr int kFinalBonus = 100;
-constexpr uint8_t kLastLevel = 8;
 
 }  // namespace
 

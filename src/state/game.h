@@ -52,7 +52,7 @@ struct SoundEffect {
 
 struct SoundSequencer {
   uint8_t soundStep = 1;
-  uint8_t soundCurrent = 6;
+  uint8_t soundCurrent = 6;  // the closing page's silent effect: the run opens with its two steps
   bool soundOn = false;
   uint8_t toggleLockout = 0;
 };
@@ -100,6 +100,10 @@ struct HighScoreEntry {
 };
 
 // ---- play records ----
+// The field is 400x200: a 30x30 tile lies wholly inside it with x at most 370 and y at most 170,
+// and the ship keeps to the same bounds.
+inline constexpr uint16_t kFieldMaxX = 370;
+inline constexpr uint16_t kFieldMaxY = 170;
 // Where the ship starts each level, and the row an empty enemy slot waits on, below the field.
 inline constexpr uint16_t kShipStartX = 200;
 inline constexpr uint16_t kShipStartY = 140;

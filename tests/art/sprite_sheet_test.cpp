@@ -1,5 +1,5 @@
 // The shipped sprite sheet against its text art, and the art as the game's sprite bank sees it.
-#include "../../art/sprite_sheet.h"
+#include "sprite_sheet.h"
 
 #include <gtest/gtest.h>
 

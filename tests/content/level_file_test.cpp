@@ -140,17 +140,17 @@ TEST_F(LevelFileTest, StartsTheLevelWithAnEmptyFieldAndTheShipAtItsPlace) {
   Load(kExample);
 
   EXPECT_EQ(d.FieldPixel(5, 5), 0);
-  EXPECT_EQ(g.shipX, 200);
-  EXPECT_EQ(g.shipY, 140);
+  EXPECT_EQ(g.shipX, kShipStartX);
+  EXPECT_EQ(g.shipY, kShipStartY);
   uint16_t mx = 0, my = 0;
   ReadMousePosition(g, mx, my);
-  EXPECT_EQ(mx, 200);
-  EXPECT_EQ(my, 140);
+  EXPECT_EQ(mx, kShipStartX);
+  EXPECT_EQ(my, kShipStartY);
   for (const Shot& s : g.shots) EXPECT_EQ(s.y, -1);
   n = 0;
   for (const EnemySlot& s : g.slots) {
     ++n;
-    EXPECT_EQ(s.y, 60000);
+    EXPECT_EQ(s.y, kParked);
     EXPECT_EQ(s.x, 10u * n) << "only y changes";
     EXPECT_EQ(s.type, n);
     EXPECT_EQ(s.moveIndex, 2);

@@ -95,9 +95,9 @@ class PlayTest : public ::testing::Test {
 
   // What a level start leaves, without a level file.
   void ResetField() {
-    g.shipX = 200;
-    g.shipY = 140;
-    SetMousePosition(g, 200, 140);
+    g.shipX = kShipStartX;
+    g.shipY = kShipStartY;
+    SetMousePosition(g, kShipStartX, kShipStartY);
     for (Shot& s : g.shots) s.y = -1;
     for (EnemySlot& s : g.slots) s.y = kParked;
     g.spawnClock = 0;

@@ -41,13 +41,13 @@ TEST_F(PlayLevelTest, ALevelLastsUntilTheTickThatConsumesItsLastEntry) {
     EXPECT_EQ(g.schedulePosition, c.length);
   }
   EXPECT_EQ(g.slots[1].type, 1);
-  EXPECT_LE(g.slots[1].y, 170) << "enemies still in flight are left where they are";
+  EXPECT_LE(g.slots[1].y, kFieldMaxY) << "enemies still in flight are left where they are";
 }
 
 TEST_F(PlayLevelTest, AFrameRunsItsStepsInOrder) {
   // An enemy placed on the ship by the frame's spawn tick is moved, then collides in that frame;
   // the banner set by the warning is taken up in the same frame.
-  SetType(g, 1, 200, 140, {{0, 0, 0, 1}});
+  SetType(g, 1, kShipStartX, kShipStartY, {{0, 0, 0, 1}});
   g.schedule.length = 25;
   g.schedule.entries[2] = 1;
   g.schedulePosition = 1;
@@ -69,7 +69,7 @@ TEST_F(PlayLevelTest, EscGivesUpAfterTheFrame) {
 }
 
 TEST_F(PlayLevelTest, LosingTheLastLifeStillRunsTheGameKeys) {
-  SetType(g, 1, 200, 140, {{0, 0, 0, 1}});
+  SetType(g, 1, kShipStartX, kShipStartY, {{0, 0, 0, 1}});
   g.schedule.length = 10;
   g.schedule.entries[1] = 1;
   g.state.lives = 1;

@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "one_bit_bmp.h"
 #include "support/disk_game.h"
-#include "support/one_bit_bmp.h"
 
 namespace kal {
 namespace {
@@ -20,9 +20,10 @@ bool TilePixel(int n, int x, int y) {
 
 // A 320x100 sheet (wider and taller than the 300x90 that is used), rows padded to 4 bytes.
 std::string Sheet() {
-  return test::OneBitBmp(320, 100, [](int x, int y) {
+  const auto bmp = art::OneBitBmp(320, 100, [](int x, int y) {
     return x < 300 && y < 90 ? TilePixel(y / 30 * 10 + x / 30 + 1, x % 30, y % 30) : (x + y) % 2 == 0;
   });
+  return {bmp.begin(), bmp.end()};
 }
 
 class SpritesTest : public ::testing::TestWithParam<bool> {

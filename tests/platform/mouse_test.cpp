@@ -59,8 +59,8 @@ TEST_P(MouseTest, TheResetAndVerticalRangeFollowTheScreen) {
   EXPECT_EQ(Read(g).y, 0);
   m.HostMouseMotion(-5000, 0);
   EXPECT_EQ(Read(g).x, 0);
-  m.HostMouseMotion(370, 0);
-  EXPECT_EQ(Read(g).x, 370) << "the ship's whole range is reachable";
+  m.HostMouseMotion(kFieldMaxX, 0);
+  EXPECT_EQ(Read(g).x, kFieldMaxX) << "the ship's whole range is reachable";
 }
 
 TEST_P(MouseTest, EachQuestionIsAFreshRequestAndOnlyTheTwoButtonBitsCount) {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "machine/headless/headless_machine.h"
+#include "one_bit_bmp.h"
 #include "shell/run_game.h"
-#include "support/one_bit_bmp.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -15,10 +15,11 @@ namespace {
 
 // A 300 x 90 one-bit sheet: every tile a filled square with a hollow middle.
 std::string SpriteSheet() {
-  return test::OneBitBmp(300, 90, [](int x, int y) {
+  const auto bmp = art::OneBitBmp(300, 90, [](int x, int y) {
     const int tx = x % 30, ty = y % 30;
     return !(tx > 8 && tx < 21 && ty > 8 && ty < 21);
   });
+  return {bmp.begin(), bmp.end()};
 }
 
 std::string ScoreFile(int newPlace, const std::string& newName, int newScore) {

@@ -82,7 +82,7 @@ TEST_F(GameFlowTest, AllEightLevelsClearedGiveTheirBonusesAndTheEnding) {
 
 TEST_F(GameFlowTest, LosingTheLastLifeInLevelEightKeepsLevelEight) {
   // An enemy placed on the ship every tick: ten lives last ten ticks.
-  SetType(g, 6, 200, 140, {{0, 0, 0, 1}});
+  SetType(g, 6, kShipStartX, kShipStartY, {{0, 0, 0, 1}});
   std::string schedule = "200\r\n";
   for (int line = 0; line < 10; ++line) schedule += "6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6\r\n";
   Level(8, schedule);

@@ -1,5 +1,5 @@
 // The content checker on the shipped data and on small game directories with one fault each.
-#include "../../tools/content_check.h"
+#include "content_check.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,12 @@
 #include <sstream>
 #include <string>
 
+#include "content/enemy_data.h"
 #include "game/enemies.h"
+#include "game/records.h"
+#include "gfx/display.h"
+#include "gfx/sprites.h"
+#include "machine/headless/headless_machine.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -39,8 +44,9 @@ TEST(ContentCheck, ShippedDataHasNoProblems) {
   EXPECT_EQ(out.str(), "");
 }
 
-// The checker's path rule must be play's own: every shipped type, and the explosion from a spread
-// of places, leaves the field at the very frame the game's MoveEnemies takes it out.
+// The checker flies paths by play's own step but counts the frames and ends a path itself: every
+// shipped type, and the explosion from a spread of places, leaves the field at the very frame the
+// game's MoveEnemies takes it out.
 TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
   MachineOptions options;
   options.dataDir = KALDREON_SOURCE_DIR "/data";
@@ -51,11 +57,11 @@ TEST(ContentCheck, PathRuleAgreesWithTheGamesOwnMovement) {
   LoadEnemyData(g);
   LoadSprites(g);
   auto playFrames = [&](unsigned type, uint16_t x, uint16_t y) {
-    for (EnemySlot& s : g.slots) s.y = 60000;
+    for (EnemySlot& s : g.slots) s.y = kParked;
     EnemySlot& s = g.slots[1];
     s = {x, y, static_cast<uint8_t>(type), 1, g.types[type].frames[1], 1};
     uint32_t frames = 0;
-    while (s.x <= 370 && s.y <= 170 && frames < 2000) {
+    while (InField(s.x, s.y) && frames < 2000) {
       MoveEnemies(g);
       ++frames;
     }
@@ -195,6 +201,17 @@ TEST_F(ContentFaults, FilesThatEndEarly) {
             "KALDREON.DAT:10: type 5 has no moves\n"
             "KALDREON.DAT:10: the file ends early; the numbers still to come read as 0\n"
             "KALDREON.LV3:6: the file ends early; the schedule entries still to come read as 0\n");
+}
+
+// The game finds its files whatever the case of their names; the lines counted are the file's it read.
+TEST_F(ContentFaults, AFileNamedInAnotherCaseIsTheOneChecked) {
+  Replace(dat, "1,250,0,0,0,2,1\n2,0,0,4,0,0,2,0,0,127,2\n", "1,250,0,0,0,2,1\n");
+  Run();
+  std::filesystem::remove(dir.path() / "KALDREON.DAT");
+  dir.Write("Kaldreon.dat", Crlf(dat));
+  EXPECT_EQ(Check(dir.path()),
+            "KALDREON.DAT:10: type 5 has no moves\n"
+            "KALDREON.DAT:10: the file ends early; the numbers still to come read as 0\n");
 }
 
 TEST_F(ContentFaults, InstructionsScoresAndSheet) {

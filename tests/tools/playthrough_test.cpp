@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "game/enemy_step.h"
+#include "game/records.h"
 #include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
@@ -33,28 +35,19 @@ struct LevelStats {
   int livesLost = 0;
 };
 
-// An enemy's coming positions by the rules of its movement, from its slot as it stands.
+// An enemy's coming positions by the rules of its movement, from its slot as it stands. On the
+// frame its last move ends the pilot still sees it where that step took it, though play has
+// already taken it out.
 void Predict(const Game& g, const EnemySlot& s, std::array<Point, kHorizon + 1>& out) {
   const EnemyType& t = g.types[s.type];
-  uint16_t x = s.x, y = s.y;
-  unsigned move = s.moveIndex;
-  uint8_t timer = s.moveTimer;
+  EnemySlot e = s;
   bool gone = false;
   for (int k = 0; k <= kHorizon; ++k) {
     if (k > 0 && !gone) {
-      if (x > 370 || y > 170 || move > t.moveCount) {
-        gone = true;
-      } else {
-        x = static_cast<uint16_t>(x + t.dx[move]);
-        y = static_cast<uint16_t>(y + t.dy[move]);
-        timer = static_cast<uint8_t>(timer - 1);
-        if (timer == 0) {
-          ++move;
-          if (move <= t.moveCount) timer = t.frames[move];
-        }
-      }
+      const FlightStep step = StepFlight(t, e);
+      gone = step == FlightStep::kOutOfField || step == FlightStep::kMovesRanOut;
     }
-    out[k] = {x, y, !gone && x < 400 && y < 200};
+    out[k] = {e.x, e.y, !gone && e.x < 400 && e.y < 200};
   }
 }
 
@@ -87,8 +80,8 @@ class Pilot {
     idlePolls_ = 0;
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
-      const bool in = s.x <= 370 && s.y <= 170;
-      if (!in || s.type == 5) {
+      const bool in = InField(s.x, s.y);
+      if (!in || s.type == kExplosionType) {
         seenFor_[i - 1] = 0;
       } else {
         ++seenFor_[i - 1];
@@ -133,7 +126,7 @@ class Pilot {
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == 5 && lastType_[i - 1] != 5 && lastType_[i - 1] <= 50)
+        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
           ++rammedBy[lastType_[i - 1]];
     }
     for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
@@ -151,7 +144,7 @@ class Pilot {
     std::vector<int> worth;
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
-      if (s.x > 370 || s.y > 170 || s.type == 5 || s.type == 0 || s.type > g.typeCount) continue;
+      if (!InField(s.x, s.y) || s.type == kExplosionType || s.type == 0 || s.type > g.typeCount) continue;
       if (seenFor_[i - 1] <= skill_.reactionFrames) continue;
       paths.emplace_back();
       Predict(g, s, paths.back());
@@ -185,9 +178,9 @@ class Pilot {
       for (int j = 1; j <= kHorizon; ++j) {
         const Point& e = paths[i][j];
         const int shotY = sy + 4 - 10 * j;
-        if (!e.in || e.y > 170 || shotY < 0) continue;
+        if (!e.in || e.y > kFieldMaxY || shotY < 0) continue;
         if (e.y < shotY && shotY < e.y + 30) {
-          const int want = std::clamp(e.x - 5, 0, 370);
+          const int want = std::clamp(e.x - 5, 0, int{kFieldMaxX});
           const int cost = std::abs(want - sx) - 4 * worth[i] + j;
           if (cost < bestAim) {
             bestAim = cost;
@@ -205,7 +198,7 @@ class Pilot {
     for (int dx : kSteps)
       for (int dy : kSteps) {
         const int nx = sx + dx, ny = sy + dy;
-        if (nx < 0 || nx > 370 || ny < 0 || ny > 170) continue;
+        if (nx < 0 || nx > kFieldMaxX || ny < 0 || ny > kFieldMaxY) continue;
         double danger = 0;
         for (const auto& p : paths)
           for (int k = 1; k <= skill_.lookAhead; ++k)
