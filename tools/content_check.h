@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "clearance.h"
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/level_file.h"
@@ -428,6 +429,7 @@ inline int CheckContent(const std::filesystem::path& dir, std::ostream& out) {
   CheckInstructions(dir, r);
   CheckHighScores(dir, r);
   CheckSpriteSheet(dir, r);
+  CheckClearance(dir, r);
   return r.problems;
 }
 

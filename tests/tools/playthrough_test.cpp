@@ -341,3 +341,167 @@ TEST(PlaythroughSweep, DISABLED_WhereWeakerPilotsLoseTheirLives) {
 }
 }  // namespace
 }  // namespace kal
+
+#include <cstring>
+#include <string>
+
+#include "game/records.h"
+#include "game/status.h"
+
+namespace kal {
+namespace {
+
+// Pixels left behind. After every frame of play each pixel set in the field must belong to
+// something that is there now: the ship's image, an enemy's current sprite, a star, a shot or the
+// banner. A pixel that belongs to none of them was left by something that has moved on.
+class TrailWatch {
+ public:
+  explicit TrailWatch(const Game& game) : g(game) {
+    scratch_.OpenGraphics(kAdapterCga, kCgaHighMode);
+    scratch_.SetViewport(g.gfx.ViewportX(), 0, g.gfx.ViewportX() + 400, 199, false);
+    for (uint8_t n = 0; n <= 30; ++n) {
+      const int w = n == 0 ? 38 : 30, h = n == 0 ? 40 : 30;
+      scratch_.ClearViewport();
+      scratch_.DrawImage(0, 0, SpriteImage(g, n), kCopyMode);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (Scratch(x, y)) sprites_[n].push_back({x, y});
+    }
+  }
+
+  // Called once after every frame of play, before the next one draws.
+  void AfterFrame() {
+    ++frames;
+    std::memset(mask_.data(), 0, mask_.size());
+    Mark(0, g.shipX, g.shipY);
+    for (const EnemySlot& s : g.slots) {
+      if (!InField(s.x, s.y)) continue;
+      if (s.type == kExplosionType && s.moveIndex == 1 && s.frameIndex == 1 &&
+          s.moveTimer == g.types[kExplosionType].frames[1]) {
+        // Hit in this frame after it was drawn: the picture still shows the enemy, whose tile this
+        // frame's copy wiped clean of whatever lay under it.
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 30; ++x) Set(s.x + x, s.y + y);
+        continue;
+      }
+      const Animation* a = MoveAnimation(g, s.type, s.moveIndex);
+      if (a != nullptr) Mark(a->sprites[s.frameIndex], s.x, s.y);
+    }
+    for (int i = 1; i <= 50; ++i) {
+      const int x = g.stars.x[i], y = g.stars.y[i];
+      Set(x, y);
+      if (g.stars.kind[i] == 2) {
+        Set(x + 1, y);
+        Set(x + 2, y);
+        Set(x + 1, y - 1);
+        Set(x + 1, y + 1);
+      }
+    }
+    for (const Shot& shot : g.shots)
+      if (shot.y >= 0)
+        for (int y = shot.y - 20; y <= shot.y; ++y) Set(shot.x, y);
+    // The banner is drawn in the frames it lives after its first, erased in its first and its last.
+    // A hit that raises a new one does so after this frame's banner drew the old text.
+    const uint8_t timer = g.state.bannerTimer;
+    const std::string text(g.state.bannerText.view());
+    if (timer == kBannerLife && lastTimer_ >= 2 && lastTimer_ < kBannerLife) {
+      MarkBanner(lastText_);
+    } else if (timer >= 1 && timer < kBannerLife - 1) {
+      MarkBanner(text);
+    }
+    lastTimer_ = timer;
+    lastText_ = text;
+
+    const std::span<const uint8_t> shown = g.gfx.ShownPixels();
+    const int width = g.gfx.Width(), left = g.gfx.ViewportX();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (shown[static_cast<std::size_t>(y * width + left + x)] && !mask_[Index(x, y)]) {
+          if (leftovers++ == 0)
+            first = "level " + std::to_string(g.state.level) + ", frame " + std::to_string(frames) + ": (" +
+                    std::to_string(x) + ", " + std::to_string(y) + ") with the ship at (" +
+                    std::to_string(g.shipX) + ", " + std::to_string(g.shipY) + ")";
+        }
+  }
+
+  int frames = 0;
+  int leftovers = 0;  // pixel-frames: a pixel left behind counts in every frame it stays
+  std::string first;
+
+ private:
+  // Up to the status column: the ship's image reaches 8 pixels past the field's right edge.
+  static constexpr int kWidth = 410, kHeight = 200;
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWidth + x); }
+  void Set(int x, int y) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) mask_[Index(x, y)] = 1;
+  }
+  int Scratch(int x, int y) const { return scratch_.PagePixel(0, scratch_.ViewportX() + x, y); }
+  void Mark(uint8_t sprite, int x0, int y0) {
+    if (sprite > 30) return;
+    for (const auto& [x, y] : sprites_[sprite]) Set(x0 + x, y0 + y);
+  }
+  void MarkBanner(const std::string& text) {
+    if (text != bannerText_) {
+      bannerText_ = text;
+      banner_.clear();
+      scratch_.ClearViewport();
+      scratch_.DrawText(static_cast<uint16_t>(400 - scratch_.TextWidth(text)) / 2, 70, text);
+      for (int y = 70; y < 78; ++y)
+        for (int x = 0; x < 400; ++x)
+          if (Scratch(x, y)) banner_.push_back({x, y});
+    }
+    for (const auto& [x, y] : banner_) Set(x, y);
+  }
+
+  const Game& g;
+  Surface scratch_;
+  std::array<std::vector<std::pair<int, int>>, 31> sprites_;
+  std::vector<std::pair<int, int>> banner_;
+  std::string bannerText_;  // the text banner_ holds
+  uint8_t lastTimer_ = 0;
+  std::string lastText_;
+  std::vector<uint8_t> mask_ = std::vector<uint8_t>(kWidth * kHeight);
+};
+
+class WatchedMachine : public PilotedMachine {
+ public:
+  using PilotedMachine::PilotedMachine;
+  TrailWatch* watch = nullptr;
+
+ protected:
+  void PollHost() override {
+    PilotedMachine::PollHost();
+    // The first poll after a frame's end comes before the next frame draws anything.
+    if (watch != nullptr && FrameCount() != watched_) {
+      watched_ = FrameCount();
+      watch->AfterFrame();
+    }
+  }
+
+ private:
+  uint64_t watched_ = 0;
+};
+
+// Every frame of a game the careful pilot plays through, seen as the player sees it.
+TEST(Playthrough, NoFrameOfAPilotedGameShowsAPixelLeftBehind) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  WatchedMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, {12, false, 25, 3});
+  TrailWatch watch(g);
+  m.pilot = &pilot;
+  m.watch = &watch;
+  PlayGame(g);
+  m.pilot = nullptr;
+  m.watch = nullptr;
+  EXPECT_EQ(g.state.level, 9) << "the pilot did not see every level";
+  EXPECT_GT(watch.frames, 8 * 40 * 60);
+  EXPECT_EQ(watch.leftovers, 0) << "first left behind in " << watch.first;
+}
+
+}  // namespace
+}  // namespace kal
