@@ -505,3 +505,144 @@ TEST(Playthrough, NoFrameOfAPilotedGameShowsAPixelLeftBehind) {
 
 }  // namespace
 }  // namespace kal
+
+namespace kal {
+namespace {
+
+// A game played through without printing anything, for measuring.
+Playthrough Fly(Skill skill) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  PilotedMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, skill);
+  m.pilot = &pilot;
+  PlayGame(g);
+  m.pilot = nullptr;
+  return {pilot.levels, pilot.rammedBy, g.state.level, g.state.lives, g.state.score};
+}
+
+// Pilots graded by how late they react to what enters the field and how far ahead they weigh
+// its path (none foresees what the schedule sends next; only the expert, a yardstick, does).
+// Each grade is flown by a band of reaction times around its own, a few frames either side, as
+// players of one grade differ.
+struct Grade {
+  const char* name;
+  Skill skill;
+  int band;  // reaction times flown: skill's, and up to this many frames earlier and later
+};
+constexpr Grade kNovice{"novice", {20, false, 15, 6}, 2};
+constexpr Grade kMiddling{"middling", {21, false, 20, 4}, 2};
+constexpr Grade kCareful{"careful", {12, false, 25, 3}, 2};
+constexpr Grade kExpert{"expert", {0, true, kHorizon, 1}, 0};
+
+struct Curve {
+  int runs = 0, wins = 0;
+  double reached = 0;  // mean level reached; 9 for a won game
+  double score = 0;    // mean final score, points
+  double livesLeft = 0;
+  std::array<double, 9> lost{}, points{};  // means per level, points as shown
+  int maxLivesLeft = 0, minScore = 1 << 30, maxScore = 0;
+  std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
+};
+
+Curve Measure(const Grade& grade) {
+  Curve c;
+  for (int d = -grade.band; d <= grade.band; ++d) {
+    Skill s = grade.skill;
+    s.reactionFrames += d;
+    const Playthrough p = Fly(s);
+    c.each.push_back({s.reactionFrames, p});
+    ++c.runs;
+    c.wins += p.level == 9;
+    c.reached += p.level;
+    c.score += p.score * 100.0;
+    c.livesLeft += p.lives;
+    c.maxLivesLeft = std::max(c.maxLivesLeft, p.lives);
+    c.minScore = std::min(c.minScore, p.score * 100);
+    c.maxScore = std::max(c.maxScore, p.score * 100);
+    for (int l = 1; l <= 8; ++l) {
+      c.lost[l] += p.levels[l].livesLost;
+      c.points[l] += p.levels[l].scored * 100.0;
+    }
+  }
+  c.reached /= c.runs;
+  c.score /= c.runs;
+  c.livesLeft /= c.runs;
+  for (int l = 1; l <= 8; ++l) {
+    c.lost[l] /= c.runs;
+    c.points[l] /= c.runs;
+  }
+  return c;
+}
+
+void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
+  std::printf("%-9s %8s %10s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "runs", "reached",
+              "won", "score", "lives left");
+  for (int i = 0; i < n; ++i) {
+    const Grade& gr = *grades[i];
+    const Curve& c = curves[i];
+    std::printf("%-9s %6.2f s %8.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name, gr.skill.reactionFrames / 60.0,
+                gr.skill.lookAhead / 60.0, c.runs, c.reached, c.wins, c.score, c.livesLeft);
+  }
+  std::printf("\nlives lost per level\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < n; ++i) {
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.1f", curves[i].lost[l]);
+  }
+  std::printf("\n\npoints per level\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < n; ++i) {
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.0f", curves[i].points[l]);
+  }
+  std::printf("\n\neach run: reaction in frames, level reached, lives left, score; lives lost per level\n");
+  for (int i = 0; i < n; ++i)
+    for (const auto& [reaction, p] : curves[i].each) {
+      std::printf("%-9s %3d %2d %3d %7d  ", grades[i]->name, reaction, p.level, p.lives, p.score * 100);
+      for (int l = 1; l <= 8; ++l) std::printf(" %d", p.levels[l].livesLost);
+      std::printf("\n");
+    }
+  std::printf("\n");
+}
+
+TEST(PlaythroughCurve, DISABLED_Print) {
+  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  Curve curves[4];
+  for (int i = 0; i < 4; ++i) curves[i] = Measure(*grades[i]);
+  PrintCurve(grades, curves, 4);
+  // What each level costs when every level is played: lives topped up at each level start.
+  std::array<std::array<int, 51>, 4> by{};
+  std::printf("lives lost per level with fresh lives at each\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < 4; ++i) {
+    const Grade* gr = grades[i];
+    std::array<double, 9> lost{};
+    int runs = 0;
+    for (int d = -gr->band; d <= gr->band; ++d) {
+      Skill s = gr->skill;
+      s.reactionFrames += d;
+      s.spare = true;
+      const Playthrough p = Fly(s);
+      ++runs;
+      for (int l = 1; l <= 8; ++l) lost[l] += p.levels[l].livesLost;
+      for (int t = 1; t <= 50; ++t) by[i][t] += p.rammedBy[t];
+    }
+    std::printf("\n%-9s", gr->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.1f", lost[l] / runs);
+  }
+  std::printf("\n\nlives lost so, by the type that rammed the ship (type:lives, all runs of a grade)\n");
+  for (int i = 0; i < 4; ++i) {
+    std::printf("%-9s", grades[i]->name);
+    for (int t = 1; t <= 50; ++t)
+      if (by[i][t]) std::printf(" %d:%d", t, by[i][t]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+}  // namespace kal
