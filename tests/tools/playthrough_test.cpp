@@ -8,8 +8,16 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "content/high_scores.h"
+#include "game/level_start.h"
+#include "game/records.h"
+#include "game/status.h"
+#include "gfx/display.h"
 #include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
@@ -342,12 +350,6 @@ TEST(PlaythroughSweep, DISABLED_WhereWeakerPilotsLoseTheirLives) {
 }  // namespace
 }  // namespace kal
 
-#include <cstring>
-#include <string>
-
-#include "game/records.h"
-#include "game/status.h"
-
 namespace kal {
 namespace {
 
@@ -610,12 +612,46 @@ void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
   std::printf("\n");
 }
 
-TEST(PlaythroughCurve, DISABLED_Print) {
+// The curve the shipped content is tuned to: the novice gets to level 3, the middling pilot to
+// level 5 or 6, and the careful pilot wins but pays for the last four levels, ending with a
+// handful of lives and the only score that tops the shipped table. Prints the curve.
+TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
   const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
   Curve curves[4];
   for (int i = 0; i < 4; ++i) curves[i] = Measure(*grades[i]);
   PrintCurve(grades, curves, 4);
-  // What each level costs when every level is played: lives topped up at each level start.
+  const Curve& novice = curves[0];
+  const Curve& middling = curves[1];
+  const Curve& careful = curves[2];
+
+  EXPECT_GE(novice.reached, 2.5);
+  EXPECT_LT(novice.reached, 3.5) << "the novice should fall in level 3";
+  EXPECT_GE(middling.reached, 4.5);
+  EXPECT_LT(middling.reached, 6.5) << "a middling pilot should fall in level 5 or 6";
+  EXPECT_EQ(middling.wins, 0);
+  EXPECT_EQ(careful.wins, careful.runs) << "a careful pilot should win";
+  for (const auto& [reaction, p] : careful.each) {
+    if (reaction != kCareful.skill.reactionFrames) continue;
+    for (int l = 5; l <= 8; ++l) EXPECT_GE(p.levels[l].livesLost, 1) << "level " << l << " costs nothing";
+    EXPECT_LE(p.lives, 8) << "bonus lives pile up";
+  }
+
+  // The table a new installation shows: only a careful pilot's game tops it.
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  HeadlessMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  LoadHighScores(*game);
+  const int top = game->highScores[1].score * 100;
+  EXPECT_GE(careful.minScore, top);
+  EXPECT_LT(middling.maxScore, top);
+  EXPECT_LT(novice.maxScore, top);
+}
+
+// For tuning: what each level costs every grade when every level is played (lives topped up at
+// each level start), and which enemy types take the lives. Run with --gtest_also_run_disabled_tests.
+TEST(PlaythroughCurve, DISABLED_WhereEachGradeLosesItsLives) {
+  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
   std::array<std::array<int, 51>, 4> by{};
   std::printf("lives lost per level with fresh lives at each\n%-9s", "grade");
   for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
@@ -641,6 +677,48 @@ TEST(PlaythroughCurve, DISABLED_Print) {
     for (int t = 1; t <= 50; ++t)
       if (by[i][t]) std::printf(" %d:%d", t, by[i][t]);
     std::printf("\n");
+  }
+}
+
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+
+// What a player meets in each level: at least one enemy path no earlier level flew, and the
+// busiest ten seconds late in the level, with a quieter start.
+TEST(ShippedSchedules, EachLevelBringsSomethingNewAndIsBusiestLate) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  HeadlessMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  InitDisplay(g);
+  constexpr unsigned kWindow = 29;  // spawn ticks in ten seconds
+  std::set<unsigned> flown;
+  for (uint8_t level = 1; level <= 8; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    g.state.level = level;
+    LoadLevel(g);
+    const unsigned length = std::min<unsigned>(g.schedule.length, 200);
+    ASSERT_GE(length, 2 * kWindow);
+    std::set<unsigned> fresh;
+    for (unsigned i = 1; i <= length; ++i)
+      if (const unsigned e = g.schedule.entries[i]; e != 0 && !flown.contains(e)) fresh.insert(e);
+    EXPECT_FALSE(fresh.empty()) << "nothing new";
+    for (unsigned i = 1; i <= length; ++i) flown.insert(g.schedule.entries[i]);
+
+    auto sent = [&](unsigned from) {  // enemies sent in the window starting at tick `from`
+      int n = 0;
+      for (unsigned i = from; i < from + kWindow; ++i) n += g.schedule.entries[i] != 0;
+      return n;
+    };
+    unsigned busiest = 1;
+    for (unsigned from = 1; from + kWindow - 1 <= length; ++from)
+      if (sent(from) > sent(busiest)) busiest = from;
+    EXPECT_GE(busiest + kWindow / 2, length * 6 / 10) << "the busiest ten seconds start at tick " << busiest;
+    EXPECT_LE(3 * sent(1), 2 * sent(busiest)) << "the start is nearly as busy as the peak";
   }
 }
 
