@@ -724,3 +724,47 @@ TEST(ShippedSchedules, EachLevelBringsSomethingNewAndIsBusiestLate) {
 
 }  // namespace
 }  // namespace kal
+
+namespace kal {
+namespace {
+
+// The README's picture of the ending: a game the careful pilot wins, caught as its ship flies
+// into the sun, written to docs/ending.png. Run by hand with --gtest_also_run_disabled_tests.
+class EndingCamera : public PilotedMachine {
+ public:
+  using PilotedMachine::PilotedMachine;
+  const Game* game = nullptr;
+  bool taken = false;
+
+ protected:
+  void PollHost() override {
+    PilotedMachine::PollHost();
+    if (game == nullptr || taken || game->state.level != 9) return;
+    if (endStartUs_ == 0) endStartUs_ = NowUs();
+    // Two and a half seconds into the ending the ship is halfway to the sun.
+    if (NowUs() >= endStartUs_ + 2500000) taken = WriteScreenshot(KALDREON_SOURCE_DIR "/docs/ending.png");
+  }
+
+ private:
+  uint64_t endStartUs_ = 0;
+};
+
+TEST(PlaythroughPictures, DISABLED_TheEndingOfAWonGame) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  EndingCamera m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, kCareful.skill);
+  m.pilot = &pilot;
+  m.game = &g;
+  PlayGame(g);
+  m.pilot = nullptr;
+  m.game = nullptr;
+  EXPECT_TRUE(m.taken);
+}
+
+}  // namespace
+}  // namespace kal
