@@ -1,6 +1,7 @@
 #include "clearance.h"
 
 #include <algorithm>
+#include <array>
 #include <climits>
 #include <map>
 #include <utility>

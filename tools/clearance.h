@@ -7,7 +7,6 @@
 // takes its place when it is hit.
 #pragma once
 
-#include <array>
 #include <filesystem>
 #include <string>
 #include <vector>

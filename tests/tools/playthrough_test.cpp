@@ -547,7 +547,7 @@ struct Curve {
   double score = 0;    // mean final score, points
   double livesLeft = 0;
   std::array<double, 9> lost{}, points{};  // means per level, points as shown
-  int maxLivesLeft = 0, minScore = 1 << 30, maxScore = 0;
+  int minScore = 1 << 30, maxScore = 0;
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
 };
 
@@ -563,7 +563,6 @@ Curve Measure(const Grade& grade) {
     c.reached += p.level;
     c.score += p.score * 100.0;
     c.livesLeft += p.lives;
-    c.maxLivesLeft = std::max(c.maxLivesLeft, p.lives);
     c.minScore = std::min(c.minScore, p.score * 100);
     c.maxScore = std::max(c.maxScore, p.score * 100);
     for (int l = 1; l <= 8; ++l) {
@@ -582,13 +581,14 @@ Curve Measure(const Grade& grade) {
 }
 
 void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
-  std::printf("%-9s %8s %10s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "runs", "reached",
-              "won", "score", "lives left");
+  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "decides",
+              "runs", "reached", "won", "score", "lives left");
   for (int i = 0; i < n; ++i) {
     const Grade& gr = *grades[i];
     const Curve& c = curves[i];
-    std::printf("%-9s %6.2f s %8.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name, gr.skill.reactionFrames / 60.0,
-                gr.skill.lookAhead / 60.0, c.runs, c.reached, c.wins, c.score, c.livesLeft);
+    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name,
+                gr.skill.reactionFrames / 60.0, gr.skill.lookAhead / 60.0, gr.skill.planEvery / 60.0, c.runs,
+                c.reached, c.wins, c.score, c.livesLeft);
   }
   std::printf("\nlives lost per level\n%-9s", "grade");
   for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
