@@ -1,20 +1,20 @@
 Kaldreon Prime                   ALL
 1200
 Vask of the Ninth Hive             8
-1000
+1050
 Orrun Starbreaker                  8
-850
+950
 Ysel the Silent                    7
-700
+850
 Commander Thael                    7
-560
+760
 Drask                              6
-430
+640
 Nira Coldwing                      5
-320
+500
 Hollow Quorr                       4
-220
+350
 Ket                                3
-130
+200
 Little Ubo                         2
-60
+90

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "check_session.h"
+#include "clearance.h"
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/number_reader.h"
@@ -30,38 +32,6 @@ namespace kal::check {
 namespace {
 
 constexpr std::string_view kEnemyFile = "KALDREON.DAT";
-
-struct Report {
-  std::ostream& out;
-  std::filesystem::path dir;
-  int problems = 0;
-  void Problem(std::string_view file, int line, const std::string& message) {
-    out << (dir / std::string(file)).string() << ":" << line << ": " << message << "\n";
-    ++problems;
-  }
-  // A file that stops the game as it reads it (missing, unreadable, cut short).
-  void Unreadable(std::string_view file, const ProgramStop& stop) {
-    Problem(file, 0, "the game cannot read this file (run-time error " + std::to_string(stop.code) + ")");
-  }
-};
-
-// A fresh machine and game for one file, so that a file that stops the game (missing, unreadable)
-// does not disturb the checks of the others.
-struct Session {
-  explicit Session(const std::filesystem::path& dir)
-      : machine(Options(dir, console)), game(std::make_unique<Game>(machine)) {}
-  static MachineOptions Options(const std::filesystem::path& dir, std::ostream& console) {
-    MachineOptions o;
-    o.dataDir = dir;
-    o.seed = 1;
-    o.out = &console;
-    o.err = &console;
-    return o;
-  }
-  std::ostringstream console;  // the run-time error report goes here, not to the checker's output
-  HeadlessMachine machine;
-  std::unique_ptr<Game> game;
-};
 
 // The lines of the file the game opens for `name` as its text reader sees them (CR LF or LF,
 // Ctrl-Z ends the text); used only to know where a file ends.
@@ -452,6 +422,7 @@ int CheckContent(const std::filesystem::path& dir, std::ostream& out) {
   CheckInstructions(dir, r);
   CheckHighScores(dir, r);
   CheckSpriteSheet(dir, r);
+  CheckClearance(dir, r);
   return r.problems;
 }
 

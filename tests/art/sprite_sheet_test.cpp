@@ -100,7 +100,8 @@ TEST(SpriteSheet, GameCutsTheTilesAndTheShipFromTheShippedSheet) {
 // What play asks of the pictures: the eraser is blank; every tile but the two explosion frames
 // keeps a blank border of 3 pixels, so an enemy moving up to 3 pixels a frame, drawn over its
 // last image without erasing, leaves no trail; the ship moves up to 10 pixels a frame in an image
-// with margins of 2 on the left and 6 on the right, so its tile keeps columns 0-7 and 26-29 clear.
+// with margins of 2 on the left, 6 on the right and 5 above and below, so its tile keeps columns
+// 0-7 and 26-29 and rows 0-4 and 25-29 clear.
 TEST(SpriteSheet, TilesLeaveNoTrailsAtTheSpeedsOfPlay) {
   const art::Sheet sheet = ShippedArt();
   for (int tile = 1; tile <= 30; ++tile) {
@@ -123,6 +124,10 @@ TEST(SpriteSheet, TilesLeaveNoTrailsAtTheSpeedsOfPlay) {
   for (int y = 0; y < 30; ++y)
     for (int x : {0, 1, 2, 3, 4, 5, 6, 7, 26, 27, 28, 29}) {
       EXPECT_EQ(ArtPixel(sheet, 1, x, y), 0) << "ship column " << x;
+    }
+  for (int y : {0, 1, 2, 3, 4, 25, 26, 27, 28, 29})
+    for (int x = 0; x < 30; ++x) {
+      EXPECT_EQ(ArtPixel(sheet, 1, x, y), 0) << "ship row " << y;
     }
 }
 

@@ -14,6 +14,7 @@
 #include "gfx/display.h"
 #include "gfx/sprites.h"
 #include "machine/headless/headless_machine.h"
+#include "one_bit_bmp.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -143,7 +144,7 @@ TEST_F(ContentFaults, AnimationFaults) {
 
 TEST_F(ContentFaults, TableLimits) {
   std::string many = "21\n";
-  for (int a = 1; a <= 21; ++a) many += "1,1,1\n";
+  for (int a = 1; a <= 21; ++a) many += "1,14,1\n";
   Replace(dat, "2\n2,1,2,1\n1,14,0\n", many);
   Replace(dat, "1,100,0,0,0,2,1\n", "7,100,0,0,0,2,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1\n");
   EXPECT_EQ(Run(),
@@ -227,7 +228,40 @@ TEST_F(ContentFaults, InstructionsScoresAndSheet) {
             "KALDREON.TXT:76: lines after the 75th are never shown\n"
             "KALDREON.SCO:1: entry 1 is not a 30-character name and a level column\n"
             "KALDREON.SCO:12: entry 6 scores more than the one above it\n"
-            "kaldreon.spr:0: tile 14, the eraser, has 1 pixels set; it must be blank\n");
+            "kaldreon.spr:0: tile 14, the eraser, has 1 pixels set; it must be blank\n"
+            // The explosion's way out shows the eraser, which now leaves its pixel where it jumps from.
+            "kaldreon.spr:0: tile 14 leaves a trail: type 5 move 2 steps it 127 down a frame, and it has 0 "
+            "blank rows above it\n");
+}
+
+// Trails, on a sheet of boxes with known margins: tile 1 fills columns 8-25 and rows 4-24, every
+// other tile but the eraser columns and rows 5-24.
+TEST_F(ContentFaults, PicturesNarrowerThanTheirStepsLeaveTrails) {
+  const auto bmp = art::OneBitBmp(300, 90, [](int x, int y) {
+    const int tile = y / 30 * 10 + x / 30 + 1, cx = x % 30, cy = y % 30;
+    if (tile == 14) return false;
+    if (tile == 1) return cx >= 8 && cx <= 25 && cy >= 4 && cy <= 24;
+    return cx >= 5 && cx <= 24 && cy >= 5 && cy <= 24;
+  });
+  sheet.assign(bmp.begin(), bmp.end());
+  Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,0,0,6,1\n");   // 6 down
+  Replace(dat, "1,200,0,0,2,0,1\n", "1,200,0,0,-6,2,1\n");  // 6 left, 2 down
+  Replace(dat, "1,250,0,0,0,2,1\n", "1,250,0,0,0,7,1\n");   // 7 down
+  Replace(dat, "2,0,0,4,0,0,2,", "2,0,0,4,6,0,1,");         // a hit drifts 6 right, shown by tile 1 and 2
+  EXPECT_EQ(
+      Run(),
+      "kaldreon.spr:0: the ship's image leaves a trail: the mouse steps it 10 down a frame, and it has 9 "
+      "blank rows above it\n"
+      "kaldreon.spr:0: tile 1 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 4 blank "
+      "columns on its right\n"
+      "kaldreon.spr:0: tile 1 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 4 blank "
+      "rows above it (so does type 2 move 1)\n"
+      "kaldreon.spr:0: tile 2 leaves a trail: the explosion's first move steps it 6 right a frame, and it "
+      "has 5 blank columns on its left (so does type 5 move 1)\n"
+      "kaldreon.spr:0: tile 2 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 5 blank "
+      "columns on its right\n"
+      "kaldreon.spr:0: tile 2 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 5 blank "
+      "rows above it (so does type 2 move 1)\n");
 }
 
 TEST_F(ContentFaults, MissingFilesAreReportedAsTheGameWouldStop) {

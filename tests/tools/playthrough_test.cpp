@@ -8,10 +8,17 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstring>
+#include <set>
+#include <string>
 #include <vector>
 
+#include "content/high_scores.h"
 #include "game/enemy_step.h"
+#include "game/level_start.h"
 #include "game/records.h"
+#include "game/status.h"
+#include "gfx/display.h"
 #include "machine/headless/headless_machine.h"
 #include "shell/game_flow.h"
 #include "shell/run_game.h"
@@ -332,5 +339,424 @@ TEST(PlaythroughSweep, DISABLED_WhereWeakerPilotsLoseTheirLives) {
   for (int t = 1; t <= 50; ++t)
     if (by[t]) std::printf("SWEEP type %d rammed %d\n", t, by[t]);
 }
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+
+// Pixels left behind. After every frame of play each pixel set in the field must belong to
+// something that is there now: the ship's image, an enemy's current sprite, a star, a shot or the
+// banner. A pixel that belongs to none of them was left by something that has moved on.
+class TrailWatch {
+ public:
+  explicit TrailWatch(const Game& game) : g(game) {
+    scratch_.OpenGraphics(kAdapterCga, kCgaHighMode);
+    scratch_.SetViewport(g.gfx.ViewportX(), 0, g.gfx.ViewportX() + 400, 199, false);
+    for (uint8_t n = 0; n <= 30; ++n) {
+      const int w = n == 0 ? 38 : 30, h = n == 0 ? 40 : 30;
+      scratch_.ClearViewport();
+      scratch_.DrawImage(0, 0, SpriteImage(g, n), kCopyMode);
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (Scratch(x, y)) sprites_[n].push_back({x, y});
+    }
+  }
+
+  // Called once after every frame of play, before the next one draws.
+  void AfterFrame() {
+    ++frames;
+    std::memset(mask_.data(), 0, mask_.size());
+    Mark(0, g.shipX, g.shipY);
+    for (const EnemySlot& s : g.slots) {
+      if (!InField(s.x, s.y)) continue;
+      if (s.type == kExplosionType && s.moveIndex == 1 && s.frameIndex == 1 &&
+          s.moveTimer == g.types[kExplosionType].frames[1]) {
+        // Hit in this frame after it was drawn: the picture still shows the enemy, whose tile this
+        // frame's copy wiped clean of whatever lay under it.
+        for (int y = 0; y < 30; ++y)
+          for (int x = 0; x < 30; ++x) Set(s.x + x, s.y + y);
+        continue;
+      }
+      const Animation* a = MoveAnimation(g, s.type, s.moveIndex);
+      if (a != nullptr) Mark(a->sprites[s.frameIndex], s.x, s.y);
+    }
+    for (int i = 1; i <= 50; ++i) {
+      const int x = g.stars.x[i], y = g.stars.y[i];
+      Set(x, y);
+      if (g.stars.kind[i] == 2) {
+        Set(x + 1, y);
+        Set(x + 2, y);
+        Set(x + 1, y - 1);
+        Set(x + 1, y + 1);
+      }
+    }
+    for (const Shot& shot : g.shots)
+      if (shot.y >= 0)
+        for (int y = shot.y - 20; y <= shot.y; ++y) Set(shot.x, y);
+    // The banner is drawn in the frames it lives after its first, erased in its first and its last.
+    // A hit that raises a new one does so after this frame's banner drew the old text.
+    const uint8_t timer = g.state.bannerTimer;
+    const std::string text(g.state.bannerText.view());
+    if (timer == kBannerLife && lastTimer_ >= 2 && lastTimer_ < kBannerLife) {
+      MarkBanner(lastText_);
+    } else if (timer >= 1 && timer < kBannerLife - 1) {
+      MarkBanner(text);
+    }
+    lastTimer_ = timer;
+    lastText_ = text;
+
+    const std::span<const uint8_t> shown = g.gfx.ShownPixels();
+    const int width = g.gfx.Width(), left = g.gfx.ViewportX();
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x)
+        if (shown[static_cast<std::size_t>(y * width + left + x)] && !mask_[Index(x, y)]) {
+          if (leftovers++ == 0)
+            first = "level " + std::to_string(g.state.level) + ", frame " + std::to_string(frames) + ": (" +
+                    std::to_string(x) + ", " + std::to_string(y) + ") with the ship at (" +
+                    std::to_string(g.shipX) + ", " + std::to_string(g.shipY) + ")";
+        }
+  }
+
+  int frames = 0;
+  int leftovers = 0;  // pixel-frames: a pixel left behind counts in every frame it stays
+  std::string first;
+
+ private:
+  // Up to the status column: the ship's image reaches 8 pixels past the field's right edge.
+  static constexpr int kWidth = 410, kHeight = 200;
+  static std::size_t Index(int x, int y) { return static_cast<std::size_t>(y * kWidth + x); }
+  void Set(int x, int y) {
+    if (x >= 0 && x < kWidth && y >= 0 && y < kHeight) mask_[Index(x, y)] = 1;
+  }
+  int Scratch(int x, int y) const { return scratch_.PagePixel(0, scratch_.ViewportX() + x, y); }
+  void Mark(uint8_t sprite, int x0, int y0) {
+    if (sprite > 30) return;
+    for (const auto& [x, y] : sprites_[sprite]) Set(x0 + x, y0 + y);
+  }
+  void MarkBanner(const std::string& text) {
+    if (text != bannerText_) {
+      bannerText_ = text;
+      banner_.clear();
+      scratch_.ClearViewport();
+      scratch_.DrawText(static_cast<uint16_t>(400 - scratch_.TextWidth(text)) / 2, 70, text);
+      for (int y = 70; y < 78; ++y)
+        for (int x = 0; x < 400; ++x)
+          if (Scratch(x, y)) banner_.push_back({x, y});
+    }
+    for (const auto& [x, y] : banner_) Set(x, y);
+  }
+
+  const Game& g;
+  Surface scratch_;
+  std::array<std::vector<std::pair<int, int>>, 31> sprites_;
+  std::vector<std::pair<int, int>> banner_;
+  std::string bannerText_;  // the text banner_ holds
+  uint8_t lastTimer_ = 0;
+  std::string lastText_;
+  std::vector<uint8_t> mask_ = std::vector<uint8_t>(kWidth * kHeight);
+};
+
+class WatchedMachine : public PilotedMachine {
+ public:
+  using PilotedMachine::PilotedMachine;
+  TrailWatch* watch = nullptr;
+
+ protected:
+  void PollHost() override {
+    PilotedMachine::PollHost();
+    // The first poll after a frame's end comes before the next frame draws anything.
+    if (watch != nullptr && FrameCount() != watched_) {
+      watched_ = FrameCount();
+      watch->AfterFrame();
+    }
+  }
+
+ private:
+  uint64_t watched_ = 0;
+};
+
+// Every frame of a game the careful pilot plays through, seen as the player sees it.
+TEST(Playthrough, NoFrameOfAPilotedGameShowsAPixelLeftBehind) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  WatchedMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, {12, false, 25, 3});
+  TrailWatch watch(g);
+  m.pilot = &pilot;
+  m.watch = &watch;
+  PlayGame(g);
+  m.pilot = nullptr;
+  m.watch = nullptr;
+  EXPECT_EQ(g.state.level, 9) << "the pilot did not see every level";
+  EXPECT_GT(watch.frames, 8 * 40 * 60);
+  EXPECT_EQ(watch.leftovers, 0) << "first left behind in " << watch.first;
+}
+
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+
+// A game played through without printing anything, for measuring.
+Playthrough Fly(Skill skill) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  PilotedMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, skill);
+  m.pilot = &pilot;
+  PlayGame(g);
+  m.pilot = nullptr;
+  return {pilot.levels, pilot.rammedBy, g.state.level, g.state.lives, g.state.score};
+}
+
+// Pilots graded by how late they react to what enters the field and how far ahead they weigh
+// its path (none foresees what the schedule sends next; only the expert, a yardstick, does).
+// Each grade is flown by a band of reaction times around its own, a few frames either side, as
+// players of one grade differ.
+struct Grade {
+  const char* name;
+  Skill skill;
+  int band;  // reaction times flown: skill's, and up to this many frames earlier and later
+};
+constexpr Grade kNovice{"novice", {20, false, 15, 6}, 2};
+constexpr Grade kMiddling{"middling", {21, false, 20, 4}, 2};
+constexpr Grade kCareful{"careful", {12, false, 25, 3}, 2};
+constexpr Grade kExpert{"expert", {0, true, kHorizon, 1}, 0};
+
+struct Curve {
+  int runs = 0, wins = 0;
+  double reached = 0;  // mean level reached; 9 for a won game
+  double score = 0;    // mean final score, points
+  double livesLeft = 0;
+  std::array<double, 9> lost{}, points{};  // means per level, points as shown
+  int minScore = 1 << 30, maxScore = 0;
+  std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
+};
+
+Curve Measure(const Grade& grade) {
+  Curve c;
+  for (int d = -grade.band; d <= grade.band; ++d) {
+    Skill s = grade.skill;
+    s.reactionFrames += d;
+    const Playthrough p = Fly(s);
+    c.each.push_back({s.reactionFrames, p});
+    ++c.runs;
+    c.wins += p.level == 9;
+    c.reached += p.level;
+    c.score += p.score * 100.0;
+    c.livesLeft += p.lives;
+    c.minScore = std::min(c.minScore, p.score * 100);
+    c.maxScore = std::max(c.maxScore, p.score * 100);
+    for (int l = 1; l <= 8; ++l) {
+      c.lost[l] += p.levels[l].livesLost;
+      c.points[l] += p.levels[l].scored * 100.0;
+    }
+  }
+  c.reached /= c.runs;
+  c.score /= c.runs;
+  c.livesLeft /= c.runs;
+  for (int l = 1; l <= 8; ++l) {
+    c.lost[l] /= c.runs;
+    c.points[l] /= c.runs;
+  }
+  return c;
+}
+
+void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
+  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "decides",
+              "runs", "reached", "won", "score", "lives left");
+  for (int i = 0; i < n; ++i) {
+    const Grade& gr = *grades[i];
+    const Curve& c = curves[i];
+    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name,
+                gr.skill.reactionFrames / 60.0, gr.skill.lookAhead / 60.0, gr.skill.planEvery / 60.0, c.runs,
+                c.reached, c.wins, c.score, c.livesLeft);
+  }
+  std::printf("\nlives lost per level\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < n; ++i) {
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.1f", curves[i].lost[l]);
+  }
+  std::printf("\n\npoints per level\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < n; ++i) {
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.0f", curves[i].points[l]);
+  }
+  std::printf("\n\neach run: reaction in frames, level reached, lives left, score; lives lost per level\n");
+  for (int i = 0; i < n; ++i)
+    for (const auto& [reaction, p] : curves[i].each) {
+      std::printf("%-9s %3d %2d %3d %7d  ", grades[i]->name, reaction, p.level, p.lives, p.score * 100);
+      for (int l = 1; l <= 8; ++l) std::printf(" %d", p.levels[l].livesLost);
+      std::printf("\n");
+    }
+  std::printf("\n");
+}
+
+// The curve the shipped content is tuned to: the novice gets to level 3, the middling pilot to
+// level 5 or 6, and the careful pilot wins but pays for the last four levels, ending with a
+// handful of lives and the only score that tops the shipped table. Prints the curve.
+TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
+  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  Curve curves[4];
+  for (int i = 0; i < 4; ++i) curves[i] = Measure(*grades[i]);
+  PrintCurve(grades, curves, 4);
+  const Curve& novice = curves[0];
+  const Curve& middling = curves[1];
+  const Curve& careful = curves[2];
+
+  EXPECT_GE(novice.reached, 2.5);
+  EXPECT_LT(novice.reached, 3.5) << "the novice should fall in level 3";
+  EXPECT_GE(middling.reached, 4.5);
+  EXPECT_LT(middling.reached, 6.5) << "a middling pilot should fall in level 5 or 6";
+  EXPECT_EQ(middling.wins, 0);
+  EXPECT_EQ(careful.wins, careful.runs) << "a careful pilot should win";
+  for (const auto& [reaction, p] : careful.each) {
+    if (reaction != kCareful.skill.reactionFrames) continue;
+    for (int l = 5; l <= 8; ++l) EXPECT_GE(p.levels[l].livesLost, 1) << "level " << l << " costs nothing";
+    EXPECT_LE(p.lives, 8) << "bonus lives pile up";
+  }
+
+  // The table a new installation shows: only a careful pilot's game tops it.
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  HeadlessMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  LoadHighScores(*game);
+  const int top = game->highScores[1].score * 100;
+  EXPECT_GE(careful.minScore, top);
+  EXPECT_LT(middling.maxScore, top);
+  EXPECT_LT(novice.maxScore, top);
+}
+
+// For tuning: what each level costs every grade when every level is played (lives topped up at
+// each level start), and which enemy types take the lives. Run with --gtest_also_run_disabled_tests.
+TEST(PlaythroughCurve, DISABLED_WhereEachGradeLosesItsLives) {
+  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  std::array<std::array<int, 51>, 4> by{};
+  std::printf("lives lost per level with fresh lives at each\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < 4; ++i) {
+    const Grade* gr = grades[i];
+    std::array<double, 9> lost{};
+    int runs = 0;
+    for (int d = -gr->band; d <= gr->band; ++d) {
+      Skill s = gr->skill;
+      s.reactionFrames += d;
+      s.spare = true;
+      const Playthrough p = Fly(s);
+      ++runs;
+      for (int l = 1; l <= 8; ++l) lost[l] += p.levels[l].livesLost;
+      for (int t = 1; t <= 50; ++t) by[i][t] += p.rammedBy[t];
+    }
+    std::printf("\n%-9s", gr->name);
+    for (int l = 1; l <= 8; ++l) std::printf(" %7.1f", lost[l] / runs);
+  }
+  std::printf("\n\nlives lost so, by the type that rammed the ship (type:lives, all runs of a grade)\n");
+  for (int i = 0; i < 4; ++i) {
+    std::printf("%-9s", grades[i]->name);
+    for (int t = 1; t <= 50; ++t)
+      if (by[i][t]) std::printf(" %d:%d", t, by[i][t]);
+    std::printf("\n");
+  }
+}
+
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+
+// What a player meets in each level: at least one enemy path no earlier level flew, and the
+// busiest ten seconds late in the level, with a quieter start.
+TEST(ShippedSchedules, EachLevelBringsSomethingNewAndIsBusiestLate) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  HeadlessMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  InitDisplay(g);
+  constexpr unsigned kWindow = 29;  // spawn ticks in ten seconds
+  std::set<unsigned> flown;
+  for (uint8_t level = 1; level <= 8; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    g.state.level = level;
+    LoadLevel(g);
+    const unsigned length = std::min<unsigned>(g.schedule.length, 200);
+    ASSERT_GE(length, 2 * kWindow);
+    std::set<unsigned> fresh;
+    for (unsigned i = 1; i <= length; ++i)
+      if (const unsigned e = g.schedule.entries[i]; e != 0 && !flown.contains(e)) fresh.insert(e);
+    EXPECT_FALSE(fresh.empty()) << "nothing new";
+    for (unsigned i = 1; i <= length; ++i) flown.insert(g.schedule.entries[i]);
+
+    auto sent = [&](unsigned from) {  // enemies sent in the window starting at tick `from`
+      int n = 0;
+      for (unsigned i = from; i < from + kWindow; ++i) n += g.schedule.entries[i] != 0;
+      return n;
+    };
+    unsigned busiest = 1;
+    for (unsigned from = 1; from + kWindow - 1 <= length; ++from)
+      if (sent(from) > sent(busiest)) busiest = from;
+    EXPECT_GE(busiest + kWindow / 2, length * 6 / 10) << "the busiest ten seconds start at tick " << busiest;
+    EXPECT_LE(3 * sent(1), 2 * sent(busiest)) << "the start is nearly as busy as the peak";
+  }
+}
+
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+
+// The README's picture of the ending: a game the careful pilot wins, caught as its ship flies
+// into the sun, written to docs/ending.png. Run by hand with --gtest_also_run_disabled_tests.
+class EndingCamera : public PilotedMachine {
+ public:
+  using PilotedMachine::PilotedMachine;
+  const Game* game = nullptr;
+  bool taken = false;
+
+ protected:
+  void PollHost() override {
+    PilotedMachine::PollHost();
+    if (game == nullptr || taken || game->state.level != 9) return;
+    if (endStartUs_ == 0) endStartUs_ = NowUs();
+    // Two and a half seconds into the ending the ship is halfway to the sun.
+    if (NowUs() >= endStartUs_ + 2500000) taken = WriteScreenshot(KALDREON_SOURCE_DIR "/docs/ending.png");
+  }
+
+ private:
+  uint64_t endStartUs_ = 0;
+};
+
+TEST(PlaythroughPictures, DISABLED_TheEndingOfAWonGame) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  EndingCamera m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  Pilot pilot(g, kCareful.skill);
+  m.pilot = &pilot;
+  m.game = &g;
+  PlayGame(g);
+  m.pilot = nullptr;
+  m.game = nullptr;
+  EXPECT_TRUE(m.taken);
+}
+
 }  // namespace
 }  // namespace kal
