@@ -183,11 +183,10 @@ void Machine::Impl::QueueEvent(const InputEvent& e) {
 }
 
 void Machine::Impl::QueueKeyBytes(HostKey key, bool down) {
-  const ScanCode sc = HostKeyScanCode(key);
+  const HostKeyInfo& k = HostKeyInfoOf(key);
   const uint64_t t = started ? machine.ClockUs() : 0;
-  if (sc.grey) QueueEvent({t, InputEvent::Kind::KeyByte, 0xE0, down, 0, 0});
-  QueueEvent(
-      {t, InputEvent::Kind::KeyByte, static_cast<uint8_t>(down ? sc.code : sc.code | 0x80), down, 0, 0});
+  if (k.grey) QueueEvent({t, InputEvent::Kind::KeyByte, 0xE0, down, 0, 0});
+  QueueEvent({t, InputEvent::Kind::KeyByte, static_cast<uint8_t>(down ? k.code : k.code | 0x80), down, 0, 0});
 }
 
 // The power-on keyboard handler: the byte into the type-ahead buffer, then end of interrupt.

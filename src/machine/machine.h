@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "machine/host_key.h"
 #include "machine/surface.h"
 
 namespace kal {
@@ -57,92 +58,6 @@ struct ScriptError {
 struct ProgramStop {
   int code;
 };
-
-// Keys of the host keyboard, by their names in input scripts. The machine turns them into
-// scan-code set 1 bytes (0xE0 before the grey cursor and navigation keys).
-enum class HostKey : uint8_t {
-  Esc,
-  Space,
-  Enter,
-  Backspace,
-  Tab,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  PgUp,
-  PgDn,
-  Ins,
-  Del,
-  A,
-  B,
-  C,
-  D,
-  E,
-  F,
-  G,
-  H,
-  I,
-  J,
-  K,
-  L,
-  M,
-  N,
-  O,
-  P,
-  Q,
-  R,
-  S,
-  T,
-  U,
-  V,
-  W,
-  X,
-  Y,
-  Z,
-  N0,
-  N1,
-  N2,
-  N3,
-  N4,
-  N5,
-  N6,
-  N7,
-  N8,
-  N9,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  LShift,
-  RShift,
-  LCtrl,
-  LAlt,
-  KP0,
-  KP1,
-  KP2,
-  KP3,
-  KP4,
-  KP5,
-  KP6,
-  KP7,
-  KP8,
-  KP9,
-  NumLock,
-  Count
-};
-// Script name ("Esc", "A", "KP7", ...) to key; false when the name is unknown.
-bool HostKeyFromName(std::string_view name, HostKey& key);
 
 // Open files are slots in the machine's file table; the records are the game's, plain data.
 struct TextFile {
