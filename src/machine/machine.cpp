@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <iostream>
 
+#include "machine/machine_host.h"
 #include "machine/machine_impl.h"
 #include "machine/png_file.h"
 #include "machine/wav_file.h"
@@ -52,7 +53,7 @@ struct InterruptScope {
 // ---------------------------------------------------------------- construction
 
 Machine::Machine(const MachineOptions& options)
-    : impl_(std::make_unique<Impl>(*this)), options_(options), surface_(options.hercules) {
+    : impl_(std::make_unique<Impl>(*this, options)), surface_(options.hercules) {
   Impl& s = *impl_;
   s.vectors[kKeyboardVector] = Handler{Impl::BiosHandler, impl_.get()};
   s.vectors[kTickVector] = Handler{Impl::TickNothing, nullptr};
@@ -63,7 +64,7 @@ Machine::Machine(const MachineOptions& options)
   s.log.reserve(1 << 16);
   s.shown.reserve(720 * 348);
   s.random = options.seed ? *options.seed : ClockSeed();
-  if (options_.fps < 1) options_.fps = 60;
+  if (s.options.fps < 1) s.options.fps = 60;
 }
 
 Machine::~Machine() {
@@ -71,12 +72,17 @@ Machine::~Machine() {
     if (f.fp) std::fclose(f.fp);
     f.fp = nullptr;
   }
-  if (!options_.wavPath.empty() && !WriteWav(options_.wavPath))
-    ErrStream() << "kaldreon: could not write " << options_.wavPath.string() << "\n";
+  const MachineOptions& o = impl_->options;
+  if (!o.wavPath.empty() && !impl_->WriteWav(o.wavPath))
+    impl_->Err() << "kaldreon: could not write " << o.wavPath.string() << "\n";
 }
 
-std::ostream& Machine::ErrStream() const {
-  return options_.err ? *options_.err : std::cerr;
+std::ostream& Machine::Impl::Out() const {
+  return options.out ? *options.out : std::cout;
+}
+
+std::ostream& Machine::Impl::Err() const {
+  return options.err ? *options.err : std::cerr;
 }
 
 // ---------------------------------------------------------------- delivery
@@ -100,8 +106,8 @@ bool Machine::Impl::Enter(uint64_t costUs) {
 bool Machine::Impl::Service() {
   if (!started) Start();
   lastClockUs = machine.ClockUs();
-  std::atomic<bool>* request = machine.options_.closeRequest;
-  if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) machine.HostClose();
+  std::atomic<bool>* request = options.closeRequest;
+  if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) QueueClose();
   machine.PollHost();
   FireScript(machine.ClockUs());
   const bool any = Deliver();
@@ -208,7 +214,7 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   return wake;
 }
 
-uint64_t Machine::NextWakeUs() const {
+uint64_t MachineHost::NextWakeUs() const {
   return impl_->WakeTime(UINT64_MAX);
 }
 
@@ -262,7 +268,7 @@ void Machine::EndFrame() {
   ++s.frames;
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();
-  const auto fps = static_cast<uint64_t>(options_.fps);
+  const auto fps = static_cast<uint64_t>(s.options.fps);
   uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
   while (s.epochUs + k * 1000000 / fps <= now) ++k;
   s.WaitTo(s.epochUs + k * 1000000 / fps, false);
@@ -301,55 +307,64 @@ uint8_t Machine::ReadNextKey() {
   return s.bios.Take();
 }
 
-std::size_t Machine::BiosBufferCount() const {
+std::size_t MachineHost::BiosBufferCount() const {
   return impl_->bios.Count();
 }
 
-void Machine::HostKeyDown(HostKey key, bool repeat) {
-  Impl& s = *impl_;
+void Machine::Impl::KeyDown(HostKey key, bool repeat) {
   const auto i = static_cast<std::size_t>(key);
-  if (key == HostKey::LAlt) s.altHeld = true;
+  if (key == HostKey::LAlt) altHeld = true;
   // The machine's own keys: fullscreen and the screenshot never reach the game.
-  if (key == HostKey::F11 || key == HostKey::F12 || (key == HostKey::Enter && s.altHeld)) {
-    if (!repeat && !s.swallowed[i]) {
+  if (key == HostKey::F11 || key == HostKey::F12 || (key == HostKey::Enter && altHeld)) {
+    if (!repeat && !swallowed[i]) {
       if (key == HostKey::F12) {
         for (int n = 1; n < 1000; ++n) {
           char name[32];
           std::snprintf(name, sizeof name, "kaldreon-%03d.png", n);
           std::error_code ec;
           if (std::filesystem::exists(name, ec)) continue;
-          if (!WriteScreenshot(name)) ErrStream() << "kaldreon: could not write " << name << "\n";
+          if (!WriteScreenshot(name)) Err() << "kaldreon: could not write " << name << "\n";
           break;
         }
       } else {
-        ToggleFullscreen();
+        machine.ToggleFullscreen();
       }
     }
-    s.swallowed[i] = true;
+    swallowed[i] = true;
     return;
   }
-  s.QueueKeyBytes(key, true);  // a repeat sends the make code again
+  QueueKeyBytes(key, true);  // a repeat sends the make code again
 }
 
-void Machine::HostKeyUp(HostKey key) {
-  Impl& s = *impl_;
+void Machine::Impl::KeyUp(HostKey key) {
   const auto i = static_cast<std::size_t>(key);
-  if (key == HostKey::LAlt) s.altHeld = false;
-  if (s.swallowed[i]) {
-    s.swallowed[i] = false;
+  if (key == HostKey::LAlt) altHeld = false;
+  if (swallowed[i]) {
+    swallowed[i] = false;
     return;
   }
-  s.QueueKeyBytes(key, false);
+  QueueKeyBytes(key, false);
 }
 
-void Machine::HostKeyByte(uint8_t scanByte) {
+void Machine::Impl::QueueClose() {
+  QueueEvent({started ? machine.ClockUs() : 0, InputEvent::Kind::Close, 0, false, 0, 0});
+}
+
+void MachineHost::HostKeyDown(HostKey key, bool repeat) {
+  impl_->KeyDown(key, repeat);
+}
+
+void MachineHost::HostKeyUp(HostKey key) {
+  impl_->KeyUp(key);
+}
+
+void MachineHost::HostKeyByte(uint8_t scanByte) {
   Impl& s = *impl_;
   s.QueueEvent({s.started ? ClockUs() : 0, InputEvent::Kind::KeyByte, scanByte, false, 0, 0});
 }
 
-void Machine::HostClose() {
-  Impl& s = *impl_;
-  s.QueueEvent({s.started ? ClockUs() : 0, InputEvent::Kind::Close, 0, false, 0, 0});
+void MachineHost::HostClose() {
+  impl_->QueueClose();
 }
 
 // ---------------------------------------------------------------- vectors and ports
@@ -392,8 +407,8 @@ void Machine::SoftwareInterrupt(uint8_t n, RegisterBlock& regs) {
     case 0: {  // reset: the whole screen, the pointer in its middle
       s.minX = 0;
       s.minY = 0;
-      s.maxX = surface_.IsOpen() ? surface_.Width() - 1 : (options_.hercules ? 719 : 639);
-      s.maxY = surface_.IsOpen() ? surface_.Height() - 1 : (options_.hercules ? 347 : 199);
+      s.maxX = surface_.IsOpen() ? surface_.Width() - 1 : (s.options.hercules ? 719 : 639);
+      s.maxY = surface_.IsOpen() ? surface_.Height() - 1 : (s.options.hercules ? 347 : 199);
       s.mouseX = (s.maxX + 1) / 2;
       s.mouseY = (s.maxY + 1) / 2;
       regs.ax = 0xFFFF;
@@ -424,30 +439,36 @@ void Machine::SoftwareInterrupt(uint8_t n, RegisterBlock& regs) {
   }
 }
 
-void Machine::HostMouseMotion(int dx, int dy) {
-  Impl& s = *impl_;
-  const auto t = s.started ? ClockUs() : 0;
+void Machine::Impl::MouseMotion(int dx, int dy) {
+  const auto t = started ? machine.ClockUs() : 0;
   // Large motions arrive as several events so that each fits the event record.
   while (dx != 0 || dy != 0) {
     const int sx = std::clamp(dx, -30000, 30000), sy = std::clamp(dy, -30000, 30000);
-    s.QueueEvent(
+    QueueEvent(
         {t, InputEvent::Kind::MouseMove, 0, false, static_cast<int16_t>(sx), static_cast<int16_t>(sy)});
     dx -= sx;
     dy -= sy;
   }
 }
 
-void Machine::HostMouseButton(int button, bool down) {
+void Machine::Impl::MouseButton(int button, bool down) {
   if (button < 0 || button > 2) return;
-  Impl& s = *impl_;
-  s.QueueEvent(
-      {s.started ? ClockUs() : 0, InputEvent::Kind::MouseButton, static_cast<uint8_t>(button), down, 0, 0});
+  QueueEvent({started ? machine.ClockUs() : 0, InputEvent::Kind::MouseButton, static_cast<uint8_t>(button),
+              down, 0, 0});
 }
 
-bool Machine::MousePresent() const {
+void MachineHost::HostMouseMotion(int dx, int dy) {
+  impl_->MouseMotion(dx, dy);
+}
+
+void MachineHost::HostMouseButton(int button, bool down) {
+  impl_->MouseButton(button, down);
+}
+
+bool MachineHost::MousePresent() const {
   return impl_->mousePresent;
 }
-void Machine::SetMousePresent(bool present) {
+void MachineHost::SetMousePresent(bool present) {
   impl_->mousePresent = present;
 }
 
@@ -457,7 +478,7 @@ void Machine::Impl::SpeakerSet(bool on, uint16_t div) {
   sounding = on;
   if (on) divisor = div;
   const SpeakerChange change{machine.ClockUs(), on ? div : uint16_t{0}};
-  if (machine.options_.keepSpeakerLog) log.push_back(change);
+  if (options.keepSpeakerLog) log.push_back(change);
   machine.OnSpeakerChange(change);
 }
 
@@ -472,27 +493,31 @@ void Machine::SpeakerOff() {
   if (impl_->sounding) impl_->SpeakerSet(false, 0);
 }
 
-std::span<const SpeakerChange> Machine::SpeakerLog() const {
+std::span<const SpeakerChange> MachineHost::SpeakerLog() const {
   return impl_->log;
 }
-bool Machine::SpeakerSounding() const {
+bool MachineHost::SpeakerSounding() const {
   return impl_->sounding;
 }
-uint16_t Machine::SpeakerDivisor() const {
+uint16_t MachineHost::SpeakerDivisor() const {
   return impl_->divisor;
 }
 
-bool Machine::WriteWav(const std::filesystem::path& file) const {
-  uint64_t end = impl_->lastClockUs;
-  if (!impl_->log.empty()) end = std::max(end, impl_->log.back().timeUs);
-  return WriteSpeakerWav(file, impl_->log, end);
+bool Machine::Impl::WriteWav(const std::filesystem::path& file) const {
+  uint64_t end = lastClockUs;
+  if (!log.empty()) end = std::max(end, log.back().timeUs);
+  return WriteSpeakerWav(file, log, end);
+}
+
+bool MachineHost::WriteWav(const std::filesystem::path& file) const {
+  return impl_->WriteWav(file);
 }
 
 // ---------------------------------------------------------------- services
 
 void Machine::SeedRandom() {
   impl_->Enter(kCallCostUs);
-  impl_->random = options_.seed ? *options_.seed : ClockSeed();
+  impl_->random = impl_->options.seed ? *impl_->options.seed : ClockSeed();
 }
 
 // SplitMix64, and Lemire's multiply-and-reject for an exactly uniform 0 .. n-1.
@@ -511,19 +536,18 @@ void Machine::SetCtrlBreakCheck(bool on) {
   impl_->Enter(kCallCostUs);
   impl_->ctrlBreak = on;
 }
-bool Machine::CtrlBreakCheck() const {
+bool MachineHost::CtrlBreakCheck() const {
   return impl_->ctrlBreak;
 }
 
 void Machine::ConsoleWriteLine(std::string_view text) {
   impl_->Enter(kCallCostUs);
-  std::ostream& out = options_.out ? *options_.out : std::cout;
-  out << text << '\n';
+  impl_->Out() << text << '\n';
 }
 
 void Machine::ExitProgram(int code) {
   OnStop();
-  (options_.out ? *options_.out : std::cout).flush();
+  impl_->Out().flush();
   throw ProgramStop{code};
 }
 
@@ -539,8 +563,8 @@ void Machine::RuntimeError(int code, std::string_view operation, std::string_vie
   }
   OnStop();
   s.stopping = false;
-  (options_.out ? *options_.out : std::cout).flush();
-  std::ostream& err = ErrStream();
+  s.Out().flush();
+  std::ostream& err = s.Err();
   err << "Runtime error " << std::setw(3) << std::setfill('0') << code << std::setfill(' ') << " at "
       << operation;
   if (!file.empty()) err << ' ' << file;
@@ -556,26 +580,33 @@ void Machine::SetCloseHandler(Handler handler) {
   impl_->closeHandler = handler;
 }
 
-uint64_t Machine::NowUs() const {
+uint64_t MachineHost::NowUs() const {
   return ClockUs();
 }
-uint64_t Machine::TickCount() const {
+uint64_t MachineHost::TickCount() const {
   return impl_->ticks;
 }
-uint64_t Machine::FrameCount() const {
+uint64_t MachineHost::FrameCount() const {
   return impl_->frames;
 }
+const MachineOptions& MachineHost::Options() const {
+  return impl_->options;
+}
 
-bool Machine::WriteScreenshot(const std::filesystem::path& file) const {
-  const Impl& s = *impl_;
-  if (s.shownWidth > 0) return WritePagePng(file, s.shown, s.shownWidth, s.shownHeight);
-  if (!surface_.IsOpen()) return false;
-  return WritePagePng(file, surface_.ShownPixels(), surface_.Width(), surface_.Height());
+bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
+  if (shownWidth > 0) return WritePagePng(file, shown, shownWidth, shownHeight);
+  const Surface& gfx = machine.surface_;
+  if (!gfx.IsOpen()) return false;
+  return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
+}
+
+bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
+  return impl_->WriteScreenshot(file);
 }
 
 // ---------------------------------------------------------------- input script
 
-void Machine::LoadInputScript(std::string_view text) {
+void MachineHost::LoadInputScript(std::string_view text) {
   Impl& s = *impl_;
   std::vector<ScriptAction> actions = ParseInputScript(text);
   const uint64_t now = s.started ? ClockUs() : 0;
@@ -593,7 +624,7 @@ void Machine::LoadInputScript(std::string_view text) {
   s.scriptEndUs = last + 60000000;
 }
 
-void Machine::SetScriptTimeout(bool on) {
+void MachineHost::SetScriptTimeout(bool on) {
   impl_->scriptTimeout = on;
 }
 
@@ -602,25 +633,24 @@ void Machine::Impl::FireScript(uint64_t now) {
     const ScriptAction& a = script[scriptNext++];
     switch (a.kind) {
       case ScriptAction::Kind::KeyDown:
-        machine.HostKeyDown(a.key);
+        KeyDown(a.key, false);
         break;
       case ScriptAction::Kind::KeyUp:
-        machine.HostKeyUp(a.key);
+        KeyUp(a.key);
         break;
       case ScriptAction::Kind::MouseMove:
-        machine.HostMouseMotion(a.dx, a.dy);
+        MouseMotion(a.dx, a.dy);
         break;
       case ScriptAction::Kind::MouseDown:
       case ScriptAction::Kind::MouseUp:
-        machine.HostMouseButton(a.dx, a.kind == ScriptAction::Kind::MouseDown);
+        MouseButton(a.dx, a.kind == ScriptAction::Kind::MouseDown);
         break;
       case ScriptAction::Kind::Shot:
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
-        if (!machine.WriteScreenshot(a.file))
-          machine.ErrStream() << "kaldreon: could not write " << a.file << "\n";
+        if (!WriteScreenshot(a.file)) Err() << "kaldreon: could not write " << a.file << "\n";
         break;
       case ScriptAction::Kind::Close:
-        machine.HostClose();
+        QueueClose();
         break;
       case ScriptAction::Kind::End:
         machine.OnStop();
@@ -628,7 +658,7 @@ void Machine::Impl::FireScript(uint64_t now) {
     }
   }
   if (scriptLoaded && scriptTimeout && now >= scriptEndUs) {
-    machine.ErrStream() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
+    Err() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
     machine.OnStop();
     throw ProgramStop{124};
   }

@@ -11,6 +11,7 @@
 #include "machine/bios_keyboard.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/machine_host.h"
 
 namespace kal {
 
@@ -32,8 +33,9 @@ struct OpenFile {
 };
 
 struct Machine::Impl {
-  explicit Impl(Machine& m) : machine(m) {}
+  Impl(Machine& m, const MachineOptions& o) : machine(m), options(o) {}
   Machine& machine;
+  MachineOptions options;
 
   // ---- interrupts ----
   Handler vectors[256] = {};
@@ -120,6 +122,17 @@ struct Machine::Impl {
   OpenFile& FileSlot(int slot, std::string_view op, bool writing);
   int OpenSlot(std::string_view name, bool writing, std::string_view op);
   void CloseSlot(int& slot, std::string_view op);
+
+  // The host's side, shared by MachineHost and the input script.
+  void KeyDown(HostKey key, bool repeat);
+  void KeyUp(HostKey key);
+  void MouseMotion(int dx, int dy);
+  void MouseButton(int button, bool down);
+  void QueueClose();
+  bool WriteScreenshot(const std::filesystem::path& file) const;
+  bool WriteWav(const std::filesystem::path& file) const;
+  std::ostream& Out() const;
+  std::ostream& Err() const;
 
   void QueueEvent(const InputEvent& e);
   void QueueKeyBytes(HostKey key, bool down);

@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
 
-  std::unique_ptr<kal::Machine> machine;
+  std::unique_ptr<kal::MachineHost> machine;
   std::string scriptText;
   try {
     if (headless) {

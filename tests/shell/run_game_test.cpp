@@ -21,7 +21,7 @@ namespace {
 // Standard output that notes, at its first character, what state the machine was in then.
 class WatchedOutput : public std::streambuf {
  public:
-  Machine* m = nullptr;
+  MachineHost* m = nullptr;
   std::string text;
   bool sawGraphicsOpen = false, sawSpeakerSounding = false;
   std::size_t sawKeysWaiting = 0;

@@ -8,7 +8,7 @@ namespace kal {
 // The script lives in the machine model, shared with the windowed machine; nothing extra here.
 struct HeadlessMachine::Script {};
 
-HeadlessMachine::HeadlessMachine(const MachineOptions& options) : Machine(options) {
+HeadlessMachine::HeadlessMachine(const MachineOptions& options) : MachineHost(options) {
   SetScriptTimeout(true);
 }
 

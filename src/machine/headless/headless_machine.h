@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "machine/machine.h"
+#include "machine/machine_host.h"
 
 namespace kal {
 
-class HeadlessMachine : public Machine {
+class HeadlessMachine : public MachineHost {
  public:
   explicit HeadlessMachine(const MachineOptions& options = {});
   ~HeadlessMachine() override;
