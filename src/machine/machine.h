@@ -35,6 +35,7 @@
 #include <string_view>
 
 #include "base/text.h"
+#include "machine/dos_errors.h"
 #include "machine/surface.h"
 
 namespace kal {
@@ -53,14 +54,6 @@ inline constexpr uint8_t kMouseVector = 0x33;
 struct RegisterBlock {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
 };
-
-// DOS error codes used by the run-time error stop.
-inline constexpr int kErrFileNotFound = 2;
-inline constexpr int kErrPathNotFound = 3;
-inline constexpr int kErrAccessDenied = 5;
-inline constexpr int kErrReadPastEnd = 100;
-inline constexpr int kErrWriteFailed = 101;
-inline constexpr int kErrOutOfMemory = 203;
 
 // Thrown by ExitProgram and by the run-time error stop; RunProgram catches it and returns the code.
 struct ProgramStop {

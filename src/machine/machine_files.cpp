@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "machine/dos_errors.h"
 #include "machine/dos_services.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
@@ -12,11 +13,6 @@
 namespace kal {
 
 namespace {
-
-constexpr int kErrTooManyFiles = 4;
-constexpr int kErrFileNotOpen = 103;
-constexpr int kErrNotOpenForInput = 104;
-constexpr int kErrNotOpenForOutput = 105;
 
 constexpr char kCtrlZ = 0x1A;
 

@@ -68,6 +68,8 @@ class MachineHost : public Machine {
   // Input script (format in the README); its actions fire as the machine clock reaches their
   // time, on either backend. Throws ScriptError. Further scripts add their actions.
   void LoadInputScript(std::string_view text);
+  // The same from a file; one that cannot be read is a ScriptError of line 0.
+  void LoadInputScriptFile(const std::filesystem::path& file);
   // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
   bool WriteWav(const std::filesystem::path& file) const;
 

@@ -48,7 +48,6 @@ struct Machine::Impl {
   InputEvent queue[kQueue] = {};
   std::size_t queueHead = 0, queueCount = 0;
   uint8_t port60 = 0;
-  uint64_t keyboardAcks = 0;
   bool inInterrupt = false;
   bool stopping = false;
   bool closePending = false, inClose = false;

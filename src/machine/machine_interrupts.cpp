@@ -138,9 +138,10 @@ uint8_t Machine::PortIn(uint16_t port) {
   return port == 0x60 ? impl_->port60 : 0xFF;
 }
 
-void Machine::PortOut(uint16_t port, uint8_t value) {
+// 0x20 <- 0x20 is the end of interrupt: with one interrupt in flight at a time it releases
+// nothing, and no other port listens. The call still takes its time.
+void Machine::PortOut(uint16_t, uint8_t) {
   impl_->Enter(kCallCostUs);
-  if (port == 0x20 && value == 0x20) ++impl_->keyboardAcks;  // end of interrupt
 }
 
 }  // namespace kal

@@ -19,11 +19,11 @@ void Machine::Impl::QueueKeyBytes(HostKey key, bool down) {
   QueueEvent({t, InputEvent::Kind::KeyByte, static_cast<uint8_t>(down ? k.code : k.code | 0x80), down, 0, 0});
 }
 
-// The power-on keyboard handler: the byte into the type-ahead buffer, then end of interrupt.
+// The power-on keyboard handler: the byte into the type-ahead buffer, then end of interrupt
+// (which, with one interrupt in flight at a time, has nothing to release).
 void Machine::Impl::BiosHandler(void* impl) {
   Impl& s = *static_cast<Impl*>(impl);
   s.bios.Byte(s.port60);
-  ++s.keyboardAcks;
 }
 
 bool Machine::KeyWaiting() {

@@ -1,6 +1,8 @@
 // Input scripts on the machine clock: loaded (and merged with what is still to come), fired as
 // the clock reaches each action, and the end of a headless run 60 s after the last one.
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 
 #include "machine/machine.h"
 #include "machine/machine_host.h"
@@ -24,6 +26,14 @@ void MachineHost::LoadInputScript(std::string_view text) {
                      [](const ScriptAction& a, const ScriptAction& b) { return a.timeUs < b.timeUs; });
   s.scriptLoaded = true;
   s.scriptEndUs = last + 60000000;
+}
+
+void MachineHost::LoadInputScriptFile(const std::filesystem::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  if (!f) throw ScriptError{0, "cannot read the file"};
+  std::ostringstream text;
+  text << f.rdbuf();
+  LoadInputScript(text.str());
 }
 
 void MachineHost::SetScriptTimeout(bool on) {

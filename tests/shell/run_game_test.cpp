@@ -134,7 +134,7 @@ class ProgramTest : public ::testing::Test {
   int Run(HeadlessMachine& m, std::string_view script) {
     const Handler keyboard = m.GetVector(kKeyboardVector);
     const Handler tick = m.GetVector(kTickVector);
-    if (!script.empty()) m.LoadScript(script);
+    if (!script.empty()) m.LoadInputScript(script);
     const int code = RunProgram(m);
     EXPECT_EQ(m.GetVector(kKeyboardVector), keyboard);
     EXPECT_EQ(m.GetVector(kTickVector), tick);
