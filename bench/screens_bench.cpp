@@ -25,7 +25,7 @@ struct Rig {
       : dir(std::filesystem::temp_directory_path() / ("kaldreon-bench-" + std::to_string(seed))),
         m(Options(seed)),
         g(m) {
-    m.LoadScript(script);
+    m.LoadInputScript(script);
     InstallKeyboardHandler(g);
     InitDisplay(g);
     InstallSoundTimer(g);

@@ -1,5 +1,5 @@
-// Timings of the surface's hot paths: sprite images, text, discs and handing the shown page to a
-// backend.
+// Timings of the surface's hot paths: sprite images, text and discs. (Handing the shown page to a
+// window is the page scaler's, in page_scaler_bench.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -78,20 +78,6 @@ void BM_StarCross(benchmark::State& state) {
   benchmark::DoNotOptimize(s.ShownPixels().data());
 }
 BENCHMARK(BM_StarCross);
-
-// What a backend does each frame: the shown page into a 32-bit texture.
-void BM_PresentArgb(benchmark::State& state) {
-  Surface s = OpenField(state.range(0) != 0);
-  const auto tile = Tile(s);
-  s.DrawImage(100, 100, tile, kCopyMode);
-  std::vector<uint32_t> out(static_cast<std::size_t>(s.Width()) * s.Height());
-  for (auto _ : state) {
-    ExpandToArgb(s, out.data());
-    benchmark::DoNotOptimize(out.data());
-  }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * s.Width() * s.Height());
-}
-BENCHMARK(BM_PresentArgb)->ArgName("hercules")->Arg(0)->Arg(1);
 
 }  // namespace
 }  // namespace kal

@@ -34,33 +34,6 @@ bool IsLetter(char c) {
 
 }  // namespace
 
-ScanCode HostKeyScanCode(HostKey key) {
-  // In HostKey order.
-  static constexpr ScanCode kCodes[] = {
-      {0x01, false}, {0x39, false}, {0x1C, false}, {0x0E, false}, {0x0F, false},  // Esc Space Enter BS Tab
-      {0x4B, true},  {0x4D, true},  {0x48, true},  {0x50, true},                  // Left Right Up Down
-      {0x47, true},  {0x4F, true},  {0x49, true},  {0x51, true},                  // Home End PgUp PgDn
-      {0x52, true},  {0x53, true},                                                // Ins Del
-      {0x1E, false}, {0x30, false}, {0x2E, false}, {0x20, false}, {0x12, false},  // A B C D E
-      {0x21, false}, {0x22, false}, {0x23, false}, {0x17, false}, {0x24, false},  // F G H I J
-      {0x25, false}, {0x26, false}, {0x32, false}, {0x31, false}, {0x18, false},  // K L M N O
-      {0x19, false}, {0x10, false}, {0x13, false}, {0x1F, false}, {0x14, false},  // P Q R S T
-      {0x16, false}, {0x2F, false}, {0x11, false}, {0x2D, false}, {0x15, false},  // U V W X Y
-      {0x2C, false},                                                              // Z
-      {0x0B, false}, {0x02, false}, {0x03, false}, {0x04, false}, {0x05, false},  // 0 1 2 3 4
-      {0x06, false}, {0x07, false}, {0x08, false}, {0x09, false}, {0x0A, false},  // 5 6 7 8 9
-      {0x3B, false}, {0x3C, false}, {0x3D, false}, {0x3E, false}, {0x3F, false},  // F1 .. F5
-      {0x40, false}, {0x41, false}, {0x42, false}, {0x43, false}, {0x44, false},  // F6 .. F10
-      {0x57, false}, {0x58, false},                                               // F11 F12
-      {0x2A, false}, {0x36, false}, {0x1D, false}, {0x38, false},                 // LShift RShift LCtrl LAlt
-      {0x52, false}, {0x4F, false}, {0x50, false}, {0x51, false}, {0x4B, false},  // KP0 .. KP4
-      {0x4C, false}, {0x4D, false}, {0x47, false}, {0x48, false}, {0x49, false},  // KP5 .. KP9
-      {0x45, false},                                                              // NumLock
-  };
-  static_assert(std::size(kCodes) == static_cast<std::size_t>(HostKey::Count));
-  return kCodes[static_cast<std::size_t>(key)];
-}
-
 void BiosKeyboard::Put(uint8_t ch, uint8_t scan) {
   if (count_ == kKeys) return;  // full: the key is lost, as the BIOS loses it (with a beep)
   words_[(head_ + count_) % kKeys] = static_cast<uint16_t>(ch | (scan << 8));

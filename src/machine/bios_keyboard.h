@@ -1,21 +1,11 @@
 // The BIOS side of the keyboard: the handler that sits on interrupt 0x09 at power-on turns scan-code
 // bytes into characters in the 15-key type-ahead buffer, the way KeyWaiting and ReadNextKey see them.
-// Also the host keys' set-1 scan codes.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-#include "machine/machine.h"
-
 namespace kal {
-
-// A host key's make code; grey keys are preceded by the 0xE0 prefix byte.
-struct ScanCode {
-  uint8_t code;
-  bool grey;
-};
-ScanCode HostKeyScanCode(HostKey key);
 
 class BiosKeyboard {
  public:

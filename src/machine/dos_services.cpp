@@ -4,6 +4,8 @@
 #include <string>
 #include <system_error>
 
+#include "machine/dos_errors.h"
+
 namespace kal {
 
 int32_t TextToInteger(std::string_view text) {
@@ -35,8 +37,6 @@ int32_t TextToInteger(std::string_view text) {
   return static_cast<int32_t>(negative ? -static_cast<int64_t>(value) : static_cast<int64_t>(value));
 }
 
-namespace {}  // namespace
-
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
@@ -48,10 +48,9 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 
 int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool mustExist,
                  std::filesystem::path& found) {
-  constexpr int kFileNotFound = 2, kPathNotFound = 3;
   if (name.find_first_of("/\\:") != std::string_view::npos || name.find("..") != std::string_view::npos)
-    return kPathNotFound;
-  if (name.empty()) return kFileNotFound;
+    return kErrPathNotFound;
+  if (name.empty()) return kErrFileNotFound;
   std::error_code ec;
   const std::filesystem::path exact = dir / std::string(name);
   if (std::filesystem::exists(exact, ec)) {
@@ -68,9 +67,9 @@ int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool m
     found = dir / best;
     return 0;
   }
-  if (ec && !std::filesystem::is_directory(dir)) return kPathNotFound;
+  if (ec && !std::filesystem::is_directory(dir)) return kErrPathNotFound;
   found = exact;
-  return mustExist ? kFileNotFound : 0;
+  return mustExist ? kErrFileNotFound : 0;
 }
 
 }  // namespace kal

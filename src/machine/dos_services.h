@@ -12,13 +12,13 @@ namespace kal {
 // Anything else, a decimal magnitude above 2^31 - 1 or hex beyond 32 bits gives 0.
 int32_t TextToInteger(std::string_view text);
 
+// Equal but for the case of ASCII letters, as DOS compares file names.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // A name of the game's inside its directory, matched without regard to case (an exact match
 // first). Returns 0 and the path, or the DOS error: 3 for a name that would leave the directory
 // (a separator, a drive or ".."), 2 for an empty name or, when mustExist, a missing file. A name
 // that matches nothing gives the path as written, for creating.
-// Equal but for the case of ASCII letters, as DOS compares file names.
-bool SameIgnoringCase(std::string_view a, std::string_view b);
-
 int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool mustExist,
                  std::filesystem::path& found);
 

@@ -7,9 +7,15 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/machine.h"
+#include "machine/host_key.h"
 
 namespace kal {
+
+// A line of an input script that does not parse; the run does not start.
+struct ScriptError {
+  int line;
+  std::string message;
+};
 
 struct ScriptAction {
   enum class Kind : uint8_t { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, Shot, Close, End };

@@ -1,25 +1,41 @@
-// The PC the game runs on: one interface, two backends (SdlMachine with a real window, sound and
-// clock; HeadlessMachine with a virtual clock and scripted input). The machine model itself lives
-// here and is shared: interrupt vectors, keyboard controller and BIOS buffer, mouse driver (INT 0x33),
-// timer tick, speaker, files, console and the run-time error stop.
+// The PC the game runs on. The machine model lives here and is shared by every backend:
+// interrupt vectors, keyboard controller and BIOS buffer, mouse driver (INT 0x33), timer tick,
+// speaker, files, console and the run-time error stop. The game is handed a Machine& and sees only
+// the services below; the host's side (input, clocks, captures, test questions) is MachineHost in
+// machine_host.h, which backends, the program's entry and tests use.
 //
 // Interrupts (keyboard bytes on 0x09, timer ticks on 0x1C) are delivered only inside machine calls,
 // in time order, never nested: the game is one thread of control and a run is reproducible from its
 // input. Graphics operations are a software library (gfx()) and deliver nothing.
+//
+// A backend (HeadlessMachine with a virtual clock, SdlMachine with a window, sound and the real
+// clock) derives from MachineHost and implements the protected hooks of Machine; only the model
+// calls them, always on the game's thread and from inside a machine call. ClockUs is the machine
+// clock in microseconds, read throughout and never going back. Advance(us) opens every machine call
+// with its cost: a virtual clock moves by it, a real one may sleep to stay no more than a few
+// milliseconds ahead of real time. WaitUntil(us) is called when the game waits (DelayMs, EndFrame,
+// ReadNextKey with nothing to read) and returns once ClockUs() >= us; a virtual clock jumps there.
+// PollHost opens every machine call outside an interrupt handler: it hands the host's new input to
+// the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which queue it with its time.
+// Present(frameEnd) shows the surface's shown page: at every EndFrame (true), and when a waiting or
+// polling game changed the page (false, at most 60 times a second; a backend may hold it back to its
+// display's rate). Idle is called when the game polled several times and nothing came: the backend
+// may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker change, in time
+// order, stamped with machine time. OnStop closes the window and the audio and lets go of the mouse
+// when the program stops; it may come more than once. ToggleFullscreen answers F11 and Alt+Enter.
+// A hook never calls back into game code or makes a machine call, never runs an interrupt handler
+// or delivers input itself (the model delivers, in time order), never draws on or changes the
+// surface, and Present shows only complete pictures, never a page being drawn over; a hook does
+// not throw, and no hook blocks longer than its wait.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
-#include <iosfwd>
 #include <memory>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
 #include "base/text.h"
+#include "machine/dos_errors.h"
 #include "machine/surface.h"
 
 namespace kal {
@@ -39,110 +55,10 @@ struct RegisterBlock {
   uint16_t ax = 0, bx = 0, cx = 0, dx = 0, bp = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
 };
 
-// DOS error codes used by the run-time error stop.
-inline constexpr int kErrFileNotFound = 2;
-inline constexpr int kErrPathNotFound = 3;
-inline constexpr int kErrAccessDenied = 5;
-inline constexpr int kErrReadPastEnd = 100;
-inline constexpr int kErrWriteFailed = 101;
-inline constexpr int kErrOutOfMemory = 203;
-
-// A line of an input script that does not parse; the run does not start.
-struct ScriptError {
-  int line;
-  std::string message;
-};
-
 // Thrown by ExitProgram and by the run-time error stop; RunProgram catches it and returns the code.
 struct ProgramStop {
   int code;
 };
-
-// Keys of the host keyboard, by their names in input scripts. The machine turns them into
-// scan-code set 1 bytes (0xE0 before the grey cursor and navigation keys).
-enum class HostKey : uint8_t {
-  Esc,
-  Space,
-  Enter,
-  Backspace,
-  Tab,
-  Left,
-  Right,
-  Up,
-  Down,
-  Home,
-  End,
-  PgUp,
-  PgDn,
-  Ins,
-  Del,
-  A,
-  B,
-  C,
-  D,
-  E,
-  F,
-  G,
-  H,
-  I,
-  J,
-  K,
-  L,
-  M,
-  N,
-  O,
-  P,
-  Q,
-  R,
-  S,
-  T,
-  U,
-  V,
-  W,
-  X,
-  Y,
-  Z,
-  N0,
-  N1,
-  N2,
-  N3,
-  N4,
-  N5,
-  N6,
-  N7,
-  N8,
-  N9,
-  F1,
-  F2,
-  F3,
-  F4,
-  F5,
-  F6,
-  F7,
-  F8,
-  F9,
-  F10,
-  F11,
-  F12,
-  LShift,
-  RShift,
-  LCtrl,
-  LAlt,
-  KP0,
-  KP1,
-  KP2,
-  KP3,
-  KP4,
-  KP5,
-  KP6,
-  KP7,
-  KP8,
-  KP9,
-  NumLock,
-  Count
-};
-// Script name ("Esc", "A", "KP7", ...) to key; false when the name is unknown.
-bool HostKeyFromName(std::string_view name, HostKey& key);
 
 // Open files are slots in the machine's file table; the records are the game's, plain data.
 struct TextFile {
@@ -158,22 +74,8 @@ struct SpeakerChange {
   uint16_t divisor;
 };
 
-struct MachineOptions {
-  std::filesystem::path dataDir = ".";  // the game directory
-  bool hercules = false;
-  int fps = 60;
-  std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
-  int scale = 0;                                // 0: fit the desktop
-  bool fullscreen = false;
-  std::filesystem::path wavPath = {};  // empty: no recording
-  // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
-  // without a recording keeps none, so a long evening of play does not grow the machine's memory.
-  bool keepSpeakerLog = true;
-  std::ostream* out = nullptr;  // standard output when null
-  std::ostream* err = nullptr;  // standard error when null
-  // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
-  std::atomic<bool>* closeRequest = nullptr;
-};
+struct MachineOptions;
+class MachineHost;
 
 class Machine {
  public:
@@ -181,12 +83,10 @@ class Machine {
   static constexpr uint64_t kCallCostUs = 10;     // virtual time of a machine call
   static constexpr uint64_t kSpeakerSlotUs = 10;  // each direct speaker operation's slot
 
-  explicit Machine(const MachineOptions& options);
   virtual ~Machine();
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // ---------------- services the game calls ----------------
   Surface& gfx() { return surface_; }
 
   void SpeakerTone(uint16_t hz);  // hz <= 18 changes nothing
@@ -206,6 +106,12 @@ class Machine {
   uint16_t RandomBelow(uint16_t n);  // 0 for n == 0
   void SetCtrlBreakCheck(bool on);
 
+  // Files. A name is of a file in the game directory, matched without regard to case; a name that
+  // would leave the directory (a separator, a drive, "..") is error 3. Text lines are read up to a
+  // CR (one LF after it is skipped too), at most 255 characters kept and the rest of the line
+  // dropped; Ctrl-Z or the end of the file ends the text, and every line after it is empty.
+  // Written lines end in CR LF. Every failure is the run-time error stop with the DOS code, naming
+  // the operation and the file: the calls return only when they succeeded.
   void OpenText(TextFile& f, std::string_view name);
   void CreateText(TextFile& f, std::string_view name);
   void ReadLine(TextFile& f, Text& line);
@@ -213,7 +119,7 @@ class Machine {
   void CloseText(TextFile& f);
   void OpenBytes(ByteFile& f, std::string_view name);
   uint8_t ReadByte(ByteFile& f);
-  void SeekByte(ByteFile& f, uint32_t position);
+  void SeekByte(ByteFile& f, uint32_t position);  // past the end is allowed; the next read fails
   void CloseBytes(ByteFile& f);
   // Replaces `to` with `from` in one step (DOS rename over an existing name).
   void ReplaceFile(std::string_view from, std::string_view to);
@@ -231,39 +137,11 @@ class Machine {
   // Shows the frame and waits for the next frame deadline (the one place the game is paced).
   void EndFrame();
 
-  // ---------------- the machine's side, for backends and tests ----------------
-  // Host input: queued with the time it happened, delivered as interrupts at the next machine call.
-  void HostKeyDown(HostKey key, bool repeat = false);
-  void HostKeyUp(HostKey key);
-  void HostMouseMotion(int dx, int dy);         // in emulated-screen pixels
-  void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
-  void HostKeyByte(uint8_t scanByte);           // a raw scan-code byte, for tests
-  void HostClose();                             // window closed / signal
-
-  uint64_t NowUs() const;
-  uint64_t TickCount() const;   // timer ticks delivered so far
-  uint64_t FrameCount() const;  // EndFrame calls so far
-  bool MousePresent() const;
-  void SetMousePresent(bool present);
-  bool CtrlBreakCheck() const;
-  std::span<const SpeakerChange> SpeakerLog() const;  // every change of the run, in order
-  bool SpeakerSounding() const;
-  uint16_t SpeakerDivisor() const;
-  std::size_t BiosBufferCount() const;
-  // Free space of the game directory's disk for writes; a write past it fails with error 101.
-  void SetDiskFree(std::optional<uint64_t> bytes);
-  const MachineOptions& Options() const { return options_; }
-  // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
-  // itself before anything was shown.
-  bool WriteScreenshot(const std::filesystem::path& file) const;
-  // Input script (format in the README); its actions fire as the machine clock reaches their
-  // time, on either backend. Throws ScriptError. Further scripts add their actions.
-  void LoadInputScript(std::string_view text);
-  // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
-  bool WriteWav(const std::filesystem::path& file) const;
-
  protected:
-  // Backend hooks.
+  // Only a backend makes a machine (through MachineHost).
+  explicit Machine(const MachineOptions& options);
+
+  // Backend hooks: when each is called and what it may do is said at the top of this file.
   virtual uint64_t ClockUs() const = 0;     // the machine clock
   virtual void Advance(uint64_t us) = 0;    // a call's cost (headless: the virtual clock moves)
   virtual void WaitUntil(uint64_t us) = 0;  // sleep (or jump) until then
@@ -274,16 +152,10 @@ class Machine {
   virtual void OnStop() {}            // close window, stop audio, release mouse
   virtual void ToggleFullscreen() {}  // F11 or Alt+Enter
 
-  // A headless run ends (status 124) 60 s of machine time after its script's last action.
-  void SetScriptTimeout(bool on);
-  // When the machine next has something to do by itself (a tick, a script action): a backend
-  // that rests sleeps no longer than this.
-  uint64_t NextWakeUs() const;
-  std::ostream& ErrStream() const;
-
+ private:
+  friend class MachineHost;
   struct Impl;
   std::unique_ptr<Impl> impl_;
-  MachineOptions options_;
   Surface surface_;
 };
 

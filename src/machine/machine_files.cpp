@@ -4,18 +4,15 @@
 #include <cstdio>
 #include <system_error>
 
+#include "machine/dos_errors.h"
 #include "machine/dos_services.h"
 #include "machine/machine.h"
+#include "machine/machine_host.h"
 #include "machine/machine_impl.h"
 
 namespace kal {
 
 namespace {
-
-constexpr int kErrTooManyFiles = 4;
-constexpr int kErrFileNotOpen = 103;
-constexpr int kErrNotOpenForInput = 104;
-constexpr int kErrNotOpenForOutput = 105;
 
 constexpr char kCtrlZ = 0x1A;
 
@@ -51,7 +48,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   Machine& m = machine;
   Impl& s = *this;
   std::filesystem::path path;
-  const int err = FindGameFile(m.options_.dataDir, name, !writing, path);
+  const int err = FindGameFile(options.dataDir, name, !writing, path);
   if (err != 0) m.RuntimeError(err, op, name);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
@@ -167,15 +164,15 @@ void Machine::CloseBytes(ByteFile& f) {
 void Machine::ReplaceFile(std::string_view from, std::string_view to) {
   impl_->Enter(kCallCostUs);
   std::filesystem::path source, target;
-  if (const int err = FindGameFile(options_.dataDir, from, true, source))
-    RuntimeError(err, "ReplaceFile", from);
-  if (const int err = FindGameFile(options_.dataDir, to, false, target)) RuntimeError(err, "ReplaceFile", to);
+  const std::filesystem::path& dir = impl_->options.dataDir;
+  if (const int err = FindGameFile(dir, from, true, source)) RuntimeError(err, "ReplaceFile", from);
+  if (const int err = FindGameFile(dir, to, false, target)) RuntimeError(err, "ReplaceFile", to);
   std::error_code ec;
   std::filesystem::rename(source, target, ec);
   if (ec) RuntimeError(kErrAccessDenied, "ReplaceFile", to);
 }
 
-void Machine::SetDiskFree(std::optional<uint64_t> bytes) {
+void MachineHost::SetDiskFree(std::optional<uint64_t> bytes) {
   impl_->diskFree = bytes;
 }
 

@@ -1,5 +1,5 @@
-// The machine's inner state, shared by the files of the machine model (machine.cpp for interrupts,
-// keyboard, mouse, timer, speaker and frames; machine_files.cpp for the DOS files). Not for the game.
+// The machine's inner state, shared by the files of the machine model (machine.cpp lists them, one
+// a concern). Not for the game.
 #pragma once
 
 #include <array>
@@ -11,8 +11,14 @@
 #include "machine/bios_keyboard.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/machine_host.h"
 
 namespace kal {
+
+// Tick k of the 8253 timer's channel 0 at 1193181 / 65536 Hz, in whole microseconds.
+inline uint64_t TickTimeUs(uint64_t k) {
+  return k * 65536 * 1000000 / Machine::kPitHz;
+}
 
 // A host event waiting for the next machine call, stamped with the machine time it happened.
 struct InputEvent {
@@ -32,8 +38,9 @@ struct OpenFile {
 };
 
 struct Machine::Impl {
-  explicit Impl(Machine& m) : machine(m) {}
+  Impl(Machine& m, const MachineOptions& o) : machine(m), options(o) {}
   Machine& machine;
+  MachineOptions options;
 
   // ---- interrupts ----
   Handler vectors[256] = {};
@@ -41,7 +48,6 @@ struct Machine::Impl {
   InputEvent queue[kQueue] = {};
   std::size_t queueHead = 0, queueCount = 0;
   uint8_t port60 = 0;
-  uint64_t keyboardAcks = 0;
   bool inInterrupt = false;
   bool stopping = false;
   bool closePending = false, inClose = false;
@@ -97,23 +103,47 @@ struct Machine::Impl {
   uint64_t scriptEndUs = 0;  // status 124 from this time on
   uint64_t lastClockUs = 0;  // the clock at the latest machine call, for the recording's length
 
-  // Every machine call starts here: its cost on the clock, then the host's news and the
-  // interrupts that are due, in time order. Returns whether anything was delivered.
-  bool Enter(uint64_t costUs);
+  // Interrupts (machine_interrupts.cpp). Every machine call starts at Enter: its cost on the
+  // clock, then the host's news and the interrupts that are due, in time order. Returns whether
+  // anything was delivered. Inline, as every call of every concern opens with it.
+  bool Enter(uint64_t costUs) {
+    if (!started) Start();
+    machine.Advance(costUs);
+    if (inInterrupt) return false;  // a handler's own calls take time but never nest interrupts
+    return Service();
+  }
+  void Start();
   bool Service();
   bool Deliver();
   void Interrupt(const Handler& h);
   void RunEvent(const InputEvent& e);
-  void FireScript(uint64_t now);
-  // Waits, delivering on time, until the clock reaches target.
+  void QueueEvent(const InputEvent& e);
+  void QueueClose();
+  static void TickNothing(void*) {}
+
+  // Keyboard (machine_keyboard.cpp).
+  void KeyDown(HostKey key, bool repeat);
+  void KeyUp(HostKey key);
+  void QueueKeyBytes(HostKey key, bool down);
+  static void BiosHandler(void* impl);
+
+  // Mouse driver (machine_mouse.cpp).
+  void MouseMotion(int dx, int dy);
+  void MouseButton(int button, bool down);
+  void ClampMouse();
+
+  // Timer, waits and presentation (machine_timer.cpp). WaitTo waits, delivering on time, until
+  // the clock reaches target.
   void WaitTo(uint64_t target, bool present);
   uint64_t WakeTime(uint64_t target) const;
   void PollFoundNothing();
   void PresentIfChanged();
   void Snapshot();
-  void Start();
+  bool WriteScreenshot(const std::filesystem::path& file) const;
+
+  // Speaker (machine_speaker.cpp).
   void SpeakerSet(bool on, uint16_t div);
-  void ClampMouse();
+  bool WriteWav(const std::filesystem::path& file) const;
 
   // Files (machine_files.cpp): the open file behind a record, opening into a free slot, closing;
   // each stops the run on failure.
@@ -121,10 +151,12 @@ struct Machine::Impl {
   int OpenSlot(std::string_view name, bool writing, std::string_view op);
   void CloseSlot(int& slot, std::string_view op);
 
-  void QueueEvent(const InputEvent& e);
-  void QueueKeyBytes(HostKey key, bool down);
-  static void BiosHandler(void* impl);
-  static void TickNothing(void*) {}
+  // Console (machine_console.cpp): standard output and error, or the streams of the options.
+  std::ostream& Out() const;
+  std::ostream& Err() const;
+
+  // Input script (machine_script.cpp).
+  void FireScript(uint64_t now);
 };
 
 }  // namespace kal

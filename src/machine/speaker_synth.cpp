@@ -6,10 +6,8 @@
 namespace kal {
 
 bool SpeakerSynth::Change(const SpeakerChange& change) {
-  const uint32_t w = written_.load(std::memory_order_relaxed);
-  if (w - read_.load(std::memory_order_acquire) >= kPending) return false;
-  pending_[w % kPending] = change;
-  written_.store(w + 1, std::memory_order_release);
+  if (written_ - read_ >= kPending) return false;
+  pending_[written_++ % kPending] = change;
   return true;
 }
 
@@ -28,8 +26,8 @@ double SpeakerSynth::Area(double a, double b) const {
 // aliases of high tones far down.
 void SpeakerSynth::Render(uint64_t startUs, std::span<int16_t> out) {
   constexpr double kUsPerSample = 1e6 / kSampleRate;
-  const uint32_t w = written_.load(std::memory_order_acquire);
-  uint32_t r = read_.load(std::memory_order_relaxed);
+  const uint32_t w = written_;
+  uint32_t r = read_;
   for (std::size_t i = 0; i < out.size(); ++i) {
     const double t0 = static_cast<double>(startUs) + static_cast<double>(i) * kUsPerSample;
     const double t1 = t0 + kUsPerSample;
@@ -56,7 +54,7 @@ void SpeakerSynth::Render(uint64_t startUs, std::span<int16_t> out) {
     }
     out[i] = static_cast<int16_t>(std::lround(std::clamp(sum, -1.0, 1.0) * kAmplitude));
   }
-  read_.store(r, std::memory_order_release);
+  read_ = r;
 }
 
 }  // namespace kal

@@ -1,11 +1,9 @@
 // The PC speaker as sound: a square wave of 1193181 / divisor Hz between changes, rendered
 // band-limited at 48 kHz so that high tones do not alias. Used by the audio callback of the
-// windowed machine and by the WAV recorder; plain data, no allocation while rendering.
-// Change may be called on one thread while Render runs on another (a lock-free single-producer,
-// single-consumer queue stands between them).
+// windowed machine and by the WAV recorder; plain data, no allocation while rendering. One thread
+// both hands it the changes and renders them (the audio callback, or the recorder).
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -31,9 +29,9 @@ class SpeakerSynth {
 
   static constexpr uint32_t kPending = 4096;
   SpeakerChange pending_[kPending] = {};
-  std::atomic<uint32_t> written_{0}, read_{0};  // free-running counters
-  uint16_t divisor_ = 0;                        // 0: silent
-  double phase_ = 0.0;                          // 0..1 within the current period
+  uint32_t written_ = 0, read_ = 0;  // free-running counters
+  uint16_t divisor_ = 0;             // 0: silent
+  double phase_ = 0.0;               // 0..1 within the current period
 };
 
 }  // namespace kal

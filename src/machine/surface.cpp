@@ -595,35 +595,4 @@ uint64_t Surface::ChangeCount() const {
   return changes_;
 }
 
-void ExpandToArgb(const Surface& s, uint32_t* out, std::size_t pitch, uint32_t background,
-                  uint32_t foreground) {
-  const std::size_t w = static_cast<std::size_t>(s.Width()), h = static_cast<std::size_t>(s.Height());
-  if (pitch == 0) pitch = w;
-  const uint8_t* in = s.ShownPixels().data();
-  // Four pixels at a time from a table of every nibble: eight page bytes are packed into one
-  // byte (pixel k in bit k) by a multiply, whose partial products never overlap.
-  uint32_t quad[16][4];
-  for (unsigned n = 0; n < 16; ++n)
-    for (unsigned k = 0; k < 4; ++k) quad[n][k] = (n >> k) & 1 ? foreground : background;
-  for (std::size_t y = 0; y < h; ++y) {
-    const uint8_t* row = in + y * w;
-    uint32_t* o = out + y * pitch;
-    std::size_t x = 0;
-    if constexpr (kLittle) {
-      for (; x + 8 <= w; x += 8) {
-        const uint64_t bits = Load8(row + x) & 0x0101010101010101u;
-        const unsigned packed = static_cast<unsigned>((bits * 0x0102040810204080u) >> 56);
-        std::memcpy(o + x, quad[packed & 15], sizeof quad[0]);
-        std::memcpy(o + x + 4, quad[packed >> 4], sizeof quad[0]);
-      }
-    }
-    for (; x < w; ++x) o[x] = row[x] & 1 ? foreground : background;
-  }
-}
-
-void ExpandToGrey(const Surface& s, uint8_t* out) {
-  const auto pixels = s.ShownPixels();
-  for (std::size_t i = 0; i < pixels.size(); ++i) out[i] = static_cast<uint8_t>(0u - pixels[i]);
-}
-
 }  // namespace kal

@@ -97,12 +97,4 @@ class Surface {
   uint64_t changes_ = 0;
 };
 
-// The shown page as 32-bit pixels for a backend's texture or a screenshot: colour 0 becomes
-// `background`, colour 1 `foreground` (0xAARRGGBB). `pitch` is the row length of `out` in pixels
-// (0: Width()); `out` must hold Height() rows.
-void ExpandToArgb(const Surface& s, uint32_t* out, std::size_t pitch = 0, uint32_t background = 0xFF000000u,
-                  uint32_t foreground = 0xFFFFFFFFu);
-// The shown page as 8-bit grey (0 black, 255 white), Width() * Height() bytes: a one-channel PNG.
-void ExpandToGrey(const Surface& s, uint8_t* out);
-
 }  // namespace kal

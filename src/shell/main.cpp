@@ -4,7 +4,6 @@
 #include <atomic>
 #include <csignal>
 #include <exception>
-#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -59,27 +58,16 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
 
-  std::unique_ptr<kal::Machine> machine;
-  std::string scriptText;
+  std::unique_ptr<kal::MachineHost> machine;
   try {
     if (headless) {
-      auto h = std::make_unique<kal::HeadlessMachine>(options);
+      machine = std::make_unique<kal::HeadlessMachine>(options);
       // Without a script the run still ends, 60 s of machine time after the start.
-      if (script.empty()) h->LoadScript("");
-      machine = std::move(h);
+      if (script.empty()) machine->LoadInputScript("");
     } else {
       machine = std::make_unique<kal::SdlMachine>(options);
     }
-    if (!script.empty()) {
-      if (auto* h = dynamic_cast<kal::HeadlessMachine*>(machine.get())) {
-        h->LoadScriptFile(script);
-      } else {
-        std::ifstream f(script, std::ios::binary);
-        if (!f) throw kal::ScriptError{0, "cannot read the file"};
-        std::string text((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        machine->LoadInputScript(text);
-      }
-    }
+    if (!script.empty()) machine->LoadInputScriptFile(script);
   } catch (const kal::ScriptError& e) {
     std::cerr << "kaldreon: " << script;
     if (e.line > 0) std::cerr << " line " << e.line;

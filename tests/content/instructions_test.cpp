@@ -57,7 +57,7 @@ class InstructionsTest : public ::testing::Test {
 TEST_F(InstructionsTest, EachPageWaitsForItsOwnClick) {
   std::vector<std::string> first = PageLines(1, 25);
   first[1] = "9% of 100%";
-  d.m.LoadScript(Clicks(0));
+  d.m.LoadInputScript(Clicks(0));
   EXPECT_EQ(d.Stop([&] { ShowInstructions(d.g); }), 124) << "waits on the first page";
   EXPECT_TRUE(Shows(first, true));
 }
@@ -65,13 +65,13 @@ TEST_F(InstructionsTest, EachPageWaitsForItsOwnClick) {
 TEST_F(InstructionsTest, TheSecondPageRunsOnPastTheField) {
   std::vector<std::string> second = PageLines(26, 50);
   second[4] = std::string(255, 'W');
-  d.m.LoadScript(Clicks(1));
+  d.m.LoadInputScript(Clicks(1));
   EXPECT_EQ(d.Stop([&] { ShowInstructions(d.g); }), 124);
   EXPECT_TRUE(Shows(second, true));
 }
 
 TEST_F(InstructionsTest, ThreeClicksLeadThroughAndLinesAfterTheLastPageAreNeverShown) {
-  d.m.LoadScript(Clicks(3));
+  d.m.LoadInputScript(Clicks(3));
   ShowInstructions(d.g);
   EXPECT_GE(d.m.NowUs(), 600'000u);
   EXPECT_TRUE(Shows(PageLines(51, 75)));
@@ -79,7 +79,7 @@ TEST_F(InstructionsTest, ThreeClicksLeadThroughAndLinesAfterTheLastPageAreNeverS
 
 TEST_F(InstructionsTest, AShortFileShowsEmptyLines) {
   d.dir.Write("KALDREON.TXT", "only\r\n");
-  d.m.LoadScript(Clicks(3));
+  d.m.LoadInputScript(Clicks(3));
   ShowInstructions(d.g);
   EXPECT_TRUE(Shows({}));
 }

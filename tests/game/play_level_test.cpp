@@ -161,7 +161,7 @@ TEST_F(PauseTest, PHeldPausesUntilSpaceTheButtonOrEsc) {
     InitMouse(pg);
     pg.state.lives = 5;
     pg.sound.toggleLockout = 7;
-    pm.LoadScript("at 0 key P down\nat 500 " + std::string(c.release) + "\n");
+    pm.LoadInputScript("at 0 key P down\nat 500 " + std::string(c.release) + "\n");
     pm.KeyWaiting();
     ASSERT_EQ(pg.keys.keyP, 1);
     HandleGameKeys(pg);

@@ -44,7 +44,7 @@ TEST(InputScript, ALineThatDoesNotParseIsNamed) {
     SCOPED_TRACE(c.script);
     HeadlessMachine m;
     try {
-      m.LoadScript(c.script);
+      m.LoadInputScript(c.script);
       ADD_FAILURE() << "parsed";
     } catch (const ScriptError& e) {
       EXPECT_EQ(e.line, c.line);
@@ -53,17 +53,17 @@ TEST(InputScript, ALineThatDoesNotParseIsNamed) {
   }
   HeadlessMachine m;
   EXPECT_NO_THROW(
-      m.LoadScript("# every action once\n"
-                   "at 0 key Esc down   # a comment after an action\n"
-                   "+10 key Esc up\n"
-                   "  +0 key kp7 tap\n"
-                   "at 100 type Hello World 42\n"
-                   "+5 mouse move -3 +4\n"
-                   "+5 mouse left down\n"
-                   "+5 mouse right up\n"
-                   "+5 shot out.png\n"
-                   "+5 close\n"
-                   "+5 end\n"));
+      m.LoadInputScript("# every action once\n"
+                        "at 0 key Esc down   # a comment after an action\n"
+                        "+10 key Esc up\n"
+                        "  +0 key kp7 tap\n"
+                        "at 100 type Hello World 42\n"
+                        "+5 mouse move -3 +4\n"
+                        "+5 mouse left down\n"
+                        "+5 mouse right up\n"
+                        "+5 shot out.png\n"
+                        "+5 close\n"
+                        "+5 end\n"));
 }
 
 // Keys typed by the script, with the machine time each was read at.
@@ -82,7 +82,7 @@ Typed ReadTyped(HeadlessMachine& m, std::size_t n) {
 
 TEST(InputScript, ActionsFireAsTheClockReachesThem) {
   HeadlessMachine m;
-  m.LoadScript(
+  m.LoadInputScript(
       "at 100 key A tap\n"
       "+350 type Hi 2\n"    // at 450: H with shift, then i, space, 2, 50 ms apart
       "at 560 key B tap\n"  // between the typed keys, in time order
@@ -94,7 +94,7 @@ TEST(InputScript, ActionsFireAsTheClockReachesThem) {
   RegisterBlock r;
   r.ax = 0;
   m.SoftwareInterrupt(kMouseVector, r);
-  m.LoadScript("at 1000 mouse move 10 -20\n+0 mouse right down\n");
+  m.LoadInputScript("at 1000 mouse move 10 -20\n+0 mouse right down\n");
   while (m.NowUs() < 950000) m.DelayMs(1);
   r.ax = 3;
   m.SoftwareInterrupt(kMouseVector, r);
@@ -120,7 +120,7 @@ int StopCode(HeadlessMachine& m, uint64_t& stoppedMs) {
 TEST(InputScript, TheRunEndsAtEndOr60SecondsAfterTheLastAction) {
   {
     HeadlessMachine m;
-    m.LoadScript("at 250 end\n");
+    m.LoadInputScript("at 250 end\n");
     uint64_t ms = 0;
     EXPECT_EQ(StopCode(m, ms), 0);
     EXPECT_EQ(ms, 250u);
@@ -128,7 +128,7 @@ TEST(InputScript, TheRunEndsAtEndOr60SecondsAfterTheLastAction) {
   {
     std::ostringstream err;
     HeadlessMachine m(MachineOptions{.err = &err});
-    m.LoadScript("at 1000 key A tap\n");  // the tap's release at 1050 is the last action
+    m.LoadInputScript("at 1000 key A tap\n");  // the tap's release at 1050 is the last action
     uint64_t ms = 0;
     EXPECT_EQ(StopCode(m, ms), 124);
     EXPECT_EQ(ms, 61050u);
@@ -136,7 +136,7 @@ TEST(InputScript, TheRunEndsAtEndOr60SecondsAfterTheLastAction) {
   }
   {
     HeadlessMachine m;  // waiting in ReadNextKey, which sleeps between ticks, ends on time too
-    m.LoadScript("");
+    m.LoadInputScript("");
     try {
       m.ReadNextKey();
       FAIL();
@@ -156,7 +156,7 @@ TEST(InputScript, CloseAndSignalsReachTheGamesCloseHandler) {
   std::ostringstream out;
   HeadlessMachine m(MachineOptions{.out = &out});
   m.SetCloseHandler(Handler{Farewell, &m});
-  m.LoadScript("at 300 close\n");
+  m.LoadInputScript("at 300 close\n");
   uint64_t ms = 0;
   EXPECT_EQ(StopCode(m, ms), 0);
   EXPECT_EQ(ms, 300u);
@@ -206,7 +206,7 @@ RunResult RunToy(const test::TempDir& dir, const std::string& tag) {
   const auto wav = dir.path() / (tag + ".wav");
   {
     HeadlessMachine m(MachineOptions{.seed = 1234, .wavPath = wav});
-    m.LoadScript(
+    m.LoadInputScript(
         "at 100 key Space tap\n+200 mouse move 30 -20\n+100 type Ab1\n+50 mouse left down\n+300 shot " +
         png.string() + "\n+200 end\n");
     Toy toy{m, {}};

@@ -189,7 +189,7 @@ TEST(BiosKeyboard, HoldsFifteenKeysAndDropsTheRest) {
 
 TEST(BiosKeyboard, ReadNextKeyWaitsForAKey) {
   HeadlessMachine m;
-  m.LoadScript("at 700 key K tap\n");
+  m.LoadInputScript("at 700 key K tap\n");
   EXPECT_EQ(m.ReadNextKey(), 'k');
   EXPECT_GE(m.NowUs(), 700000u);
   EXPECT_LT(m.NowUs(), 700100u) << "woken when the key came, not at the next tick";

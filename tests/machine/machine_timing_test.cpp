@@ -9,7 +9,7 @@ namespace kal {
 namespace {
 
 struct TickLog {
-  Machine* m;
+  MachineHost* m;
   std::vector<uint64_t> times;
   static void Tick(void* ctx) {
     auto& t = *static_cast<TickLog*>(ctx);

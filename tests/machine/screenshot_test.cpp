@@ -42,7 +42,7 @@ TEST(Screenshot, ShowsTheLastCompletePictureNeverAHalfDrawnOne) {
     const auto first = dir.path() / "first.png", second = dir.path() / "second.png";
     HeadlessMachine m(MachineOptions{.hercules = hercules});
     m.gfx().OpenGraphics(hercules ? kAdapterHercules : kAdapterCga, hercules ? kHerculesMode : kCgaHighMode);
-    m.LoadScript("at 20 shot " + first.string() + "\nat 30 shot " + second.string() + "\n");
+    m.LoadInputScript("at 20 shot " + first.string() + "\nat 30 shot " + second.string() + "\n");
     m.gfx().PlotPixel(5, 7, 1);
     m.EndFrame();                                        // shown at 16.7 ms
     m.gfx().PlotPixel(9, 9, 1);                          // the next frame, half drawn

@@ -411,21 +411,5 @@ TEST(SurfacePages, CgaHasOnePageAndHerculesHidesPageOne) {
   EXPECT_EQ(herc.ShownPixels()[4 * 720 + 3], 1);
 }
 
-TEST(SurfacePresent, ExpandsTheShownPageToArgbAndGrey) {
-  Surface s = Open(false);
-  s.PlotPixel(0, 0, 1);
-  s.PlotPixel(639, 199, 1);
-  std::vector<uint32_t> argb(650 * 200, 0x12345678u);
-  ExpandToArgb(s, argb.data(), 650, 0xFF000000u, 0xFF00FF00u);
-  EXPECT_EQ(argb[0], 0xFF00FF00u);
-  EXPECT_EQ(argb[1], 0xFF000000u);
-  EXPECT_EQ(argb[199 * 650 + 639], 0xFF00FF00u);
-  EXPECT_EQ(argb[199 * 650 + 640], 0x12345678u);  // the pitch's slack is not touched
-  std::vector<uint8_t> grey(640 * 200);
-  ExpandToGrey(s, grey.data());
-  EXPECT_EQ(grey[0], 255);
-  EXPECT_EQ(grey[1], 0);
-}
-
 }  // namespace
 }  // namespace kal

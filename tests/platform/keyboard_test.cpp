@@ -167,7 +167,7 @@ class WaitForClickTest : public KeyboardTest {
 TEST_F(WaitForClickTest, AHeldSpaceMustBeReleasedAndPressedAgain) {
   m.HostKeyDown(HostKey::Space);
   Deliver();
-  m.LoadScript("at 300 key Space up\nat 600 key Space down\n");
+  m.LoadInputScript("at 300 key Space up\nat 600 key Space down\n");
   EXPECT_GE(WaitMs(), 600u);
   EXPECT_EQ(g.keys.keySpace, 1) << "returns while the key is still held";
 }
@@ -175,7 +175,7 @@ TEST_F(WaitForClickTest, AHeldSpaceMustBeReleasedAndPressedAgain) {
 TEST_F(WaitForClickTest, EndsOnlyOnceEscSpaceAndTheButtonAreAllUpThenOneGoesDown) {
   m.HostKeyDown(HostKey::Esc);
   Deliver();
-  m.LoadScript(
+  m.LoadInputScript(
       "at 200 mouse left down\n"
       "at 300 key Esc up\n"
       "at 400 key Space down\n"
@@ -188,7 +188,7 @@ TEST_F(WaitForClickTest, EndsOnlyOnceEscSpaceAndTheButtonAreAllUpThenOneGoesDown
 }
 
 TEST_F(WaitForClickTest, EscEndsTheWaitToo) {
-  m.LoadScript("at 250 key Esc down\n");
+  m.LoadInputScript("at 250 key Esc down\n");
   EXPECT_GE(WaitMs(), 250u);
   EXPECT_EQ(Held(g.keys), "Esc");
 }

@@ -12,7 +12,7 @@ using test::ShowsText;
 
 TEST(GameOver, WritesLargeOverTheLastPictureAndLetsTheToneFallFrom200Hz) {
   ScreenRig rig;
-  rig.m.LoadScript("at 1500 key Space tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 1500 key Space tap\nat 20000 end\n");
   rig.Start();
   rig.g.gfx.DrawLine(0, 120, 399, 120);  // what the last frame left stays
   const uint64_t startUs = rig.m.NowUs();
@@ -34,7 +34,7 @@ TEST(GameOver, WritesLargeOverTheLastPictureAndLetsTheToneFallFrom200Hz) {
 
 TEST(GameOver, WithSoundOffStaysSilentButTakesAsLong) {
   ScreenRig rig;
-  rig.m.LoadScript("at 1500 key Space tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 1500 key Space tap\nat 20000 end\n");
   rig.Start();
   rig.g.sound.soundOn = false;
   const std::size_t before = rig.m.SpeakerLog().size();
@@ -48,7 +48,7 @@ TEST(GameOver, WithSoundOffStaysSilentButTakesAsLong) {
 // The ending with the same stars, run once with the real pictures and once with blank ones.
 struct EndingRun {
   explicit EndingRun(bool blankFlight) {
-    rig.m.LoadScript("at 8000 key Space tap\nat 20000 end\n");
+    rig.m.LoadInputScript("at 8000 key Space tap\nat 20000 end\n");
     rig.Start();
     if (blankFlight) {
       for (int n : {8, 12, 13}) rig.g.gfx.GrabImage(0, 0, 29, 29, rig.g.sprites.images[n]);  // all clear

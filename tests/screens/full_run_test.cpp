@@ -70,7 +70,7 @@ TEST(FullRun, FromStartUpThroughAWonGameAndTheNameEntryToQuit) {
   options.out = &out;
   options.err = &err;
   HeadlessMachine machine(options);
-  machine.LoadScript(script);
+  machine.LoadInputScript(script);
   EXPECT_EQ(RunProgram(machine), 0);
   EXPECT_GE(machine.NowUs(), 18'500'000u);  // it ended at the title's Esc, not earlier
   EXPECT_LT(machine.NowUs(), 19'000'000u);

@@ -35,7 +35,7 @@ std::string FileOf(const Game& g) {
 
 TEST(ShowHighScores, DrawsTheTableWithScoresEndingUnderScore) {
   ScreenRig rig;
-  rig.m.LoadScript("at 500 key Space tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 500 key Space tap\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
   rig.g.gfx.DrawText(410, 30, "5");  // the whole screen is cleared
@@ -73,7 +73,7 @@ class EnterHighScoreCase : public ::testing::TestWithParam<Entry> {};
 TEST_P(EnterHighScoreCase, TakesTheNameAndSavesTheTable) {
   const Entry& c = GetParam();
   ScreenRig rig;
-  rig.m.LoadScript(c.typed + "+300 key Space tap\nat 20000 end\n");  // Space leaves the table
+  rig.m.LoadInputScript(c.typed + "+300 key Space tap\nat 20000 end\n");  // Space leaves the table
   rig.Start();
   FillTable(rig.g);
   const std::string before = FileOf(rig.g);
@@ -134,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EnterHighScore, CheatModeEntersNothing) {
   ScreenRig rig;
-  rig.m.LoadScript("at 100 type ace\nat 400 key Enter tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 100 type ace\nat 400 key Enter tap\nat 20000 end\n");
   rig.Start();
   FillTable(rig.g);
   rig.dir.Write("KALDREON.SCO", FileOf(rig.g));
@@ -149,7 +149,7 @@ TEST(EnterHighScore, CheatModeEntersNothing) {
 
 TEST(EnterHighScore, EscEndsTheProgramAndTheFileKeepsItsContent) {
   ScreenRig rig;
-  rig.m.LoadScript("at 100 type ace\nat 400 key Esc tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 100 type ace\nat 400 key Esc tap\nat 20000 end\n");
   rig.Start();
   FillTable(rig.g);
   const std::string before = FileOf(rig.g);
@@ -162,7 +162,7 @@ TEST(EnterHighScore, EscEndsTheProgramAndTheFileKeepsItsContent) {
 
 TEST(EnterHighScore, TheBoxShowsTheNameAsItIsTyped) {
   ScreenRig rig;
-  rig.m.LoadScript(
+  rig.m.LoadInputScript(
       "at 100 type abc\nat 400 key Backspace tap\nat 800 key Enter tap\nat 1200 key Space tap\nat 20000 "
       "end\n");
   rig.Start();

@@ -23,7 +23,7 @@ bool TileAt(const test::Page& page, int x, int y, int n) {
 
 TEST(Intro, SpaceAlreadyDownEndsItAfterOneFrameAndOneClick) {
   ScreenRig rig;
-  rig.m.LoadScript("at 1 key Space down\nat 2000 end\n");
+  rig.m.LoadInputScript("at 1 key Space down\nat 2000 end\n");
   rig.Start();
   const std::size_t changesBefore = rig.m.SpeakerLog().size();
   Intro(rig.g);
@@ -55,7 +55,7 @@ struct PhaseClock {
 
 TEST(Intro, PlaysItsThreePhasesToTheEndAndLeavesEachMembersLastLine) {
   ScreenRig rig(1);
-  rig.m.LoadScript("at 60000 end\n");
+  rig.m.LoadInputScript("at 60000 end\n");
   rig.Start();
   PhaseClock clock{&rig};
   rig.m.SetVector(kTickVector, Handler{&PhaseClock::OnTick, &clock});
@@ -80,7 +80,7 @@ TEST(Intro, SpaceInTheDiscPhaseDoesNotCutItShort) {
   uint64_t discsMs = 0;
   {
     ScreenRig rig(7);
-    rig.m.LoadScript("at 60000 end\n");
+    rig.m.LoadInputScript("at 60000 end\n");
     rig.Start();
     PhaseClock clock{&rig};
     rig.m.SetVector(kTickVector, Handler{&PhaseClock::OnTick, &clock});
@@ -88,7 +88,7 @@ TEST(Intro, SpaceInTheDiscPhaseDoesNotCutItShort) {
     discsMs = clock.discsStartUs / 1000;
   }
   ScreenRig rig(7);
-  rig.m.LoadScript("at " + std::to_string(discsMs + 500) + " key Space down\nat 60000 end\n");
+  rig.m.LoadInputScript("at " + std::to_string(discsMs + 500) + " key Space down\nat 60000 end\n");
   rig.Start();
   Intro(rig.g);
   EXPECT_EQ(rig.m.FrameCount(), 511u);
@@ -96,7 +96,7 @@ TEST(Intro, SpaceInTheDiscPhaseDoesNotCutItShort) {
 
 TEST(Intro, SpaceDuringTheLinesEndsItBeforeTheDiscs) {
   ScreenRig rig(3);
-  rig.m.LoadScript("at 3000 key Space down\nat 60000 end\n");
+  rig.m.LoadInputScript("at 3000 key Space down\nat 60000 end\n");
   rig.Start();
   Intro(rig.g);
   EXPECT_GT(rig.m.FrameCount(), 140u);

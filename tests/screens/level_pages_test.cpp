@@ -33,7 +33,7 @@ void ExpectPage(const test::Page& page) {
 
 TEST(LevelPages, IntroPageShowsItsRowsUntilTheClickThenClearsTheField) {
   ScreenRig rig;
-  rig.m.LoadScript("at 500 key Esc tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 500 key Esc tap\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
   rig.g.gfx.DrawText(410, 0, "5");  // the status column keeps what it shows
@@ -49,7 +49,7 @@ TEST(LevelPages, IntroPageShowsItsRowsUntilTheClickThenClearsTheField) {
 
 TEST(LevelPages, TheTwentiethLineStandsBelowTheFieldOnHercules) {
   ScreenRig rig(1, /*hercules=*/true);
-  rig.m.LoadScript("at 500 key Space tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 500 key Space tap\nat 20000 end\n");
   rig.Start();
   FillPage(rig.g.introLines);
   ShowLevelIntro(rig.g);
@@ -69,7 +69,7 @@ class LevelOutro : public ::testing::TestWithParam<OutroCase> {};
 TEST_P(LevelOutro, GivesLevelSevensLivesAndCancelsOnlyTheWarning) {
   const OutroCase& c = GetParam();
   ScreenRig rig;
-  rig.m.LoadScript("at 500 mouse left down\nat 600 mouse left up\nat 20000 end\n");
+  rig.m.LoadInputScript("at 500 mouse left down\nat 600 mouse left up\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
   rig.g.state.level = c.level;
@@ -99,7 +99,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, LevelOutro,
 TEST(LevelPages, OutroSilencesTheEffectAndWaitsForAFreshClickAfter200Ms) {
   ScreenRig rig;
   // The button goes down during the 200 ms pause and is still held when the wait starts.
-  rig.m.LoadScript("at 100 mouse left down\nat 700 mouse left up\nat 900 key Space tap\nat 20000 end\n");
+  rig.m.LoadInputScript("at 100 mouse left down\nat 700 mouse left up\nat 900 key Space tap\nat 20000 end\n");
   rig.Start();
   StartSoundEffect(rig.g, 2);
   rig.g.m.DelayMs(60);

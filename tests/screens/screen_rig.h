@@ -43,7 +43,7 @@ struct Page {
   friend bool operator==(const Page& a, const Page& b) { return a.pixels == b.pixels; }
 };
 
-inline Page TakePage(const Machine& m, Surface& s) {
+inline Page TakePage(const MachineHost& m, Surface& s) {
   Page p;
   p.width = s.Width();
   p.height = s.Height();

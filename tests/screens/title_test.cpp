@@ -14,7 +14,7 @@ using test::ShowsText;
 
 TEST(TitleScreen, ShowsThePageWithTheCreditColonsLinedUpAndNoTraceOfTheCheatKey) {
   ScreenRig rig;
-  rig.m.LoadScript("at 100 mouse left down\nat 150 mouse left up\nat 5000 end\n");
+  rig.m.LoadInputScript("at 100 mouse left down\nat 150 mouse left up\nat 5000 end\n");
   rig.Start();
   TitleScreen(rig.g);
   const test::Page page = rig.Now();
@@ -48,7 +48,7 @@ class TitleChoice : public ::testing::TestWithParam<Choice> {};
 TEST_P(TitleChoice, StartsAGameWithTheGameKeyboardBack) {
   const Choice& c = GetParam();
   ScreenRig rig;
-  rig.m.LoadScript(c.script + "at 20000 end\n");
+  rig.m.LoadInputScript(c.script + "at 20000 end\n");
   rig.Start();
   TitleScreen(rig.g);
   EXPECT_EQ(rig.g.cheatMode, c.cheat);
@@ -75,8 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TitleScreen, CheatKeyShowsTheNoticeUntilAClickAndStaysOnForLaterVisits) {
   ScreenRig rig;
   const std::string key(1, kCheatKey);
-  rig.m.LoadScript("at 100 type " + key + "\nat 1000 key Space tap\nat 2000 type " + key +
-                   "\nat 3000 mouse left down\nat 3100 mouse left up\nat 20000 end\n");
+  rig.m.LoadInputScript("at 100 type " + key + "\nat 1000 key Space tap\nat 2000 type " + key +
+                        "\nat 3000 mouse left down\nat 3100 mouse left up\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
   rig.g.gfx.DrawText(410, 30, "5");  // the status column is cleared with the rest
@@ -98,7 +98,7 @@ TEST(TitleScreen, CheatKeyShowsTheNoticeUntilAClickAndStaysOnForLaterVisits) {
 
 TEST(TitleScreen, EscEndsTheProgramWithTheFarewell) {
   ScreenRig rig;
-  rig.m.LoadScript("at 100 key Esc tap\nat 5000 end\n");
+  rig.m.LoadInputScript("at 100 key Esc tap\nat 5000 end\n");
   rig.Start();
   EXPECT_EQ(rig.RunToStop([&] { TitleScreen(rig.g); }), 0);
   EXPECT_NE(rig.out.str().find("So long and thanx for fightin' this fish."), std::string::npos);
@@ -107,7 +107,7 @@ TEST(TitleScreen, EscEndsTheProgramWithTheFarewell) {
 
 TEST(TitleScreen, HShowsTheTableAndReturnsFromItIntoTheGame) {
   ScreenRig rig;
-  rig.m.LoadScript("at 100 type h\nat 1000 mouse left down\nat 1100 mouse left up\nat 20000 end\n");
+  rig.m.LoadInputScript("at 100 type h\nat 1000 mouse left down\nat 1100 mouse left up\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();
   TitleScreen(rig.g);
@@ -121,7 +121,7 @@ TEST(TitleScreen, HShowsTheTableAndReturnsFromItIntoTheGame) {
 TEST(TitleScreen, IShowsTheThreeInstructionPagesOneClickEachThenReturns) {
   ScreenRig rig;
   rig.dir.Write("KALDREON.TXT", "First page\r\n");
-  rig.m.LoadScript(
+  rig.m.LoadInputScript(
       "at 100 type i\nat 1000 key Space tap\nat 2000 key Space tap\nat 3000 key Space tap\nat 20000 end\n");
   rig.Start();
   rig.RecordPages();

@@ -71,7 +71,7 @@ TEST_F(GameFlowTest, NewGameStartsFreshAndKeepsTheOldBannerTextHidden) {
 }
 
 TEST_F(GameFlowTest, AllEightLevelsClearedGiveTheirBonusesAndTheEnding) {
-  m.LoadScript(Taps(30));
+  m.LoadInputScript(Taps(30));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 9);
   EXPECT_EQ(g.state.score, 8 * 10 + 100);
@@ -86,7 +86,7 @@ TEST_F(GameFlowTest, LosingTheLastLifeInLevelEightKeepsLevelEight) {
   std::string schedule = "200\r\n";
   for (int line = 0; line < 10; ++line) schedule += "6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6,6\r\n";
   Level(8, schedule);
-  m.LoadScript(Taps(30));
+  m.LoadInputScript(Taps(30));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 8);
   EXPECT_EQ(g.state.lives, 0);
@@ -95,7 +95,7 @@ TEST_F(GameFlowTest, LosingTheLastLifeInLevelEightKeepsLevelEight) {
 
 TEST_F(GameFlowTest, EscGivesUpWithoutTheLevelBonus) {
   Level(1, "5\r\n0,0,0,0,0\r\n");
-  m.LoadScript(Taps(30, {{310, "key Esc down"}, {410, "key Esc up"}}));
+  m.LoadInputScript(Taps(30, {{310, "key Esc down"}, {410, "key Esc up"}}));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 1);
   EXPECT_LT(g.state.lives, 1);
@@ -105,7 +105,7 @@ TEST_F(GameFlowTest, EscGivesUpWithoutTheLevelBonus) {
 TEST_F(GameFlowTest, TheCheatSkipCountsAsAClearedLevel) {
   for (int level = 1; level <= 8; ++level) Level(level, "200\r\n0\r\n");
   g.cheatMode = true;
-  m.LoadScript(Taps(30, {{0, "key Enter down"}}));
+  m.LoadInputScript(Taps(30, {{0, "key Enter down"}}));
   PlayGame(g);
   EXPECT_EQ(g.state.level, 9);
   EXPECT_EQ(g.state.lives, 105);

@@ -21,7 +21,7 @@ namespace {
 // Standard output that notes, at its first character, what state the machine was in then.
 class WatchedOutput : public std::streambuf {
  public:
-  Machine* m = nullptr;
+  MachineHost* m = nullptr;
   std::string text;
   bool sawGraphicsOpen = false, sawSpeakerSounding = false;
   std::size_t sawKeysWaiting = 0;
@@ -134,7 +134,7 @@ class ProgramTest : public ::testing::Test {
   int Run(HeadlessMachine& m, std::string_view script) {
     const Handler keyboard = m.GetVector(kKeyboardVector);
     const Handler tick = m.GetVector(kTickVector);
-    if (!script.empty()) m.LoadScript(script);
+    if (!script.empty()) m.LoadInputScript(script);
     const int code = RunProgram(m);
     EXPECT_EQ(m.GetVector(kKeyboardVector), keyboard);
     EXPECT_EQ(m.GetVector(kTickVector), tick);

@@ -73,7 +73,7 @@ class Pilot {
   Pilot(Game& game, Skill skill) : g(game), skill_(skill) {}
 
   // Called by the machine whenever it looks for host input.
-  void Poll(Machine& m) {
+  void Poll(MachineHost& m) {
     const uint64_t frame = m.FrameCount();
     if (frame == lastFrame_) {
       // A page or a screen waiting for a click: press and release the button now and then.
@@ -145,7 +145,7 @@ class Pilot {
     return e.in && e.x > sx - 12 && e.x < sx + 30 && e.y > sy - 12 && e.y < sy + 30;
   }
 
-  void Steer(Machine& m) {
+  void Steer(MachineHost& m) {
     // Where every live enemy will be, and the one the schedule places next.
     std::vector<std::array<Point, kHorizon + 1>> paths;
     std::vector<int> worth;

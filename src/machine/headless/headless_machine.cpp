@@ -1,29 +1,9 @@
 #include "machine/headless/headless_machine.h"
 
-#include <fstream>
-#include <sstream>
-
 namespace kal {
 
-// The script lives in the machine model, shared with the windowed machine; nothing extra here.
-struct HeadlessMachine::Script {};
-
-HeadlessMachine::HeadlessMachine(const MachineOptions& options) : Machine(options) {
+HeadlessMachine::HeadlessMachine(const MachineOptions& options) : MachineHost(options) {
   SetScriptTimeout(true);
-}
-
-HeadlessMachine::~HeadlessMachine() = default;
-
-void HeadlessMachine::LoadScript(std::string_view text) {
-  LoadInputScript(text);
-}
-
-void HeadlessMachine::LoadScriptFile(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) throw ScriptError{0, "cannot read " + path};
-  std::ostringstream text;
-  text << f.rdbuf();
-  LoadInputScript(text.str());
 }
 
 uint64_t HeadlessMachine::ClockUs() const {

@@ -1,26 +1,18 @@
 // The machine without a window or audio device: a virtual clock that moves only inside machine
 // calls (to the next frame deadline at EndFrame, by the delay in DelayMs, by the speaker slot, by
-// 10 us for every other call), input from a script or from the test, the speaker captured.
+// 10 us for every other call), input from a script or from the test, the speaker captured. After a
+// script's last action the run ends with status 124 60 s later.
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <string_view>
 
-#include "machine/machine.h"
+#include "machine/machine_host.h"
 
 namespace kal {
 
-class HeadlessMachine : public Machine {
+class HeadlessMachine : public MachineHost {
  public:
   explicit HeadlessMachine(const MachineOptions& options = {});
-  ~HeadlessMachine() override;
-
-  // Input script (see the README); throws ScriptError. Actions fire when the virtual clock
-  // reaches their time. After the last action the run ends with status 124 60 s later.
-  void LoadScript(std::string_view text);
-  // Throws ScriptError (line 0) when the file cannot be read.
-  void LoadScriptFile(const std::string& path);
 
  protected:
   uint64_t ClockUs() const override;
@@ -31,8 +23,6 @@ class HeadlessMachine : public Machine {
   void Idle() override;
 
  private:
-  struct Script;
-  std::unique_ptr<Script> script_;
   uint64_t clockUs_ = 0;
 };
 

@@ -21,9 +21,6 @@ class PageScaler {
   // A screen of srcW x srcH into a framebuffer of fbW x fbH. The next Draw paints everything.
   // Allocates; called when the window or the screen mode changes, never per frame.
   void Configure(int srcW, int srcH, int fbW, int fbH);
-  bool Configured(int srcW, int srcH, int fbW, int fbH) const {
-    return srcW == srcW_ && srcH == srcH_ && fbW == fbW_ && fbH == fbH_;
-  }
   view::Rect Picture() const { return view_; }
 
   // The framebuffer rectangles one Draw wrote (they may overlap a little); count == 0: nothing

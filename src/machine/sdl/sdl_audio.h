@@ -48,7 +48,6 @@ class SdlAudio {
   // Game's thread, while it waits: after a second of silence the device's thread is held (it
   // would otherwise wake a hundred times a second to render nothing); the next change frees it.
   void Rest();
-  bool Resting() const { return resting_; }
   AudioStats Stats() const;
 
   // The callback's work, public for the callback trampoline.

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "machine/machine.h"
+#include "machine/host_key.h"
 
 namespace kal {
 

@@ -59,7 +59,8 @@ struct SdlMachine::Host {
   bool swallowUp[kMouseButtons] = {};
 };
 
-SdlMachine::SdlMachine(const MachineOptions& options) : Machine(options), host_(std::make_unique<Host>()) {
+SdlMachine::SdlMachine(const MachineOptions& options)
+    : MachineHost(options), host_(std::make_unique<Host>()) {
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

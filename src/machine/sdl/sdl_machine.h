@@ -19,13 +19,13 @@
 
 #include <memory>
 
-#include "machine/machine.h"
+#include "machine/machine_host.h"
 #include "machine/sdl/page_scaler.h"
 #include "machine/sdl/sdl_audio.h"
 
 namespace kal {
 
-class SdlMachine : public Machine {
+class SdlMachine : public MachineHost {
  public:
   // Opens the window (and the audio device when there is one); throws std::runtime_error when
   // no window can be opened.

@@ -1,0 +1,86 @@
+// The machine as its host sees it: the input the host hands in, the clocks and counters a backend
+// or a test reads, the captures (screenshot, WAV) and the input scripts. Backends derive from it
+// and implement the hooks of Machine; the program's entry and the tests hold one.
+//
+// A derived class rather than a second object beside the machine: a backend is the machine's host
+// and calls these from its own hooks without a handle, and a test holds its HeadlessMachine as both
+// the game's machine and the host's. The game is handed a Machine& and cannot reach any of this
+// without naming this header, which nothing of the game includes.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "machine/host_key.h"
+#include "machine/input_script.h"
+#include "machine/machine.h"
+
+namespace kal {
+
+struct MachineOptions {
+  std::filesystem::path dataDir = ".";  // the game directory
+  bool hercules = false;
+  int fps = 60;
+  std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
+  int scale = 0;                                // 0: fit the desktop
+  bool fullscreen = false;
+  std::filesystem::path wavPath = {};  // empty: no recording
+  // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
+  // without a recording keeps none, so a long evening of play does not grow the machine's memory.
+  bool keepSpeakerLog = true;
+  std::ostream* out = nullptr;  // standard output when null
+  std::ostream* err = nullptr;  // standard error when null
+  // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
+  std::atomic<bool>* closeRequest = nullptr;
+};
+
+class MachineHost : public Machine {
+ public:
+  // Host input: queued with the time it happened, delivered as interrupts at the next machine call.
+  void HostKeyDown(HostKey key, bool repeat = false);
+  void HostKeyUp(HostKey key);
+  void HostMouseMotion(int dx, int dy);         // in emulated-screen pixels
+  void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
+  void HostKeyByte(uint8_t scanByte);           // a raw scan-code byte, for tests
+  void HostClose();                             // window closed / signal
+
+  uint64_t NowUs() const;
+  uint64_t TickCount() const;   // timer ticks delivered so far
+  uint64_t FrameCount() const;  // EndFrame calls so far
+  bool MousePresent() const;
+  void SetMousePresent(bool present);
+  bool CtrlBreakCheck() const;
+  std::span<const SpeakerChange> SpeakerLog() const;  // every change of the run, in order
+  bool SpeakerSounding() const;
+  uint16_t SpeakerDivisor() const;
+  std::size_t BiosBufferCount() const;
+  // Free space of the game directory's disk for writes; a write past it fails with error 101.
+  void SetDiskFree(std::optional<uint64_t> bytes);
+  const MachineOptions& Options() const;
+  // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
+  // itself before anything was shown.
+  bool WriteScreenshot(const std::filesystem::path& file) const;
+  // Input script (format in the README); its actions fire as the machine clock reaches their
+  // time, on either backend. Throws ScriptError. Further scripts add their actions.
+  void LoadInputScript(std::string_view text);
+  // The same from a file; one that cannot be read is a ScriptError of line 0.
+  void LoadInputScriptFile(const std::filesystem::path& file);
+  // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
+  bool WriteWav(const std::filesystem::path& file) const;
+
+ protected:
+  explicit MachineHost(const MachineOptions& options) : Machine(options) {}
+
+  // A headless run ends (status 124) 60 s of machine time after its script's last action.
+  void SetScriptTimeout(bool on);
+  // When the machine next has something to do by itself (a tick, a script action): a backend
+  // that rests sleeps no longer than this.
+  uint64_t NextWakeUs() const;
+};
+
+}  // namespace kal

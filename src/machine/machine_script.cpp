@@ -1,0 +1,79 @@
+// Input scripts on the machine clock: loaded (and merged with what is still to come), fired as
+// the clock reaches each action, and the end of a headless run 60 s after the last one.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "machine/machine.h"
+#include "machine/machine_host.h"
+#include "machine/machine_impl.h"
+
+namespace kal {
+
+void MachineHost::LoadInputScript(std::string_view text) {
+  Impl& s = *impl_;
+  std::vector<ScriptAction> actions = ParseInputScript(text);
+  const uint64_t now = s.started ? ClockUs() : 0;
+  uint64_t last = now;
+  for (const ScriptAction& a : actions) last = std::max(last, a.timeUs);
+  if (s.scriptLoaded) last = std::max(last, s.scriptEndUs - 60000000);
+  // The actions still to come and the new ones, in time order (a stable merge keeps ties as written).
+  s.script.erase(s.script.begin(), s.script.begin() + static_cast<std::ptrdiff_t>(s.scriptNext));
+  s.scriptNext = 0;
+  const auto middle = static_cast<std::ptrdiff_t>(s.script.size());
+  for (ScriptAction& a : actions) s.script.push_back(std::move(a));
+  std::inplace_merge(s.script.begin(), s.script.begin() + middle, s.script.end(),
+                     [](const ScriptAction& a, const ScriptAction& b) { return a.timeUs < b.timeUs; });
+  s.scriptLoaded = true;
+  s.scriptEndUs = last + 60000000;
+}
+
+void MachineHost::LoadInputScriptFile(const std::filesystem::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  if (!f) throw ScriptError{0, "cannot read the file"};
+  std::ostringstream text;
+  text << f.rdbuf();
+  LoadInputScript(text.str());
+}
+
+void MachineHost::SetScriptTimeout(bool on) {
+  impl_->scriptTimeout = on;
+}
+
+void Machine::Impl::FireScript(uint64_t now) {
+  while (scriptNext < script.size() && script[scriptNext].timeUs <= now) {
+    const ScriptAction& a = script[scriptNext++];
+    switch (a.kind) {
+      case ScriptAction::Kind::KeyDown:
+        KeyDown(a.key, false);
+        break;
+      case ScriptAction::Kind::KeyUp:
+        KeyUp(a.key);
+        break;
+      case ScriptAction::Kind::MouseMove:
+        MouseMotion(a.dx, a.dy);
+        break;
+      case ScriptAction::Kind::MouseDown:
+      case ScriptAction::Kind::MouseUp:
+        MouseButton(a.dx, a.kind == ScriptAction::Kind::MouseDown);
+        break;
+      case ScriptAction::Kind::Shot:
+        if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
+        if (!WriteScreenshot(a.file)) Err() << "kaldreon: could not write " << a.file << "\n";
+        break;
+      case ScriptAction::Kind::Close:
+        QueueClose();
+        break;
+      case ScriptAction::Kind::End:
+        machine.OnStop();
+        throw ProgramStop{0};
+    }
+  }
+  if (scriptLoaded && scriptTimeout && now >= scriptEndUs) {
+    Err() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
+    machine.OnStop();
+    throw ProgramStop{124};
+  }
+}
+
+}  // namespace kal

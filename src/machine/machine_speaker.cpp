@@ -1,0 +1,53 @@
+// The speaker: the timer's channel 2 divisor and the speaker gate, every change stamped with the
+// machine time, kept for the recording and handed to the backend.
+#include <algorithm>
+
+#include "machine/machine.h"
+#include "machine/machine_host.h"
+#include "machine/machine_impl.h"
+#include "machine/wav_file.h"
+
+namespace kal {
+
+void Machine::Impl::SpeakerSet(bool on, uint16_t div) {
+  sounding = on;
+  if (on) divisor = div;
+  const SpeakerChange change{machine.ClockUs(), on ? div : uint16_t{0}};
+  if (options.keepSpeakerLog) log.push_back(change);
+  machine.OnSpeakerChange(change);
+}
+
+void Machine::SpeakerTone(uint16_t hz) {
+  impl_->Enter(kSpeakerSlotUs);
+  if (hz <= 18) return;  // the divisor would not fit the timer: nothing changes
+  impl_->SpeakerSet(true, static_cast<uint16_t>(kPitHz / hz));
+}
+
+void Machine::SpeakerOff() {
+  impl_->Enter(kSpeakerSlotUs);
+  if (impl_->sounding) impl_->SpeakerSet(false, 0);
+}
+
+std::span<const SpeakerChange> MachineHost::SpeakerLog() const {
+  return impl_->log;
+}
+
+bool MachineHost::SpeakerSounding() const {
+  return impl_->sounding;
+}
+
+uint16_t MachineHost::SpeakerDivisor() const {
+  return impl_->divisor;
+}
+
+bool Machine::Impl::WriteWav(const std::filesystem::path& file) const {
+  uint64_t end = lastClockUs;
+  if (!log.empty()) end = std::max(end, log.back().timeUs);
+  return WriteSpeakerWav(file, log, end);
+}
+
+bool MachineHost::WriteWav(const std::filesystem::path& file) const {
+  return impl_->WriteWav(file);
+}
+
+}  // namespace kal

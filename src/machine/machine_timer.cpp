@@ -1,0 +1,119 @@
+// Time: the waits (DelayMs, the frame deadline), when the machine next wakes by itself, and the
+// presentation of the shown page: at every frame's end, and at most at the display's rate while
+// the game waits or polls. Also the screenshot of the last picture shown.
+#include <algorithm>
+
+#include "machine/machine.h"
+#include "machine/machine_host.h"
+#include "machine/machine_impl.h"
+#include "machine/png_file.h"
+
+namespace kal {
+
+namespace {
+
+// A busy wait keeps its first few polls awake: a frame's own few mouse questions never rest.
+constexpr int kIdleAfterPolls = 4;
+
+}  // namespace
+
+uint64_t Machine::Impl::WakeTime(uint64_t target) const {
+  uint64_t wake = std::min(target, nextTickUs);
+  if (scriptNext < script.size()) wake = std::min(wake, script[scriptNext].timeUs);
+  if (scriptLoaded && scriptTimeout) wake = std::min(wake, scriptEndUs);
+  // A change held back by the display rate is shown as soon as the rate allows.
+  if (presentedOnce && machine.surface_.ChangeCount() != shownChanges)
+    wake = std::min(wake, lastPresentUs + kBusyPresentUs);
+  return wake;
+}
+
+uint64_t MachineHost::NextWakeUs() const {
+  return impl_->WakeTime(UINT64_MAX);
+}
+
+void Machine::Impl::WaitTo(uint64_t target, bool present) {
+  if (inInterrupt) {  // no waiting inside a handler: the time just passes
+    machine.WaitUntil(target);
+    return;
+  }
+  idlePolls = 0;
+  for (;;) {
+    Service();
+    const uint64_t now = machine.ClockUs();
+    if (now >= target) return;
+    if (present) PresentIfChanged();
+    machine.WaitUntil(std::max(WakeTime(target), now + 1));
+  }
+}
+
+void Machine::Impl::PollFoundNothing() {
+  if (++idlePolls < kIdleAfterPolls) return;
+  PresentIfChanged();
+  machine.Idle();
+}
+
+void Machine::Impl::Snapshot() {
+  const Surface& gfx = machine.surface_;
+  shownChanges = gfx.ChangeCount();
+  const auto pixels = gfx.ShownPixels();
+  shown.assign(pixels.begin(), pixels.end());
+  shownWidth = gfx.IsOpen() ? gfx.Width() : 0;
+  shownHeight = gfx.IsOpen() ? gfx.Height() : 0;
+}
+
+void Machine::Impl::PresentIfChanged() {
+  if (machine.surface_.ChangeCount() == shownChanges) return;
+  const uint64_t now = machine.ClockUs();
+  if (presentedOnce && now < lastPresentUs + kBusyPresentUs) return;
+  presentedOnce = true;
+  lastPresentUs = now;
+  Snapshot();
+  machine.Present(false);
+}
+
+void Machine::EndFrame() {
+  Impl& s = *impl_;
+  if (!s.started) s.Start();
+  if (surface_.ChangeCount() != s.shownChanges) s.Snapshot();
+  Present(true);
+  s.presentedOnce = true;
+  s.lastPresentUs = ClockUs();
+  ++s.frames;
+  // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
+  const uint64_t now = ClockUs();
+  const auto fps = static_cast<uint64_t>(s.options.fps);
+  uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
+  while (s.epochUs + k * 1000000 / fps <= now) ++k;
+  s.WaitTo(s.epochUs + k * 1000000 / fps, false);
+}
+
+void Machine::DelayMs(uint16_t ms) {
+  Impl& s = *impl_;
+  if (!s.started) s.Start();
+  s.WaitTo(ClockUs() + uint64_t{ms} * 1000, true);
+}
+
+uint64_t MachineHost::NowUs() const {
+  return ClockUs();
+}
+
+uint64_t MachineHost::TickCount() const {
+  return impl_->ticks;
+}
+
+uint64_t MachineHost::FrameCount() const {
+  return impl_->frames;
+}
+
+bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
+  if (shownWidth > 0) return WritePagePng(file, shown, shownWidth, shownHeight);
+  const Surface& gfx = machine.surface_;
+  if (!gfx.IsOpen()) return false;
+  return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
+}
+
+bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
+  return impl_->WriteScreenshot(file);
+}
+
+}  // namespace kal
