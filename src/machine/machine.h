@@ -10,23 +10,25 @@
 //
 // A backend (HeadlessMachine with a virtual clock, SdlMachine with a window, sound and the real
 // clock) derives from MachineHost and implements the protected hooks of Machine; only the model
-// calls them, always on the game's thread and from inside a machine call. ClockUs is the machine
-// clock in microseconds, read throughout and never going back. Advance(us) opens every machine call
-// with its cost: a virtual clock moves by it, a real one may sleep to stay no more than a few
-// milliseconds ahead of real time. WaitUntil(us) is called when the game waits (DelayMs, EndFrame,
-// ReadNextKey with nothing to read) and returns once ClockUs() >= us; a virtual clock jumps there.
-// PollHost opens every machine call outside an interrupt handler: it hands the host's new input to
-// the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which queue it with its time.
-// Present(frameEnd) shows the surface's shown page: at every EndFrame (true), and when a waiting or
-// polling game changed the page (false, at most 60 times a second; a backend may hold it back to its
-// display's rate). Idle is called when the game polled several times and nothing came: the backend
-// may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker change, in time
-// order, stamped with machine time. OnStop closes the window and the audio and lets go of the mouse
-// when the program stops; it may come more than once. ToggleFullscreen answers F11 and Alt+Enter.
-// A hook never calls back into game code or makes a machine call, never runs an interrupt handler
-// or delivers input itself (the model delivers, in time order), never draws on or changes the
-// surface, and Present shows only complete pictures, never a page being drawn over; a hook does
-// not throw, and no hook blocks longer than its wait.
+// calls them, on the game's thread, from inside a machine call (ToggleFullscreen alone answers a
+// host key at once). ClockUs is the machine clock in microseconds, read throughout and never going
+// back. Advance(us) opens every machine call with its cost: a virtual clock moves by it, a real one
+// may sleep to stay no more than a few milliseconds ahead of real time. WaitUntil(us) is called
+// when the game waits (DelayMs, EndFrame, ReadNextKey with nothing to read) and returns once
+// ClockUs() >= us; a virtual clock jumps there. PollHost opens every machine call outside an
+// interrupt handler and every turn of a wait: it hands the host's new input to the host methods
+// (HostKeyDown, HostMouseMotion, HostClose, ...), which queue it with its time. Present(frameEnd)
+// shows the surface's shown page: at every EndFrame (true), and when a waiting or polling game
+// changed the page (false, at most 60 times a second; a backend may hold it back to its display's
+// rate). Idle is called when the game waits for a key, or polled several times and nothing came:
+// the backend may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker
+// change, in time order, stamped with machine time. OnStop closes the window and the audio and
+// lets go of the mouse when the program stops; it may come more than once. ToggleFullscreen
+// answers F11 and Alt+Enter. A hook never calls back into game code or makes a machine call,
+// never runs an interrupt handler or delivers input itself (the model delivers, in time order),
+// never draws on the surface, and never throws. Present puts a whole picture on the screen in one
+// step, never a part of one. Only Advance, WaitUntil and Idle sleep, none past the time it is
+// given.
 #pragma once
 
 #include <cstdint>
@@ -106,10 +108,10 @@ class Machine {
   uint16_t RandomBelow(uint16_t n);  // 0 for n == 0
   void SetCtrlBreakCheck(bool on);
 
-  // Files. A name is of a file in the game directory, matched without regard to case; a name that
-  // would leave the directory (a separator, a drive, "..") is error 3. Text lines are read up to a
-  // CR (one LF after it is skipped too), at most 255 characters kept and the rest of the line
-  // dropped; Ctrl-Z or the end of the file ends the text, and every line after it is empty.
+  // Files. Names are relative to the game directory and matched without regard to case; a name
+  // that would leave the directory (a separator, a drive, "..") is error 3. A text line is read up
+  // to a CR (one LF after it is skipped too), at most 255 characters kept and the rest of the line
+  // dropped; Ctrl-Z or the end of a text file ends its text, and every line after that is empty.
   // Written lines end in CR LF. Every failure is the run-time error stop with the DOS code, naming
   // the operation and the file: the calls return only when they succeeded.
   void OpenText(TextFile& f, std::string_view name);

@@ -2,10 +2,12 @@
 // or a test reads, the captures (screenshot, WAV) and the input scripts. Backends derive from it
 // and implement the hooks of Machine; the program's entry and the tests hold one.
 //
-// A derived class rather than a second object beside the machine: a backend is the machine's host
-// and calls these from its own hooks without a handle, and a test holds its HeadlessMachine as both
-// the game's machine and the host's. The game is handed a Machine& and cannot reach any of this
-// without naming this header, which nothing of the game includes.
+// A derived class, not a view object beside the machine: a backend is the machine's host and
+// calls these from its own hooks without a handle, and a test holds its HeadlessMachine as both the
+// game's machine and the host. Machine's state is private, open to this class alone (a friend), so
+// the host's side is written once here and nowhere else. The game is handed a Machine&, whose
+// public part is the game's services only; reaching this side would take a downcast and this
+// header, which nothing of the game includes.
 #pragma once
 
 #include <atomic>

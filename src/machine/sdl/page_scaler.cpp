@@ -125,17 +125,17 @@ view::Rect PageScaler::Damage::Bounds() const {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-PageScaler::Damage PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int pitchBytes,
-                                    bool full) {
-  Damage out;
-  if (srcW_ <= 0 || srcH_ <= 0 || view_.w <= 0 || page.size() < last_.size()) return out;
-  full = full || fresh_;
-  fresh_ = false;
-  auto fbRow = [&](int y) {
-    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * pitchBytes);
-  };
+namespace {
 
-  // Which tiles of each source row changed; take them over.
+uint32_t* FbRow(uint32_t* pixels, int pitchBytes, int y) {
+  return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(pixels) + std::ptrdiff_t(y) * pitchBytes);
+}
+
+}  // namespace
+
+// Which tiles of each source row changed: each row's mask and whether any of it did, the page
+// taken over into the last picture. Returns whether anything is to be drawn.
+bool PageScaler::TakeChanges(std::span<const uint8_t> page, bool full) {
   const int tiles = std::min((srcW_ + kTile - 1) / kTile, 64 * kWords);
   const int tracked = std::min(srcW_, tiles * kTile);
   bool any = full;
@@ -149,122 +149,169 @@ PageScaler::Damage PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pix
       for (int t = 0; t < tiles; ++t) mask[t / 64] |= uint64_t(1) << (t % 64);
       std::memcpy(was, now, std::size_t(srcW_));
     } else if (std::memcmp(now, was, std::size_t(srcW_)) != 0) {
-      // Eight pixels (two tiles) to a word; only what differs is taken over.
-      int x = 0;
-      for (; x + 2 * kTile <= tracked; x += 2 * kTile) {
-        uint64_t a, b;
-        std::memcpy(&a, now + x, 8);
-        std::memcpy(&b, was + x, 8);
-        const uint64_t d = a ^ b;
-        if (d == 0) continue;
-        std::memcpy(was + x, &a, 8);
-        uint64_t first = uint32_t(d), second = d >> 32;  // the word's first four pixels, then the rest
-        if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
-        const int t = x / kTile;
-        mask[t / 64] |= uint64_t(first != 0) << (t % 64);
-        mask[(t + 1) / 64] |= uint64_t(second != 0) << ((t + 1) % 64);
-      }
-      for (; x < tracked; x += kTile) {
-        const std::size_t n = std::size_t(std::min(kTile, tracked - x));
-        if (std::memcmp(now + x, was + x, n) == 0) continue;
-        std::memcpy(was + x, now + x, n);
-        mask[x / kTile / 64] |= uint64_t(1) << (x / kTile % 64);
-      }
-      if (tracked < srcW_) std::memcpy(was + tracked, now + tracked, std::size_t(srcW_ - tracked));
+      TakeRow(now, was, mask, tracked);
     } else {
       continue;
     }
     rowDirty_[std::size_t(y)] = 1;
     any = true;
   }
-  if (!any) return out;
+  return any;
+}
 
-  if (full) {  // the bars
-    for (int y = 0; y < fbH_; ++y) {
-      uint32_t* row = fbRow(y);
-      if (y < view_.y || y >= view_.y + view_.h) {
-        std::fill(row, row + fbW_, lut_[0]);
-      } else {
-        std::fill(row, row + view_.x, lut_[0]);
-        std::fill(row + view_.x + view_.w, row + fbW_, lut_[0]);
-      }
+// One source row that differs: only what differs is taken over, its tiles marked.
+void PageScaler::TakeRow(const uint8_t* now, uint8_t* was, uint64_t* mask, int tracked) const {
+  // Eight pixels (two tiles) to a word.
+  int x = 0;
+  for (; x + 2 * kTile <= tracked; x += 2 * kTile) {
+    uint64_t a, b;
+    std::memcpy(&a, now + x, 8);
+    std::memcpy(&b, was + x, 8);
+    const uint64_t d = a ^ b;
+    if (d == 0) continue;
+    std::memcpy(was + x, &a, 8);
+    uint64_t first = uint32_t(d), second = d >> 32;  // the word's first four pixels, then the rest
+    if constexpr (std::endian::native == std::endian::big) std::swap(first, second);
+    const int t = x / kTile;
+    mask[t / 64] |= uint64_t(first != 0) << (t % 64);
+    mask[(t + 1) / 64] |= uint64_t(second != 0) << ((t + 1) % 64);
+  }
+  for (; x < tracked; x += kTile) {
+    const std::size_t n = std::size_t(std::min(kTile, tracked - x));
+    if (std::memcmp(now + x, was + x, n) == 0) continue;
+    std::memcpy(was + x, now + x, n);
+    mask[x / kTile / 64] |= uint64_t(1) << (x / kTile % 64);
+  }
+  if (tracked < srcW_) std::memcpy(was + tracked, now + tracked, std::size_t(srcW_ - tracked));
+}
+
+void PageScaler::PaintBars(uint32_t* pixels, int pitchBytes) const {
+  for (int y = 0; y < fbH_; ++y) {
+    uint32_t* row = FbRow(pixels, pitchBytes, y);
+    if (y < view_.y || y >= view_.y + view_.h) {
+      std::fill(row, row + fbW_, lut_[0]);
+    } else {
+      std::fill(row, row + view_.x, lut_[0]);
+      std::fill(row + view_.x + view_.w, row + fbW_, lut_[0]);
     }
   }
+}
 
-  // Output rows come in groups sampling the same source rows alike: each group's changed runs
-  // are drawn once and copied to its rows.
+// The window's pixels have gone cold while we slept between frames, and the changed rows lie a
+// page apart each: ask for all of them first, so that the waits overlap instead of coming one
+// after the other in the copies.
+void PageScaler::PrefetchChanged(uint32_t* pixels, int pitchBytes) const {
   Run runs[kMaxRuns];
-  if (!full) {
-    // The window's pixels have gone cold while we slept between frames, and the changed rows lie
-    // a page apart each: ask for all of them first, so that the waits overlap instead of coming
-    // one after the other in the copies.
-    for (int top = 0; top < view_.h;) {
-      const int end = GroupEnd(top);
-      const int runCount = Runs(ys_[top], runs);
-      for (int y = top; y < end && runCount > 0; ++y) {
-        const uint32_t* row = fbRow(view_.y + y) + view_.x;
-        for (int r = 0; r < runCount; ++r) {
-          __builtin_prefetch(row + runs[r].x0, 1);
-          __builtin_prefetch(row + runs[r].x1, 1);
-        }
-      }
-      top = end;
-    }
-  }
-  // Changed places close to each other, across or down, go into one rectangle.
-  struct Box {
-    int x0, x1, y0, y1;  // picture pixels, inclusive
-  };
-  Box boxes[Damage::kMax];
-  int boxCount = 0;
-  int open[Damage::kMax], openCount = 0;  // the boxes ending close above the group
-  constexpr int kNearX = 64;              // window pixels between changes that one box still spans
-  constexpr int kNearY = 24;
   for (int top = 0; top < view_.h;) {
     const int end = GroupEnd(top);
     const int runCount = Runs(ys_[top], runs);
-    for (int r = 0; r < runCount; ++r) DrawRow(top, runs[r].x0, runs[r].x1, rowbuf_.data());
     for (int y = top; y < end && runCount > 0; ++y) {
-      uint32_t* row = fbRow(view_.y + y) + view_.x;
-      for (int r = 0; r < runCount; ++r)
-        std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
-                    std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
-    }
-    for (int r = 0; r < runCount && !full;) {
-      Box span{runs[r].x0, runs[r].x1, top, end - 1};
-      for (++r; r < runCount && runs[r].x0 <= span.x1 + kNearX; ++r) span.x1 = runs[r].x1;
-      int into = -1;
-      for (int i = 0; i < openCount && into < 0; ++i) {
-        const Box& b = boxes[open[i]];
-        if (span.x0 <= b.x1 + kNearX && b.x0 <= span.x1 + kNearX) into = open[i];
-      }
-      if (into < 0 && boxCount < Damage::kMax) {
-        into = boxCount;
-        boxes[boxCount++] = span;
-        open[openCount++] = into;
-      } else {
-        if (into < 0) into = Damage::kMax - 1;  // out of boxes: the last takes in the rest
-        Box& b = boxes[into];
-        b = {std::min(b.x0, span.x0), std::max(b.x1, span.x1), std::min(b.y0, span.y0), span.y1};
-        if (std::find(open, open + openCount, into) == open + openCount) open[openCount++] = into;
+      const uint32_t* row = FbRow(pixels, pitchBytes, view_.y + y) + view_.x;
+      for (int r = 0; r < runCount; ++r) {
+        __builtin_prefetch(row + runs[r].x0, 1);
+        __builtin_prefetch(row + runs[r].x1, 1);
       }
     }
     top = end;
+  }
+}
+
+// A group's changed runs drawn once and copied to each of its rows.
+void PageScaler::DrawGroup(int top, int end, const Run* runs, int runCount, uint32_t* pixels,
+                           int pitchBytes) {
+  for (int r = 0; r < runCount; ++r) DrawRow(top, runs[r].x0, runs[r].x1, rowbuf_.data());
+  for (int y = top; y < end && runCount > 0; ++y) {
+    uint32_t* row = FbRow(pixels, pitchBytes, view_.y + y) + view_.x;
+    for (int r = 0; r < runCount; ++r)
+      std::memcpy(row + runs[r].x0, rowbuf_.data() + runs[r].x0,
+                  std::size_t(runs[r].x1 - runs[r].x0 + 1) * 4);
+  }
+}
+
+// Changed places close to each other, across or down, go into one rectangle; the groups come
+// from the top down.
+struct PageScaler::Boxes {
+  struct Box {
+    int x0, x1, y0, y1;  // picture pixels, inclusive
+  };
+  static constexpr int kNearX = 64;  // window pixels between changes that one box still spans
+  static constexpr int kNearY = 24;
+  Box boxes[Damage::kMax];
+  int boxCount = 0;
+  int open[Damage::kMax], openCount = 0;  // the boxes ending close above the group
+
+  // The runs of the group of output rows top .. end - 1.
+  void Add(const Run* runs, int runCount, int top, int end) {
+    for (int r = 0; r < runCount;) {
+      Box span{runs[r].x0, runs[r].x1, top, end - 1};
+      for (++r; r < runCount && runs[r].x0 <= span.x1 + kNearX; ++r) span.x1 = runs[r].x1;
+      Into(span);
+    }
+  }
+
+  void Into(const Box& span) {
+    int into = -1;
+    for (int i = 0; i < openCount && into < 0; ++i) {
+      const Box& b = boxes[open[i]];
+      if (span.x0 <= b.x1 + kNearX && b.x0 <= span.x1 + kNearX) into = open[i];
+    }
+    if (into < 0 && boxCount < Damage::kMax) {
+      into = boxCount;
+      boxes[boxCount++] = span;
+      open[openCount++] = into;
+      return;
+    }
+    if (into < 0) into = Damage::kMax - 1;  // out of boxes: the last takes in the rest
+    Box& b = boxes[into];
+    b = {std::min(b.x0, span.x0), std::max(b.x1, span.x1), std::min(b.y0, span.y0), span.y1};
+    if (std::find(open, open + openCount, into) == open + openCount) open[openCount++] = into;
+  }
+
+  // The next group starts at output row top: boxes that end too far above it are closed.
+  void Below(int top) {
     int keep = 0;
     for (int i = 0; i < openCount; ++i)
       if (boxes[open[i]].y1 + kNearY >= top) open[keep++] = open[i];
     openCount = keep;
   }
-  if (full) {
-    out.count = 1;
-    out.rects[0] = {0, 0, fbW_, fbH_};
+
+  Damage In(view::Rect view) const {
+    Damage out;
+    out.count = boxCount;
+    for (int i = 0; i < boxCount; ++i) {
+      const Box& b = boxes[i];
+      out.rects[i] = {view.x + b.x0, view.y + b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
+    }
     return out;
   }
-  out.count = boxCount;
-  for (int i = 0; i < boxCount; ++i) {
-    const Box& b = boxes[i];
-    out.rects[i] = {view_.x + b.x0, view_.y + b.y0, b.x1 - b.x0 + 1, b.y1 - b.y0 + 1};
+};
+
+PageScaler::Damage PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pixels, int pitchBytes,
+                                    bool full) {
+  if (srcW_ <= 0 || srcH_ <= 0 || view_.w <= 0 || page.size() < last_.size()) return {};
+  full = full || fresh_;
+  fresh_ = false;
+  if (!TakeChanges(page, full)) return {};
+  if (full) {
+    PaintBars(pixels, pitchBytes);
+  } else {
+    PrefetchChanged(pixels, pitchBytes);
   }
+  // Output rows come in groups sampling the same source rows alike.
+  Run runs[kMaxRuns];
+  Boxes boxes;
+  for (int top = 0; top < view_.h;) {
+    const int end = GroupEnd(top);
+    const int runCount = Runs(ys_[top], runs);
+    DrawGroup(top, end, runs, runCount, pixels, pitchBytes);
+    if (!full) boxes.Add(runs, runCount, top, end);
+    top = end;
+    boxes.Below(top);
+  }
+  if (!full) return boxes.In(view_);
+  Damage out;
+  out.count = 1;
+  out.rects[0] = {0, 0, fbW_, fbH_};
   return out;
 }
 

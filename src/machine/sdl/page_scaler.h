@@ -42,6 +42,14 @@ class PageScaler {
   struct Run {
     int x0, x1;  // picture columns, inclusive
   };
+  struct Boxes;
+  // Draw's jobs, in order: take the changes over, paint the bars (a full draw) or fetch the rows
+  // to be written ahead, then draw each group of rows alike.
+  bool TakeChanges(std::span<const uint8_t> page, bool full);
+  void TakeRow(const uint8_t* now, uint8_t* was, uint64_t* mask, int tracked) const;
+  void PaintBars(uint32_t* pixels, int pitchBytes) const;
+  void PrefetchChanged(uint32_t* pixels, int pitchBytes) const;
+  void DrawGroup(int top, int end, const Run* runs, int runCount, uint32_t* pixels, int pitchBytes);
   void DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const;
   int GroupEnd(int top) const;  // the first output row below top that samples the source otherwise
   int Runs(view::Tap ty, Run* runs) const;  // the changed runs of an output row sampling ty

@@ -53,7 +53,7 @@ struct SdlMachine::Host {
   bool shownOpen = false;
   uint64_t lastPresentUs = 0;
   uint64_t displayPeriodUs = 16667;
-  bool focused = false, captured = false;
+  bool captured = false;
   std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
@@ -189,82 +189,94 @@ void SdlMachine::PollHost() {
         HostClose();
         break;
       case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            h.framebufferStale = true;
-            h.repaint = true;
-            break;
-          case SDL_WINDOWEVENT_EXPOSED:
-            h.repaint = true;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            h.focused = true;
-            Capture(true);
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            h.focused = false;
-            Capture(false);
-            ReleaseAll();
-            break;
-          default:
-            break;
-        }
+        OnWindowEvent(e.window);
         break;
-      case SDL_KEYDOWN: {
-        // F11, Alt+Enter and F12 go to the machine like any key; it keeps them from the game.
-        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode)) {
-          HostKeyDown(*key, e.key.repeat != 0 && h.keysDown[std::size_t(*key)]);
-          h.keysDown.set(std::size_t(*key));
-        }
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        OnKey(e.key);
         break;
-      }
-      case SDL_KEYUP: {
-        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode);
-            key && h.keysDown[std::size_t(*key)]) {
-          HostKeyUp(*key);
-          h.keysDown.reset(std::size_t(*key));
-        }
-        break;
-      }
       case SDL_MOUSEMOTION:
-        if (h.captured) {
-          int dx = 0, dy = 0;
-          h.motion.Move(e.motion.xrel, e.motion.yrel, dx, dy);
-          if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
-        }
+        OnMouseMotion(e.motion);
         break;
-      case SDL_MOUSEBUTTONDOWN: {
-        const int b = ButtonNumber(e.button.button);
-        if (b < 0) break;
-        if (b == 2) {  // the middle button hands the pointer back to the desktop
-          Capture(false);
-          h.swallowUp[b] = true;
-        } else if (!h.captured) {
-          // The click that takes the pointer back is the machine's, not a shot in the game.
-          Capture(true);
-          h.swallowUp[b] = true;
-        } else {
-          HostMouseButton(b, true);
-          h.buttonsDown[b] = true;
-        }
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        OnMouseButton(e.button);
         break;
-      }
-      case SDL_MOUSEBUTTONUP: {
-        const int b = ButtonNumber(e.button.button);
-        if (b < 0) break;
-        if (h.swallowUp[b]) {
-          h.swallowUp[b] = false;
-        } else if (h.buttonsDown[b]) {
-          HostMouseButton(b, false);
-          h.buttonsDown[b] = false;
-        }
-        break;
-      }
       default:
         break;
     }
   }
   if (h.repaint) Repaint();
+}
+
+void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
+  Host& h = *host_;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      h.framebufferStale = true;
+      h.repaint = true;
+      break;
+    case SDL_WINDOWEVENT_EXPOSED:
+      h.repaint = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Capture(true);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Capture(false);
+      ReleaseAll();
+      break;
+    default:
+      break;
+  }
+}
+
+// F11, Alt+Enter and F12 go to the machine like any key; it keeps them from the game. A key goes
+// up for the game only if the game was told it went down.
+void SdlMachine::OnKey(const SDL_KeyboardEvent& e) {
+  Host& h = *host_;
+  const auto key = HostKeyFromScancode(e.keysym.scancode);
+  if (!key) return;
+  const std::size_t k = std::size_t(*key);
+  if (e.type == SDL_KEYDOWN) {
+    HostKeyDown(*key, e.repeat != 0 && h.keysDown[k]);
+    h.keysDown.set(k);
+  } else if (h.keysDown[k]) {
+    HostKeyUp(*key);
+    h.keysDown.reset(k);
+  }
+}
+
+void SdlMachine::OnMouseMotion(const SDL_MouseMotionEvent& e) {
+  Host& h = *host_;
+  if (!h.captured) return;
+  int dx = 0, dy = 0;
+  h.motion.Move(e.xrel, e.yrel, dx, dy);
+  if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+}
+
+void SdlMachine::OnMouseButton(const SDL_MouseButtonEvent& e) {
+  Host& h = *host_;
+  const int b = ButtonNumber(e.button);
+  if (b < 0) return;
+  if (e.type == SDL_MOUSEBUTTONDOWN) {
+    if (b == 2) {  // the middle button hands the pointer back to the desktop
+      Capture(false);
+      h.swallowUp[b] = true;
+    } else if (!h.captured) {
+      // The click that takes the pointer back is the machine's, not a shot in the game.
+      Capture(true);
+      h.swallowUp[b] = true;
+    } else {
+      HostMouseButton(b, true);
+      h.buttonsDown[b] = true;
+    }
+  } else if (h.swallowUp[b]) {
+    h.swallowUp[b] = false;
+  } else if (h.buttonsDown[b]) {
+    HostMouseButton(b, false);
+    h.buttonsDown[b] = false;
+  }
 }
 
 bool SdlMachine::EnsureFramebuffer() {

@@ -17,6 +17,8 @@
 // that fits the desktop. The picture keeps 4:3 in any window, bars filling the rest.
 #pragma once
 
+#include <SDL_events.h>
+
 #include <memory>
 
 #include "machine/machine_host.h"
@@ -50,6 +52,11 @@ class SdlMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
+  // PollHost's jobs: each kind of host event to the machine's host input or the window's state.
+  void OnWindowEvent(const SDL_WindowEvent& e);
+  void OnKey(const SDL_KeyboardEvent& e);
+  void OnMouseMotion(const SDL_MouseMotionEvent& e);
+  void OnMouseButton(const SDL_MouseButtonEvent& e);
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();
