@@ -25,7 +25,9 @@ target_link_options(kaldreon_web INTERFACE
 # The speaker synthesiser alone: speaker.wasm, run by the audio thread.
 add_executable(kaldreon_speaker src/machine/web/speaker_module.cpp src/machine/speaker_synth.cpp)
 target_link_libraries(kaldreon_speaker PRIVATE kaldreon_base)
-target_link_options(kaldreon_speaker PRIVATE -sSTANDALONE_WASM --no-entry)
+# It needs no exceptions, and without them it imports nothing the audio thread lacks.
+target_compile_options(kaldreon_speaker PRIVATE -fno-exceptions)
+target_link_options(kaldreon_speaker PRIVATE -fno-exceptions -sSTANDALONE_WASM --no-entry)
 set_target_properties(kaldreon_speaker PROPERTIES
   OUTPUT_NAME speaker SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${KALDREON_SITE})
 

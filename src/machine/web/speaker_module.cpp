@@ -2,7 +2,6 @@
 // browser's audio thread runs: the same band-limited square wave as the window's sound device
 // and the WAV recorder, fed with the machine's timestamped speaker changes.
 #include <cstdint>
-#include <new>
 
 #include "machine/speaker_synth.h"
 
@@ -20,7 +19,7 @@ struct Voice {
 extern "C" {
 
 __attribute__((export_name("voice_new"))) Voice* VoiceNew() {
-  return new (std::nothrow) Voice();
+  return new Voice();  // once, when the audio thread starts
 }
 
 __attribute__((export_name("voice_change"))) int VoiceChange(Voice* v, double timeUs, int divisor) {

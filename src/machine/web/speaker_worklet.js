@@ -13,6 +13,7 @@ const kSampleRate = 48000;
 const kLeakPerUs = 2e-4;      // the offset estimate may sink by 200 us a second
 const kReanchorUs = 30000;    // further off than this, the stream is set back onto the clock
 const kMaxDelayUs = 50000;
+const kDelayEasePerUs = 1e-4;  // a delay grown by a late change eases back by 0.1 ms a second
 const kReportEveryUs = 250000;
 
 class SpeakerVoice {
@@ -26,8 +27,9 @@ class SpeakerVoice {
     this.x._initialize();
     this.voice = this.x.voice_new();
     this.blockUs = blockUs;
-    this.minDelayUs = blockUs + 3000;
+    this.minDelayUs = blockUs + 2000;
     this.delayUs = this.minDelayUs;
+    this.lastClockUs = null;
     this.reset();
     this.pending = [];  // times of changes not yet rendered, for the latency figures
     this.stats = {changes: 0, late: 0, nonSilent: 0, latencySumUs: 0, latencyMaxUs: 0, delayUs: 0};
@@ -56,7 +58,7 @@ class SpeakerVoice {
     // Already past: it sounds at once, and the delay grows so that the next one is on time.
     if (this.pos !== null && timeUs < this.pos) {
       this.stats.late++;
-      this.delayUs = Math.min(this.delayUs + (this.pos - timeUs) + 1000, kMaxDelayUs);
+      this.delayUs = Math.min(this.delayUs + (this.pos - timeUs) + 500, kMaxDelayUs);
     }
     this.x.voice_change(this.voice, timeUs, divisor);
     if (this.pending.length < 4096) this.pending.push(timeUs);
@@ -70,6 +72,10 @@ class SpeakerVoice {
       out.fill(0);
       return null;
     }
+    if (this.lastClockUs !== null && clockUs > this.lastClockUs) {
+      this.delayUs = Math.max(this.minDelayUs, this.delayUs - (clockUs - this.lastClockUs) * kDelayEasePerUs);
+    }
+    this.lastClockUs = clockUs;
     const target = clockUs + this.offset - this.delayUs;
     if (this.pos === null || Math.abs(target - this.pos) > kReanchorUs) {
       this.pos = target;
@@ -105,7 +111,12 @@ if (typeof registerProcessor === 'function') {
     constructor(options) {
       super();
       // The audio thread renders a few 128-sample quanta at a time.
-      this.voice = new SpeakerVoice(options.processorOptions.wasm, 4 * (128e6 / kSampleRate));
+      try {
+        this.voice = new SpeakerVoice(options.processorOptions.wasm, 4 * (128e6 / kSampleRate));
+      } catch (e) {
+        this.port.postMessage({failed: String(e && e.stack || e)});
+        throw e;
+      }
       this.port.onmessage = (e) => {
         const m = e.data;
         const clockUs = currentTime * 1e6;

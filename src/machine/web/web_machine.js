@@ -120,9 +120,10 @@ mergeInto(LibraryManager.library, {
         KalHost.syncAgain = true;
         return;
       }
-      const names = Object.keys(KalHost.dirty);
-      if (names.length === 0) return;
+      const changed = Object.keys(KalHost.dirty);
+      if (changed.length === 0) return;
       KalHost.dirty = {};
+      const names = [];  // the files kept; the others are gone from the game directory
       KalHost.syncing = true;
       let answered = false;
       const finish = (e) => {
@@ -131,11 +132,11 @@ mergeInto(LibraryManager.library, {
         clearTimeout(watchdog);
         KalHost.syncing = false;
         if (e) {
-          KalHost.hook('onStore', false, 'Could not keep ' + names.join(', ') +
+          KalHost.hook('onStore', false, 'Could not keep ' + changed.join(', ') +
               ' in this browser\'s storage: ' + e);
           err('kaldreon: sync failed: ' + e);
         } else {
-          KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
+          if (names.length) KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
         }
         if (KalHost.syncAgain) {
           KalHost.syncAgain = false;
@@ -144,10 +145,11 @@ mergeInto(LibraryManager.library, {
       };
       const watchdog = setTimeout(() => finish('no answer from IndexedDB'), 10000);
       try {
-        for (const name of names) {
+        for (const name of changed) {
           const from = KalHost.gameDir + '/' + name, to = KalHost.storeDir + '/' + name;
           if (FS.analyzePath(from).exists) {
             FS.writeFile(to, FS.readFile(from));
+            names.push(name);
           } else if (FS.analyzePath(to).exists) {
             FS.unlink(to);
           }
@@ -204,6 +206,7 @@ mergeInto(LibraryManager.library, {
             processorOptions: {wasm: KalHost.wasm},
           });
           node.port.onmessage = (e) => KalHost.audioReport(e.data);
+          node.onprocessorerror = (e) => err('kaldreon: the speaker\'s audio thread failed: ' + (e.message || e));
           ready(node, null);
         }, fallback);
       } else {
@@ -211,6 +214,7 @@ mergeInto(LibraryManager.library, {
       }
     },
     audioReport: function(stats) {
+      if (stats.failed) return err('kaldreon: the speaker\'s audio thread failed: ' + stats.failed);
       KalHost.stats = stats;
       KalHost.hook('onAudio', stats);
     },
