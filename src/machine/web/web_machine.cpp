@@ -85,6 +85,9 @@ struct WebMachine::Events {
     if (!key || h.stopped) return EM_FALSE;
     const auto i = std::size_t(*key);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+      // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so
+      // in every browser, and the key still goes to the game.
+      if (*key == HostKey::Esc) m.Capture(false);
       // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
       m.HostKeyDown(*key, e->repeat && h.keysDown[i]);
       h.keysDown.set(i);
