@@ -17,7 +17,17 @@
   if (params.has('fps')) args.push('--fps', params.get('fps'));
   if (params.has('hercules') && params.get('hercules') !== '0') args.push('--hercules');
 
-  const free = 'Click the picture to steer with the mouse; Esc or the middle button gives it back.';
+  // Browsers start sound only from the player's own key or click; until then the page says so.
+  let touched = false;
+  const free = () => (touched ? 'Click the picture to steer with the mouse; Esc gives it back.' :
+                                'Press a key or click to begin: the sound starts then.');
+  for (const type of ['keydown', 'mousedown']) {
+    window.addEventListener(type, () => {
+      if (touched) return;
+      touched = true;
+      if (page.firstPicture && page.ended === null && !document.pointerLockElement) hint.textContent = free();
+    }, true);
+  }
   const say = (text) => {
     page.log.push(text);
     output.hidden = false;
@@ -32,7 +42,7 @@
     print: (text) => page.log.push(text),
     printErr: say,
     onPointer: (captured) => {
-      hint.textContent = captured ? 'The mouse steers the ship: Esc or the middle button gives it back.' : free;
+      hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back.' : free();
     },
     onStore: (ok, text) => {
       page.store = {ok, text};
@@ -51,7 +61,9 @@
     onAudio: (stats) => (page.audio = stats),
     onFirstPicture: () => {
       page.firstPicture = performance.now();
-      hint.textContent = 'Press a key or click to start; the sound starts with it. ' + free;
+      const script = params.get('script');
+      hint.textContent = !script ? free() : 'Playing ' + (script.startsWith('data:') ? 'an input script' : script) +
+          ' on the machine\'s own clock.';
     },
     onEnd: (code) => {
       page.ended = code;

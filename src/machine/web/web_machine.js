@@ -178,6 +178,7 @@ mergeInto(LibraryManager.library, {
         KalHost.audioStarting = false;
         KalHost.audioPost({type: 'reset'});
         if (KalHost.divisor) KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: KalHost.divisor});
+        else KalHost.restSoon();
       };
       const fallback = () => {
         const make = () => {
@@ -212,6 +213,15 @@ mergeInto(LibraryManager.library, {
       } else {
         fallback();
       }
+    },
+    // A second of silence and the audio thread rests until the next sound.
+    restSoon: function() {
+      const a = KalHost.audio;
+      if (!a || a.suspendTimer) return;
+      a.suspendTimer = setTimeout(() => {
+        a.suspendTimer = 0;
+        if (!KalHost.divisor && a.context.state === 'running') a.context.suspend();
+      }, 1000);
     },
     audioReport: function(stats) {
       if (stats.failed) return err('kaldreon: the speaker\'s audio thread failed: ' + stats.failed);
@@ -366,13 +376,7 @@ mergeInto(LibraryManager.library, {
       a.context.resume();
     }
     KalHost.audioPost({type: 'change', t: timeUs, d: divisor});
-    // A second of silence and the audio thread rests until the next sound.
-    if (!divisor) {
-      a.suspendTimer = setTimeout(() => {
-        a.suspendTimer = 0;
-        if (!KalHost.divisor && a.context.state === 'running') a.context.suspend();
-      }, 1000);
-    }
+    if (!divisor) KalHost.restSoon();
   },
 
   kal_host_audio_clock__deps: ['$KalHost'],
