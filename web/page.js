@@ -67,7 +67,10 @@
     },
     onEnd: (code) => {
       page.ended = code;
-      hint.textContent = 'Kaldreon has ended' + (code ? ' (status ' + code + ')' : '') + '. Reload the page to play again.';
+      // The program's last words (its farewell, or the run-time error) stay on the page.
+      const last = page.log.length ? page.log[page.log.length - 1] + ' ' : '';
+      hint.textContent = last + 'Kaldreon has ended' + (code ? ' (status ' + code + ')' : '') +
+          '. Reload the page to play again.';
     },
   };
   window.Module = Module;

@@ -8,8 +8,9 @@
 //    machine's shots give for the same seed and script; its name entry is kept in IndexedDB.
 // 2. After a reload, real key and mouse events: the intro is skipped, the kept table is the one
 //    entered, a game starts, the ship moves by keys and by the captured mouse, fires (and the
-//    speaker's samples reach the audio graph), and Esc gives the game up.
-// 3. A sync that IndexedDB refuses is reported on the page.
+//    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
+//    gives the game up.
+// 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
 // Exits 0 with a message when Chromium cannot start at all (nothing was tested).
 'use strict';
 
@@ -116,6 +117,11 @@ async function realInput(browser) {
   const page = await h.openPage(browser);
   await page.goto(page.base + '/index.html?seed=3');
   await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  // Behind the machine's own handlers: whether the browser's action for the key was kept back.
+  await page.evaluate(() => {
+    window.kept = {};
+    window.addEventListener('keydown', (e) => (window.kept[e.code] = e.defaultPrevented));
+  });
   await h.sleep(500);
   await tap(page, 'Space');  // the intro ends, and the sound may start
   await h.sleep(600);
@@ -136,6 +142,10 @@ async function realInput(browser) {
   const p0 = await shipAt(page);
   check(p0 !== null, 'a game has started: the ship is in the field', p0);
   if (!p0) return page.close();
+  await tap(page, 'F1');
+  const kept = await page.evaluate(() => window.kept);
+  check(kept.Space === true && kept.Enter === true && kept.KeyH === true && kept.F1 === false,
+    'game keys are kept from the browser, its own keys are not', kept);
 
   await page.keyboard.down('ArrowLeft');
   await h.sleep(300);
@@ -166,6 +176,21 @@ async function realInput(browser) {
   check(after && after.changes > (before ? before.changes : 0) && after.nonSilent > (before ? before.nonSilent : 0),
     'the shot\'s sound reaches the audio graph as samples', {before, after});
 
+  // The tab loses the focus while a key is held: the game is told it was let go.
+  await page.keyboard.down('ArrowRight');
+  await h.sleep(200);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await h.sleep(100);
+  const q1 = await shipAt(page);
+  await h.sleep(300);
+  const q2 = await shipAt(page);
+  await page.keyboard.up('ArrowRight');
+  const freed = await page.evaluate(() => !!document.pointerLockElement);
+  check(p2 && q1 && q2 && q1.x > p2.x && q2.x === q1.x && !freed,
+    'losing the focus lets go of the keys and the pointer', {p2, q1, q2, freed});
+  await page.mouse.click(cx, cy);  // the pointer again, for Esc to free
+  await h.sleep(200);
+
   // Esc hands the pointer back (the machine lets it go as the browser would); the game hears it.
   await tap(page, 'Escape');
   await h.sleep(700);
@@ -178,6 +203,38 @@ async function realInput(browser) {
   await h.sleep(300);
   const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
   check(full === 'stage', 'F11 shows the picture fullscreen', full);
+  await page.close();
+}
+
+// The Hercules adapter's screen on the canvas, and the speaker through a ScriptProcessorNode where
+// the browser has no AudioWorklet.
+async function others(browser) {
+  let page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?seed=3&hercules');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  check(size[0] === 720 && size[1] === 348, '?hercules shows the 720x348 screen', size);
+  await page.close();
+
+  page = await h.openPage(browser);
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.goto(page.base + '/index.html?seed=3');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(500);
+  for (const key of ['Space', 'Enter', 'Space']) {
+    await tap(page, key);
+    await h.sleep(600);
+  }
+  for (let i = 0; i < 3; ++i) {
+    await tap(page, 'Space');  // fire
+    await h.sleep(300);
+  }
+  await h.sleep(500);
+  const audio = await page.evaluate(() => ({stats: window.kaldreon.audio, fallback: !!(KalHost.audio && KalHost.audio.voice)}));
+  check(audio.fallback && audio.stats && audio.stats.nonSilent > 0,
+    'without AudioWorklet the speaker sounds through a ScriptProcessorNode', audio);
   await page.close();
 }
 
@@ -235,6 +292,7 @@ async function main() {
   try {
     await scripted(browser);
     await realInput(browser);
+    await others(browser);
     await failedSync(browser);
   } catch (e) {
     check(false, 'the browser tests ran to their end', e.message);

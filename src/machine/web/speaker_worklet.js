@@ -34,6 +34,7 @@ class SpeakerVoice {
     this.pending = [];  // times of changes not yet rendered, for the latency figures
     this.stats = {changes: 0, late: 0, nonSilent: 0, latencySumUs: 0, latencyMaxUs: 0, delayUs: 0};
     this.lastReportUs = 0;
+    this.samples = null;  // the module's rendered block
   }
 
   // The clocks no longer match (the audio was suspended): estimate afresh.
@@ -83,7 +84,11 @@ class SpeakerVoice {
       this.pos += (target - this.pos) / 16;  // small steps: inaudible on a square wave
     }
     const start = this.pos;
-    const samples = new Int16Array(this.x.memory.buffer, this.x.voice_render(this.voice, start, n), n);
+    const at = this.x.voice_render(this.voice, start, n);
+    if (!this.samples || this.samples.byteOffset !== at || this.samples.length !== n) {
+      this.samples = new Int16Array(this.x.memory.buffer, at, n);  // the module's memory never grows
+    }
+    const samples = this.samples;
     let loud = 0;
     for (let i = 0; i < n; ++i) {
       out[i] = samples[i] / 32768;

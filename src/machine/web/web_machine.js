@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
     height: 0,
     framePending: false,
     shown: false,   // a picture has reached the canvas
+    view: null,     // the heap's bytes of the picture
 
     wake: null,     // ends a resting sleep early
     tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
@@ -69,7 +70,12 @@ mergeInto(LibraryManager.library, {
         KalHost.canvas.height = h;
         KalHost.image = KalHost.context.createImageData(w, h);
       }
-      KalHost.image.data.set(HEAPU8.subarray(KalHost.picture, KalHost.picture + w * h * 4));
+      // The heap's view is made again only when the heap or the picture moved.
+      const view = KalHost.view;
+      if (!view || view.buffer !== HEAPU8.buffer || view.byteOffset !== KalHost.picture || view.length !== w * h * 4) {
+        KalHost.view = new Uint8Array(HEAPU8.buffer, KalHost.picture, w * h * 4);
+      }
+      KalHost.image.data.set(KalHost.view);
       KalHost.context.putImageData(KalHost.image, 0, 0);
       KalHost.picture = 0;
       if (!KalHost.shown) {
