@@ -149,6 +149,12 @@ async function main() {
   await tap(page, 'Space');
   await h.sleep(2000);
   const play = await cpuOver(pid, kSeconds);
+  // The speaker's latency needs sound: twenty shots, each with its sound effect.
+  for (let i = 0; i < 20; ++i) {
+    await tap(page, 'Space');
+    await h.sleep(250);
+  }
+  await h.sleep(500);
   const audio = await page.evaluate(() => window.kaldreon.audio);
   await h.close(browser);
   server.close();

@@ -14,6 +14,7 @@ const kLeakPerUs = 2e-4;      // the offset estimate may sink by 200 us a second
 const kReanchorUs = 30000;    // further off than this, the stream is set back onto the clock
 const kMaxDelayUs = 50000;
 const kDelayEasePerUs = 1e-4;  // a delay grown by a late change eases back by 0.1 ms a second
+const kSettleUs = 200000;      // after a rest the device may first ask for more than usual
 const kReportEveryUs = 250000;
 
 class SpeakerVoice {
@@ -27,7 +28,7 @@ class SpeakerVoice {
     this.x._initialize();
     this.voice = this.x.voice_new();
     this.blockUs = blockUs;
-    this.minDelayUs = blockUs + 2000;
+    this.minDelayUs = blockUs + 4000;  // the device's own timing wavers by a few ms
     this.delayUs = this.minDelayUs;
     this.lastClockUs = null;
     this.reset();
@@ -39,6 +40,9 @@ class SpeakerVoice {
 
   // The clocks no longer match (the audio was suspended): estimate afresh.
   reset() {
+    this.resetUs = this.lastClockUs === null ? 0 : this.lastClockUs;
+    this.lateClockUs = -1;
+    this.lateNeedUs = 0;
     this.offset = null;
     this.offsetAt = 0;
     this.pos = null;  // machine time of the next sample
@@ -56,10 +60,17 @@ class SpeakerVoice {
 
   change(timeUs, divisor, clockUs) {
     this.observe(timeUs, clockUs);
-    // Already past: it sounds at once, and the delay grows so that the next one is on time.
+    // Already past: it sounds at once, and the delay grows so that the next one is on time;
+    // once for the changes that came together, and not while the stream settles after a rest.
     if (this.pos !== null && timeUs < this.pos) {
       this.stats.late++;
-      this.delayUs = Math.min(this.delayUs + (this.pos - timeUs) + 500, kMaxDelayUs);
+      const need = this.pos - timeUs + 500;
+      const grown = clockUs === this.lateClockUs ? this.lateNeedUs : 0;
+      if (need > grown && clockUs - this.resetUs > kSettleUs) {
+        this.delayUs = Math.min(this.delayUs + need - grown, kMaxDelayUs);
+        this.lateClockUs = clockUs;
+        this.lateNeedUs = need;
+      }
     }
     this.x.voice_change(this.voice, timeUs, divisor);
     if (this.pending.length < 4096) this.pending.push(timeUs);
