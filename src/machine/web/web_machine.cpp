@@ -168,6 +168,17 @@ struct WebMachine::Events {
     return EM_FALSE;
   }
 
+  // The browser refused the pointer (no user gesture, or a frame without the permission): the
+  // next click asks again.
+  static EM_BOOL LockRefused(int, const void*, void* self) {
+    auto& m = *static_cast<WebMachine*>(self);
+    if (m.host_->captured) {
+      m.host_->captured = false;
+      kal_host_pointer(0);
+    }
+    return EM_FALSE;
+  }
+
   static EM_BOOL Blur(int, const EmscriptenFocusEvent*, void* self) {
     static_cast<WebMachine*>(self)->ReleaseAll();
     return EM_FALSE;
@@ -193,6 +204,8 @@ WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, Events::Up);
   emscripten_set_mousemove_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, Events::Move);
   emscripten_set_pointerlockchange_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE, Events::Lock);
+  emscripten_set_pointerlockerror_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE,
+                                           Events::LockRefused);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Blur);
   emscripten_set_visibilitychange_callback(self, EM_TRUE, Events::Hidden);
   // Start-up took real time; the machine's own time starts now.
