@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layering and format checks, a normal build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
-# then the shipped content through the checker.
+# the shipped content through the checker, then the browser version built with Emscripten and
+# driven in headless Chromium (skipped, saying so, only where Chromium cannot start).
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -20,4 +21,15 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 build/kaldreon-check data
+
+# Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
+export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-web -j"$jobs"
+# puppeteer-core from the lock file; it drives the system's Chromium and downloads no browser.
+if [ ! -f tests/web/node_modules/.package-lock.json ] ||
+  [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+  (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+fi
+node tests/web/web_test.js build-web/site build/kaldreon data
 echo "All tests passed."

@@ -1,11 +1,21 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs when any is missing (through sudo when not root).
 #   scripts/setup.sh          what the game needs to build and run
-#   scripts/setup.sh --tests  that, and what the tests, benchmarks and checks need as well
+#   scripts/setup.sh --tests  that, and what the tests, benchmarks and checks need as well,
+#                             the browser version and its tests included
+#   scripts/setup.sh --web    what the browser version needs to build (Emscripten, Node.js)
 set -euo pipefail
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev libinih-dev)
-if [ "${1:-}" = "--tests" ]; then
-  packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+web=(emscripten)
+case "${1:-}" in
+  --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format "${web[@]}" chromium) ;;
+  --web) packages+=("${web[@]}") ;;
+esac
+# Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries npm itself):
+# only a missing command asks for Debian's package.
+if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--web" ]; then
+  command -v node >/dev/null || packages+=(nodejs)
+  [ "${1:-}" = "--tests" ] && { command -v npm >/dev/null || packages+=(npm); }
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,422 @@
+// The browser's side of the web machine (an Emscripten JavaScript library): the canvas, the
+// sleeps that hand the tab back to the browser, the speaker's audio graph, the files kept in
+// IndexedDB and the pictures written outside the game directory. The page may set these hooks
+// on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
+// onAudio(stats), onFirstPicture(), onEnd(code), fullscreenTarget (an element; the canvas's
+// parent by default).
+mergeInto(LibraryManager.library, {
+  $KalHost__deps: ['$FS', '$IDBFS', '$PATH'],
+  $KalHost: {
+    canvas: null,
+    context: null,
+    image: null,
+    picture: 0,  // where the last presented picture lies in the heap (0: none waiting)
+    width: 0,
+    height: 0,
+    framePending: false,
+    shown: false,   // a picture has reached the canvas
+    view: null,     // the heap's bytes of the picture
+
+    wake: null,     // ends a resting sleep early
+    tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
+    channel: null,
+
+    gameDir: '',
+    storeDir: '',
+    written: {},    // files open for writing that have been written to
+    dirty: {},      // names in the game directory changed since the last sync
+    syncing: false,
+    syncAgain: false,
+    laying: false,  // the kept files are being laid over the packaged ones
+
+    audio: null,    // {context, node, voice (fallback only), suspendTimer}
+    audioStarting: false,
+    wasm: null,     // speaker.wasm's bytes, fetched at start
+    divisor: 0,     // the speaker as last set
+    lastChangeUs: 0,
+    stats: null,
+
+    hook: function(name, ...args) {
+      const f = Module[name];
+      if (typeof f === 'function') {
+        try {
+          f(...args);
+        } catch (e) {
+          err('kaldreon: page hook ' + name + ' failed: ' + e);
+        }
+      }
+    },
+
+    // ---- turns of the event loop ----
+    soon: function(task) {
+      if (!KalHost.channel) {
+        KalHost.channel = new MessageChannel();
+        KalHost.channel.port1.onmessage = () => {
+          const task = KalHost.tasks.shift();
+          if (task) task();
+        };
+      }
+      KalHost.tasks.push(task);
+      KalHost.channel.port2.postMessage(0);
+    },
+
+    // ---- picture ----
+    draw: function() {
+      KalHost.framePending = false;
+      if (!KalHost.picture || !KalHost.context) return;
+      const w = KalHost.width, h = KalHost.height;
+      if (KalHost.canvas.width !== w || KalHost.canvas.height !== h || !KalHost.image) {
+        KalHost.canvas.width = w;
+        KalHost.canvas.height = h;
+        KalHost.image = KalHost.context.createImageData(w, h);
+      }
+      // The heap's view is made again only when the heap or the picture moved.
+      const view = KalHost.view;
+      if (!view || view.buffer !== HEAPU8.buffer || view.byteOffset !== KalHost.picture || view.length !== w * h * 4) {
+        KalHost.view = new Uint8Array(HEAPU8.buffer, KalHost.picture, w * h * 4);
+      }
+      KalHost.image.data.set(KalHost.view);
+      KalHost.context.putImageData(KalHost.image, 0, 0);
+      KalHost.picture = 0;
+      if (!KalHost.shown) {
+        KalHost.shown = true;
+        KalHost.hook('onFirstPicture');
+      }
+    },
+
+    // ---- files ----
+    inside: function(path, dir) {
+      return path.startsWith(dir + '/') && path.indexOf('/', dir.length + 1) < 0;
+    },
+    fileChanged: function(path) {
+      path = PATH.normalize(path);
+      if (KalHost.inside(path, KalHost.gameDir)) {
+        KalHost.dirty[PATH.basename(path)] = true;
+        KalHost.soon(KalHost.sync);
+      }
+    },
+    fileWritten: function(path) {
+      if (KalHost.laying) return;
+      path = PATH.normalize(path);
+      if (KalHost.inside(path, KalHost.gameDir)) {
+        KalHost.fileChanged(path);
+      } else if (!path.startsWith(KalHost.storeDir + '/')) {
+        KalHost.shot(path);
+      }
+    },
+    // A picture the machine wrote (a script's shot): the canvas as it is now goes with it.
+    shot: function(path) {
+      KalHost.draw();
+      let image = null, png = null;
+      try {
+        png = FS.readFile(path);
+        if (KalHost.context) {
+          image = KalHost.context.getImageData(0, 0, KalHost.canvas.width, KalHost.canvas.height);
+        }
+      } catch (e) {
+        err('kaldreon: ' + path + ': ' + e);
+      }
+      KalHost.hook('onShot', PATH.basename(path), image, png);
+    },
+    // The written files of the game directory into the kept folder, then into IndexedDB. One
+    // sync at a time; changes made meanwhile make another. A sync that fails, or that the
+    // browser never answers, is reported: the player must know the table was not kept.
+    sync: function() {
+      if (KalHost.syncing) {
+        KalHost.syncAgain = true;
+        return;
+      }
+      const changed = Object.keys(KalHost.dirty);
+      if (changed.length === 0) return;
+      KalHost.dirty = {};
+      const names = [];  // the files kept; the others are gone from the game directory
+      KalHost.syncing = true;
+      let answered = false;
+      const finish = (e) => {
+        if (answered) return;
+        answered = true;
+        clearTimeout(watchdog);
+        KalHost.syncing = false;
+        if (e) {
+          KalHost.hook('onStore', false, 'Could not keep ' + changed.join(', ') +
+              ' in this browser\'s storage: ' + e);
+          err('kaldreon: sync failed: ' + e);
+        } else {
+          if (names.length) KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
+        }
+        if (KalHost.syncAgain) {
+          KalHost.syncAgain = false;
+          KalHost.sync();
+        }
+      };
+      const watchdog = setTimeout(() => finish('no answer from IndexedDB'), 10000);
+      try {
+        for (const name of changed) {
+          const from = KalHost.gameDir + '/' + name, to = KalHost.storeDir + '/' + name;
+          if (FS.analyzePath(from).exists) {
+            FS.writeFile(to, FS.readFile(from));
+            names.push(name);
+          } else if (FS.analyzePath(to).exists) {
+            FS.unlink(to);
+          }
+        }
+        FS.syncfs(false, (e) => finish(e ? (e.message || e.name || String(e)) : null));
+      } catch (e) {
+        finish(e.message || String(e));
+      }
+    },
+
+    // ---- sound ----
+    startAudio: function() {
+      if (KalHost.audio || KalHost.audioStarting || !KalHost.wasm) return;
+      const AudioContextType = window.AudioContext || window.webkitAudioContext;
+      if (!AudioContextType) return;
+      KalHost.audioStarting = true;
+      let context;
+      try {
+        context = new AudioContextType({sampleRate: 48000, latencyHint: 'interactive'});
+      } catch (e) {
+        context = new AudioContextType();
+      }
+      const ready = (node, voice) => {
+        node.connect(context.destination);
+        KalHost.audio = {context, node, voice, suspendTimer: 0};
+        KalHost.audioStarting = false;
+        KalHost.audioPost({type: 'reset'});
+        if (KalHost.divisor) KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: KalHost.divisor});
+        else KalHost.restSoon();
+      };
+      const fallback = () => {
+        const make = () => {
+          // One 10.7 ms buffer at a time, rendered on the page's own thread.
+          const node = context.createScriptProcessor(512, 0, 1);
+          const voice = new KalSpeakerVoice(KalHost.wasm, (512 * 1e6) / 48000);
+          node.onaudioprocess = (e) => {
+            const report = voice.render(e.outputBuffer.getChannelData(0), performance.now() * 1000);
+            if (report) KalHost.audioReport(report);
+          };
+          ready(node, voice);
+        };
+        if (typeof KalSpeakerVoice === 'function') return make();
+        const script = document.createElement('script');
+        script.src = locateFile('speaker_worklet.js');
+        script.onload = make;
+        script.onerror = () => (KalHost.audioStarting = false);
+        document.head.appendChild(script);
+      };
+      if (context.audioWorklet && typeof AudioWorkletNode === 'function') {
+        context.audioWorklet.addModule(locateFile('speaker_worklet.js')).then(() => {
+          const node = new AudioWorkletNode(context, 'kal-speaker', {
+            numberOfInputs: 0,
+            numberOfOutputs: 1,
+            outputChannelCount: [1],
+            processorOptions: {wasm: KalHost.wasm},
+          });
+          node.port.onmessage = (e) => KalHost.audioReport(e.data);
+          node.onprocessorerror = (e) => err('kaldreon: the speaker\'s audio thread failed: ' + (e.message || e));
+          ready(node, null);
+        }, fallback);
+      } else {
+        fallback();
+      }
+    },
+    // A second of silence and the audio thread rests until the next sound.
+    restSoon: function() {
+      const a = KalHost.audio;
+      if (!a || a.suspendTimer) return;
+      a.suspendTimer = setTimeout(() => {
+        a.suspendTimer = 0;
+        if (!KalHost.divisor && a.context.state === 'running') a.context.suspend();
+      }, 1000);
+    },
+    audioReport: function(stats) {
+      if (stats.failed) return err('kaldreon: the speaker\'s audio thread failed: ' + stats.failed);
+      KalHost.stats = stats;
+      KalHost.hook('onAudio', stats);
+    },
+    audioPost: function(message) {
+      const a = KalHost.audio;
+      if (!a) return;
+      const clockUs = performance.now() * 1000;
+      if (a.voice) {
+        if (message.type === 'change') a.voice.change(message.t, message.d, clockUs);
+        else if (message.type === 'clock') a.voice.observe(message.now, clockUs);
+        else if (message.type === 'reset') a.voice.reset();
+      } else {
+        a.node.port.postMessage(message);
+      }
+    },
+  },
+
+  kal_host_init__deps: ['$KalHost'],
+  kal_host_init: function(gameDir, storeDir) {
+    KalHost.gameDir = PATH.normalize(UTF8ToString(gameDir));
+    KalHost.storeDir = PATH.normalize(UTF8ToString(storeDir));
+    KalHost.canvas = Module.canvas || document.getElementById('canvas');
+    if (KalHost.canvas) {
+      KalHost.context = KalHost.canvas.getContext('2d', {alpha: false});
+      KalHost.canvas.addEventListener('contextmenu', (e) => e.preventDefault());
+    }
+    // Pictures and recordings the machine writes land here, outside the game directory.
+    try {
+      FS.mkdirTree('/output');
+      FS.chdir('/output');
+    } catch (e) {
+    }
+    FS.trackingDelegate['onWriteToFile'] = (path) => (KalHost.written[path] = true);
+    FS.trackingDelegate['onCloseFile'] = (path) => {
+      if (!KalHost.written[path]) return;
+      delete KalHost.written[path];
+      KalHost.fileWritten(path);
+    };
+    FS.trackingDelegate['onMovePath'] = (from, to) => {
+      KalHost.fileChanged(from);
+      KalHost.fileChanged(to);
+    };
+    FS.trackingDelegate['onDeletePath'] = (path) => KalHost.fileChanged(path);
+    // Browsers let sound start only from the player's own key or click.
+    fetch(locateFile('speaker.wasm')).then((r) => r.ok ? r.arrayBuffer() : Promise.reject(r.status))
+        .then((bytes) => (KalHost.wasm = bytes), (e) => err('kaldreon: no speaker.wasm: ' + e));
+    for (const type of ['keydown', 'mousedown', 'pointerdown', 'touchstart']) {
+      window.addEventListener(type, () => KalHost.startAudio(), true);
+    }
+  },
+
+  kal_host_store_open__deps: ['$KalHost'],
+  kal_host_store_open: function() {
+    return Asyncify.handleSleep((wakeUp) => {
+      const store = KalHost.storeDir, game = KalHost.gameDir;
+      let done = false;
+      const finish = (ok, text) => {
+        if (done) return;
+        done = true;
+        clearTimeout(watchdog);
+        if (!ok) {
+          KalHost.hook('onStore', false, text);
+          err('kaldreon: ' + text);
+        }
+        wakeUp(ok ? 1 : 0);
+      };
+      const watchdog = setTimeout(() => finish(false, 'IndexedDB did not answer; nothing is kept'), 10000);
+      try {
+        FS.mkdirTree(store);
+        FS.mount(IDBFS, {}, store);
+        FS.syncfs(true, (e) => {
+          if (e) return finish(false, 'Could not read this browser\'s storage: ' + (e.message || e));
+          // The kept files lie over the packaged ones.
+          KalHost.laying = true;
+          try {
+            for (const name of FS.readdir(store)) {
+              const from = store + '/' + name;
+              if (name === '.' || name === '..' || !FS.isFile(FS.stat(from).mode)) continue;
+              FS.writeFile(game + '/' + name, FS.readFile(from));
+            }
+          } finally {
+            KalHost.laying = false;
+          }
+          finish(true, '');
+        });
+      } catch (e) {
+        finish(false, 'No storage in this browser: ' + (e.message || e));
+      }
+    });
+  },
+
+  kal_host_sleep__deps: ['$KalHost'],
+  kal_host_sleep: function(ms, wakeOnInput) {
+    return Asyncify.handleSleep((wakeUp) => {
+      let timer = 0, done = false;
+      const finish = () => {
+        if (done) return;
+        done = true;
+        if (timer) clearTimeout(timer);
+        if (KalHost.wake === finish) KalHost.wake = null;
+        wakeUp();
+      };
+      if (wakeOnInput) KalHost.wake = finish;
+      // Short rests go through a message, which the browser never holds back the way it holds
+      // back a chain of short timers.
+      if (ms < 1) KalHost.soon(finish);
+      else timer = setTimeout(finish, Math.ceil(ms));
+    });
+  },
+
+  // Never from inside the handler itself: the game resumes on the next turn of the loop.
+  kal_host_wake__deps: ['$KalHost'],
+  kal_host_wake: function() {
+    const wake = KalHost.wake;
+    if (wake) {
+      KalHost.wake = null;
+      KalHost.soon(wake);
+    }
+  },
+
+  kal_host_picture__deps: ['$KalHost'],
+  kal_host_picture: function(rgba, width, height) {
+    KalHost.picture = rgba;
+    KalHost.width = width;
+    KalHost.height = height;
+    if (!KalHost.framePending) {
+      KalHost.framePending = true;
+      requestAnimationFrame(KalHost.draw);
+    }
+  },
+
+  kal_host_flush__deps: ['$KalHost'],
+  kal_host_flush: function() {
+    KalHost.draw();
+  },
+
+  kal_host_speaker__deps: ['$KalHost'],
+  kal_host_speaker: function(timeUs, divisor) {
+    KalHost.divisor = divisor;
+    KalHost.lastChangeUs = timeUs;
+    const a = KalHost.audio;
+    if (!a) return;
+    if (a.suspendTimer) {
+      clearTimeout(a.suspendTimer);
+      a.suspendTimer = 0;
+    }
+    if (a.context.state === 'suspended' && divisor) {
+      KalHost.audioPost({type: 'reset'});
+      a.context.resume();
+    }
+    KalHost.audioPost({type: 'change', t: timeUs, d: divisor});
+    if (!divisor) KalHost.restSoon();
+  },
+
+  kal_host_audio_clock__deps: ['$KalHost'],
+  kal_host_audio_clock: function(nowUs) {
+    const a = KalHost.audio;
+    if (a && a.context.state === 'running') KalHost.audioPost({type: 'clock', now: nowUs});
+  },
+
+  kal_host_audio_stop__deps: ['$KalHost'],
+  kal_host_audio_stop: function() {
+    const a = KalHost.audio;
+    KalHost.divisor = 0;
+    if (!a) return;
+    KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: 0});
+    setTimeout(() => a.context.suspend(), 100);
+  },
+
+  kal_host_fullscreen__deps: ['$KalHost'],
+  kal_host_fullscreen: function() {
+    if (document.fullscreenElement) {
+      document.exitFullscreen();
+    } else {
+      const target = Module.fullscreenTarget || (KalHost.canvas && KalHost.canvas.parentElement);
+      if (target && target.requestFullscreen) target.requestFullscreen().catch(() => {});
+    }
+  },
+
+  kal_host_pointer__deps: ['$KalHost'],
+  kal_host_pointer: function(captured) {
+    KalHost.hook('onPointer', !!captured);
+  },
+
+  kal_host_end__deps: ['$KalHost'],
+  kal_host_end: function(code) {
+    KalHost.hook('onEnd', code);
+  },
+});

@@ -1,0 +1,156 @@
+// What the browser tests and the measuring script share: a static server for the built site
+// (with the test's fixtures and the headless machine's reference pictures beside it), headless
+// Chromium from the system started on a fresh profile, the headless machine run for reference
+// pictures, and the picture helpers the tests run inside the page.
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const http = require('http');
+const os = require('os');
+const path = require('path');
+const puppeteer = require('puppeteer-core');
+
+const kChromium = process.env.KALDREON_CHROMIUM || '/usr/bin/chromium';
+const kTypes = {
+  '.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css', '.wasm': 'application/wasm',
+  '.data': 'application/octet-stream', '.png': 'image/png', '.txt': 'text/plain', '.SCO': 'text/plain',
+};
+
+// Serves site/ at /, and each extra folder at its own prefix (/fixtures/, /refs/). Plain static
+// files, as any host would serve them.
+function serve(site, extra) {
+  const server = http.createServer((req, res) => {
+    let file = null;
+    const url = decodeURIComponent(new URL(req.url, 'http://host').pathname);
+    for (const [prefix, dir] of Object.entries(extra)) {
+      if (url.startsWith(prefix)) file = path.join(dir, url.slice(prefix.length));
+    }
+    if (!file) file = path.join(site, url === '/' ? 'index.html' : url);
+    fs.readFile(file, (e, data) => {
+      if (e) {
+        res.writeHead(404);
+        res.end();
+        return;
+      }
+      res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
+      res.end(data);
+    });
+  });
+  return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
+}
+
+// The system's Chromium, headless, on a profile of its own that nothing else touches. Throws when
+// it cannot start.
+async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'kaldreon-chromium-'));
+  const args = ['--headless', '--disable-gpu', '--no-first-run', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--user-data-dir=' + profile];
+  // Chromium's sandbox refuses to run as root; nowhere else is it turned off.
+  if (typeof process.getuid === 'function' && process.getuid() === 0) args.push('--no-sandbox');
+  const browser = await puppeteer.launch({executablePath: kChromium, headless: true, args, userDataDir: profile,
+    protocolTimeout: 120000});
+  browser.profile = profile;
+  return browser;
+}
+
+async function close(browser) {
+  await browser.close();
+  fs.rmSync(browser.profile, {recursive: true, force: true});
+}
+
+// Runs the program headless in dir (a copy of the data and the given score table), as the
+// tests' reference: the pictures its script's shots write.
+function headless(program, data, dir, seed, script, table) {
+  fs.mkdirSync(path.join(dir, 'data'), {recursive: true});
+  for (const f of fs.readdirSync(data)) fs.copyFileSync(path.join(data, f), path.join(dir, 'data', f));
+  if (table) fs.copyFileSync(table, path.join(dir, 'data', 'KALDREON.SCO'));
+  childProcess.execFileSync(program, ['--headless', '--data', 'data', '--seed', String(seed), '--script', script],
+    {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+}
+
+// Run inside the page: pictures as ImageData, compared pixel by pixel.
+const kPageHelpers = `
+window.kalTest = {
+  grab() {
+    const c = document.getElementById('canvas');
+    return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+  },
+  async ref(name) {
+    const img = new Image();
+    img.src = '/refs/' + name;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const x = c.getContext('2d');
+    x.drawImage(img, 0, 0);
+    return x.getImageData(0, 0, img.width, img.height);
+  },
+  // Pixels that differ inside the box (the whole picture by default); -1 when the sizes differ.
+  diff(a, b, box) {
+    if (a.width !== b.width || a.height !== b.height) return -1;
+    box = box || {x: 0, y: 0, w: a.width, h: a.height};
+    let n = 0;
+    for (let y = box.y; y < box.y + box.h; ++y) {
+      for (let x = box.x; x < box.x + box.w; ++x) {
+        const i = (y * a.width + x) * 4;
+        if (a.data[i] !== b.data[i] || a.data[i + 1] !== b.data[i + 1] || a.data[i + 2] !== b.data[i + 2]) ++n;
+      }
+    }
+    return n;
+  },
+  // Pixels lit in b but dark in a inside the box: what of b's picture a fails to show, whatever
+  // else a shows around it.
+  missing(a, b, box) {
+    if (a.width !== b.width || a.height !== b.height) return -1;
+    let n = 0;
+    for (let y = box.y; y < box.y + box.h; ++y) {
+      for (let x = box.x; x < box.x + box.w; ++x) {
+        const i = (y * a.width + x) * 4;
+        if (b.data[i] !== 0 && a.data[i] === 0) ++n;
+      }
+    }
+    return n;
+  },
+  // Where the box of picture b (a sprite) stands in picture a, searched in the region; a star
+  // drawn over it may spoil a few pixels.
+  find(a, b, box, region, spoilt) {
+    spoilt = spoilt || 3;
+    for (let y = region.y; y + box.h <= region.y + region.h; ++y) {
+      for (let x = region.x; x + box.w <= region.x + region.w; ++x) {
+        let bad = 0;
+        for (let v = 0; v < box.h && bad <= spoilt; ++v) {
+          for (let u = 0; u < box.w; ++u) {
+            if (a.data[((y + v) * a.width + x + u) * 4] !== b.data[((box.y + v) * b.width + box.x + u) * 4]) {
+              if (++bad > spoilt) break;
+            }
+          }
+        }
+        if (bad <= spoilt) return {x, y};
+      }
+    }
+    return null;
+  },
+  white(a, box) {
+    let n = 0;
+    for (let y = box.y; y < box.y + box.h; ++y)
+      for (let x = box.x; x < box.x + box.w; ++x) if (a.data[(y * a.width + x) * 4]) ++n;
+    return n;
+  },
+};`;
+
+async function openPage(browser, base) {
+  const page = await browser.newPage();
+  await page.setViewport({width: 1024, height: 800});
+  await page.evaluateOnNewDocument(kPageHelpers);
+  page.log = [];
+  page.on('console', (m) => page.log.push(m.text()));
+  page.on('pageerror', (e) => page.log.push('page error: ' + e.message));
+  page.base = base;
+  return page;
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+module.exports = {serve, launch, close, headless, openPage, sleep};

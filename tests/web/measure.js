@@ -1,0 +1,178 @@
+// Measures the browser version by hand (not a test):
+//   node measure.js SITE PROGRAM DATA
+// prints the page's size as a host would send it (each file, and gzip -9), the time from
+// navigation to the first picture on the canvas (five fresh loads), and the CPU that Chromium
+// (all of its processes) uses on the title page and in play, beside what the windowed program
+// (PROGRAM under Xvfb, driven by a script through the same steps) uses in the same run.
+'use strict';
+
+const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const zlib = require('zlib');
+const h = require('./harness');
+
+const [site, program, data] = process.argv.slice(2).map((p) => path.resolve(p));
+const kSeconds = 10;
+const kTick = 100;  // clock ticks a second in /proc on Linux (USER_HZ)
+
+// CPU seconds of a process and all its descendants, from /proc.
+function treeCpu(root) {
+  const children = {};
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+      const ppid = Number(fields[1]);
+      (children[ppid] = children[ppid] || []).push({pid: Number(pid), cpu: (Number(fields[11]) + Number(fields[12])) / kTick});
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    for (const c of children[pid] || []) {
+      total += c.cpu;
+      walk(c.pid);
+    }
+  };
+  try {
+    const stat = fs.readFileSync(`/proc/${root}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    total += (Number(fields[11]) + Number(fields[12])) / kTick;
+  } catch (e) {
+    return NaN;
+  }
+  walk(root);
+  return total;
+}
+
+// The first descendant of root whose command is name.
+function findProcess(root, name) {
+  const queue = [root];
+  while (queue.length) {
+    const pid = queue.shift();
+    for (const p of fs.readdirSync('/proc').filter((q) => /^\d+$/.test(q))) {
+      try {
+        const stat = fs.readFileSync(`/proc/${p}/stat`, 'utf8');
+        const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+        if (ppid !== pid) continue;
+        if (fs.readFileSync(`/proc/${p}/comm`, 'utf8').trim() === name) return Number(p);
+        queue.push(Number(p));
+      } catch (e) {
+        // gone meanwhile
+      }
+    }
+  }
+  return root;
+}
+
+async function cpuOver(pid, seconds) {
+  const c0 = treeCpu(pid), t0 = Date.now();
+  await h.sleep(seconds * 1000);
+  return (100 * (treeCpu(pid) - c0)) / ((Date.now() - t0) / 1000);
+}
+
+function sizes() {
+  let raw = 0, packed = 0;
+  console.log('file                    bytes    gzip -9');
+  for (const f of fs.readdirSync(site).sort()) {
+    const bytes = fs.readFileSync(path.join(site, f));
+    const gz = zlib.gzipSync(bytes, {level: 9}).length;
+    raw += bytes.length;
+    packed += gz;
+    console.log(f.padEnd(20) + String(bytes.length).padStart(9) + String(gz).padStart(11));
+  }
+  console.log('all'.padEnd(20) + String(raw).padStart(9) + String(packed).padStart(11));
+}
+
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await h.sleep(80);
+  await page.keyboard.up(key);
+}
+
+async function windowed() {
+  // The same steps as a script: the intro skipped, the title page, a game started and left alone.
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'kaldreon-measure-'));
+  const t = 2 + kSeconds + 1;
+  fs.writeFileSync(path.join(dir, 'steps.txt'), `at 500 key Space tap\nat ${t * 1000} key Enter tap\n` +
+    `at ${t * 1000 + 700} key Space tap\nat ${(t + 2 + kSeconds + 1) * 1000} close\n`);
+  const child = childProcess.spawn('xvfb-run', ['-a', '-s', '-screen 0 1600x1200x24', program, '--data', data,
+    '--seed', '3', '--script', path.join(dir, 'steps.txt')], {stdio: 'ignore'});
+  await h.sleep(2000);
+  const game = findProcess(child.pid, 'kaldreon');
+  const both = async () => {
+    const g0 = treeCpu(game), a0 = treeCpu(child.pid), t0 = Date.now();
+    await h.sleep(kSeconds * 1000);
+    const s = (Date.now() - t0) / 1000;
+    return {game: (100 * (treeCpu(game) - g0)) / s, all: (100 * (treeCpu(child.pid) - a0)) / s};
+  };
+  const title = await both();
+  await h.sleep(3000);
+  const play = await both();
+  await new Promise((done) => child.on('exit', done));
+  fs.rmSync(dir, {recursive: true, force: true});
+  return {title, play};
+}
+
+async function main() {
+  sizes();
+  const server = await h.serve(site, {});
+  const base = 'http://127.0.0.1:' + server.address().port;
+
+  const firsts = [];
+  for (let i = 0; i < 5; ++i) {
+    const browser = await h.launch();
+    const page = await h.openPage(browser);
+    await page.goto(base + '/index.html');
+    await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
+    firsts.push(await page.evaluate(() => window.kaldreon.firstPicture));
+    await h.close(browser);
+  }
+  firsts.sort((a, b) => a - b);
+  console.log('navigation to the first picture, ms (fresh profile each): ' + firsts.map((t) => t.toFixed(0)).join(' ') +
+    ', median ' + firsts[2].toFixed(0));
+
+  const browser = await h.launch();
+  const pid = browser.process().pid;
+  const page = await h.openPage(browser);
+  await page.goto(base + '/index.html?seed=3');
+  await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
+  await h.sleep(500);
+  await tap(page, 'Space');
+  await h.sleep(1500);
+  const title = await cpuOver(pid, kSeconds);
+  await tap(page, 'Enter');
+  await h.sleep(700);
+  await tap(page, 'Space');
+  await h.sleep(2000);
+  const play = await cpuOver(pid, kSeconds);
+  // The speaker's latency needs sound: twenty shots, each with its sound effect.
+  for (let i = 0; i < 20; ++i) {
+    await tap(page, 'Space');
+    await h.sleep(250);
+  }
+  await h.sleep(500);
+  const audio = await page.evaluate(() => window.kaldreon.audio);
+  await h.close(browser);
+  server.close();
+
+  const win = await windowed();
+  console.log(`CPU, % of one core over ${kSeconds} s:   title page   in play`);
+  console.log(`  Chromium, all processes  ${title.toFixed(1).padStart(10)} ${play.toFixed(1).padStart(9)}`);
+  console.log(`  windowed program         ${win.title.game.toFixed(1).padStart(10)} ${win.play.game.toFixed(1).padStart(9)}`);
+  console.log(`  the same with Xvfb       ${win.title.all.toFixed(1).padStart(10)} ${win.play.all.toFixed(1).padStart(9)}`);
+  if (audio) {
+    console.log(`speaker: ${audio.changes} changes rendered, from change to its block ` +
+      `${(audio.latencySumUs / Math.max(1, audio.changes) / 1000).toFixed(1)} ms on average, ` +
+      `${(audio.latencyMaxUs / 1000).toFixed(1)} ms at most; ${audio.late} late; delay now ` +
+      `${(audio.delayUs / 1000).toFixed(1)} ms; ${audio.nonSilent} samples not silent`);
+  }
+}
+
+main().then(() => process.exit(0), (e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,317 @@
+// The browser version in headless Chromium, driven over the DevTools protocol:
+//   node web_test.js SITE PROGRAM DATA
+// SITE the built page (build-web/site), PROGRAM the native program (build/kaldreon) that makes
+// the reference pictures on its headless machine, DATA the shipped content.
+//
+// 1. A scripted run (seed 3, fixtures/game.txt, over the weak table fixtures/KALDREON.SCO put into
+//    IndexedDB first) shows on the canvas, at each of its shots, exactly the picture the headless
+//    machine's shots give for the same seed and script; its name entry is kept in IndexedDB.
+// 2. After a reload, real key and mouse events: the intro is skipped, the kept table is the one
+//    entered, a game starts, the ship moves by keys and by the captured mouse, fires (and the
+//    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
+//    gives the game up.
+// 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
+// Exits 0 with a message when Chromium cannot start at all (nothing was tested).
+'use strict';
+
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const h = require('./harness');
+
+const [site, program, data] = process.argv.slice(2).map((p) => path.resolve(p));
+const fixtures = path.join(__dirname, 'fixtures');
+const refs = fs.mkdtempSync(path.join(os.tmpdir(), 'kaldreon-refs-'));
+
+let passed = 0, failed = 0;
+function check(ok, what, detail) {
+  if (ok) {
+    ++passed;
+    console.log('ok - ' + what);
+  } else {
+    ++failed;
+    console.log('not ok - ' + what + (detail !== undefined ? ': ' + JSON.stringify(detail) : ''));
+  }
+}
+
+// The canvas against a reference picture; in a box, up to `allowed` pixels may differ.
+async function sameAs(page, image, ref, box, allowed) {
+  return page.evaluate(async (imageExpr, ref, box) => {
+    const a = imageExpr === 'canvas' ? kalTest.grab() : window.kaldreon.shots[imageExpr].image;
+    return kalTest.diff(a, await kalTest.ref(ref), box);
+  }, image, ref, box || null).then((n) => ({ok: n >= 0 && n <= (allowed || 0), n}));
+}
+
+async function shipAt(page) {
+  // The ship's 30x30 cell as it starts, found in the field (the picture's middle 400 columns).
+  return page.evaluate(async () => {
+    const start = await kalTest.ref('start.png');
+    return kalTest.find(kalTest.grab(), start, {x: 319, y: 140, w: 30, h: 30}, {x: 119, y: 0, w: 402, h: 200});
+  });
+}
+
+async function shotAbove(page, ship) {
+  // A shot is a vertical run of pixels above the gun; the stars are single pixels.
+  return page.evaluate((ship) => {
+    const a = kalTest.grab();
+    for (let x = ship.x + 16; x <= ship.x + 24; ++x) {
+      let run = 0;
+      for (let y = ship.y; y >= 0; --y) {
+        run = a.data[(y * a.width + x) * 4] ? run + 1 : 0;
+        if (run >= 5) return true;
+      }
+    }
+    return false;
+  }, ship);
+}
+
+// A key pressed as a person presses it: the game reads which keys are held, so a press shorter
+// than a frame could pass unseen.
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await h.sleep(80);
+  await page.keyboard.up(key);
+}
+
+async function waitFor(page, expr, ms) {
+  await page.waitForFunction(expr, {timeout: ms, polling: 100});
+}
+
+async function scripted(browser) {
+  const page = await h.openPage(browser);
+  // The weak table goes into IndexedDB through the page's own file system, before the run.
+  await page.goto(page.base + '/index.html');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  const stored = await page.evaluate(async () => {
+    const table = new Uint8Array(await (await fetch('/fixtures/KALDREON.SCO')).arrayBuffer());
+    FS.writeFile('/kaldreon/KALDREON.SCO', table);
+    return new Promise((done) => FS.syncfs(false, (e) => done(e ? String(e) : 'ok')));
+  });
+  check(stored === 'ok', 'the weak table is put into IndexedDB', stored);
+
+  const started = Date.now();
+  await page.goto(page.base + '/index.html?seed=3&script=/fixtures/game.txt');
+  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
+  const end = await page.evaluate(() => ({code: window.kaldreon.ended, shots: Object.keys(window.kaldreon.shots),
+    store: window.kaldreon.store, first: window.kaldreon.firstPicture}));
+  check(end.code === 0, 'the scripted run ends as its script says', end);
+  // Paced to real time: the 17 s of the script take about as long in the page.
+  const seconds = (Date.now() - started) / 1000;
+  check(seconds > 16 && seconds < 40, 'the scripted run keeps to real time', seconds);
+  for (const name of ['title.png', 'level.png', 'entry.png', 'table.png']) {
+    if (!end.shots.includes(name)) {
+      check(false, 'the canvas at the shot ' + name, 'no such shot');
+      continue;
+    }
+    const r = await sameAs(page, name, name);
+    check(r.ok, 'the canvas at the shot ' + name + ' is the headless picture', r.n + ' pixels differ');
+  }
+  const last = await sameAs(page, 'canvas', 'table.png');
+  check(last.ok, 'the canvas keeps the last picture after the end', last.n);
+  check(end.store && end.store.ok && /KALDREON\.SCO/.test(end.store.text), 'the page says the table was kept',
+    end.store);
+  await page.close();
+}
+
+async function realInput(browser) {
+  const page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?seed=3');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  // Behind the machine's own handlers: whether the browser's action for the key was kept back.
+  await page.evaluate(() => {
+    window.kept = {};
+    window.addEventListener('keydown', (e) => (window.kept[e.code] = e.defaultPrevented));
+  });
+  await h.sleep(500);
+  await tap(page, 'Space');  // the intro ends, and the sound may start
+  await h.sleep(600);
+  const title = await sameAs(page, 'canvas', 'title.png', {x: 0, y: 0, w: 640, h: 200}, 0);
+  check(title.ok, 'Space skips the intro to the title page', title.n);
+
+  await tap(page, 'KeyH');
+  await h.sleep(500);
+  const table = await sameAs(page, 'canvas', 'table.png');
+  check(table.ok, 'after the reload the table is the one entered and kept', table.n);
+
+  await tap(page, 'Space');  // back to the title
+  await h.sleep(400);
+  await tap(page, 'Enter');  // a game, and its first page
+  await h.sleep(700);
+  await tap(page, 'Space');
+  await h.sleep(400);
+  const p0 = await shipAt(page);
+  check(p0 !== null, 'a game has started: the ship is in the field', p0);
+  if (!p0) return page.close();
+  await tap(page, 'F1');
+  const kept = await page.evaluate(() => window.kept);
+  check(kept.Space === true && kept.Enter === true && kept.KeyH === true && kept.F1 === false,
+    'game keys are kept from the browser, its own keys are not', kept);
+
+  await page.keyboard.down('ArrowLeft');
+  await h.sleep(300);
+  await page.keyboard.up('ArrowLeft');
+  await h.sleep(100);
+  const p1 = await shipAt(page);
+  check(p1 && p1.x <= p0.x - 30, 'the cursor key moves the ship left', {p0, p1});
+
+  const box = await (await page.$('#canvas')).boundingBox();
+  const cx = box.x + box.width / 2, cy = box.y + box.height / 2;
+  await page.mouse.click(cx, cy);  // takes the pointer; not a shot
+  await h.sleep(200);
+  const locked = await page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
+  check(locked === 'canvas', 'a click on the picture captures the mouse', locked);
+  await page.mouse.move(cx + 120, cy, {steps: 12});
+  await h.sleep(300);
+  const p2 = p1 && (await shipAt(page));
+  check(p2 && p1 && p2.x >= p1.x + 30, 'the captured mouse moves the ship right', {p1, p2});
+
+  const before = await page.evaluate(() => window.kaldreon.audio);
+  await page.mouse.down();
+  await h.sleep(50);
+  const fired = p2 && (await shotAbove(page, p2));
+  await page.mouse.up();
+  check(fired, 'the left button fires', p2);
+  await h.sleep(700);
+  const after = await page.evaluate(() => window.kaldreon.audio);
+  check(after && after.changes > (before ? before.changes : 0) && after.nonSilent > (before ? before.nonSilent : 0),
+    'the shot\'s sound reaches the audio graph as samples', {before, after});
+
+  // The tab loses the focus while a key is held: the game is told it was let go.
+  await page.keyboard.down('ArrowRight');
+  await h.sleep(200);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('blur')));
+  await h.sleep(100);
+  const q1 = await shipAt(page);
+  await h.sleep(300);
+  const q2 = await shipAt(page);
+  await page.keyboard.up('ArrowRight');
+  const freed = await page.evaluate(() => !!document.pointerLockElement);
+  check(p2 && q1 && q2 && q1.x > p2.x && q2.x === q1.x && !freed,
+    'losing the focus lets go of the keys and the pointer', {p2, q1, q2, freed});
+  await page.mouse.click(cx, cy);  // the pointer again, for Esc to free
+  await h.sleep(200);
+
+  // Esc hands the pointer back (the machine lets it go as the browser would); the game hears it.
+  await tap(page, 'Escape');
+  await h.sleep(700);
+  // The game-over words, over whatever the field still shows of the game just given up; a falling
+  // star erases the odd pixel it passes.
+  const over = await page.evaluate(async () =>
+    kalTest.missing(kalTest.grab(), await kalTest.ref('over.png'), {x: 240, y: 78, w: 156, h: 20}));
+  check(over >= 0 && over <= 4, 'Esc gives the game up', over);
+  const lockedAfter = await page.evaluate(() => !!document.pointerLockElement);
+  check(!lockedAfter, 'the pointer is free again after Esc', lockedAfter);
+
+  await tap(page, 'F11');
+  await h.sleep(300);
+  const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+  check(full === 'stage', 'F11 shows the picture fullscreen', full);
+  await page.close();
+}
+
+// The Hercules adapter's screen on the canvas, and the speaker through a ScriptProcessorNode where
+// the browser has no AudioWorklet.
+async function others(browser) {
+  let page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?seed=3&hercules');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  check(size[0] === 720 && size[1] === 348, '?hercules shows the 720x348 screen', size);
+  await page.close();
+
+  page = await h.openPage(browser);
+  await page.evaluateOnNewDocument(() => {
+    delete window.AudioWorkletNode;
+  });
+  await page.goto(page.base + '/index.html?seed=3');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(500);
+  for (const key of ['Space', 'Enter', 'Space']) {
+    await tap(page, key);
+    await h.sleep(600);
+  }
+  for (let i = 0; i < 3; ++i) {
+    await tap(page, 'Space');  // fire
+    await h.sleep(300);
+  }
+  await h.sleep(500);
+  const audio = await page.evaluate(() => ({stats: window.kaldreon.audio, fallback: !!(KalHost.audio && KalHost.audio.voice)}));
+  check(audio.fallback && audio.stats && audio.stats.nonSilent > 0,
+    'without AudioWorklet the speaker sounds through a ScriptProcessorNode', audio);
+  await page.close();
+}
+
+async function failedSync(browser) {
+  const context = await browser.createBrowserContext();  // storage of its own
+  const page = await h.openPage(context);
+  await page.goto(page.base + '/index.html');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await page.evaluate(async () => {
+    const table = new Uint8Array(await (await fetch('/fixtures/KALDREON.SCO')).arrayBuffer());
+    FS.writeFile('/kaldreon/KALDREON.SCO', table);
+    await new Promise((done) => FS.syncfs(false, done));
+  });
+  // From the next page on, IndexedDB takes nothing more, as with a full disk.
+  await page.evaluateOnNewDocument(() => {
+    IDBObjectStore.prototype.put = function() {
+      throw new DOMException('the disk is full', 'QuotaExceededError');
+    };
+  });
+  await page.goto(page.base + '/index.html?seed=3&script=/fixtures/game.txt');
+  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
+  const shown = await page.evaluate(() => ({store: window.kaldreon.store, status: document.getElementById('status').textContent,
+    failed: document.getElementById('status').classList.contains('failed')}));
+  check(shown.store && !shown.store.ok && shown.failed && /KALDREON\.SCO/.test(shown.status) && /full/.test(shown.status),
+    'a sync IndexedDB refuses is reported on the page', shown);
+  await context.close();
+}
+
+async function main() {
+  // The reference pictures from the headless machine, for the same seeds and scripts.
+  const table = path.join(fixtures, 'KALDREON.SCO');
+  h.headless(program, data, path.join(refs, 'game'), 3, path.join(fixtures, 'game.txt'), table);
+  h.headless(program, data, path.join(refs, 'start'), 3, path.join(fixtures, 'start.txt'), table);
+  for (const dir of ['game', 'start']) {
+    for (const f of fs.readdirSync(path.join(refs, dir))) {
+      if (f.endsWith('.png')) fs.copyFileSync(path.join(refs, dir, f), path.join(refs, f));
+    }
+  }
+
+  let browser;
+  try {
+    browser = await h.launch();
+  } catch (e) {
+    console.log('SKIPPED: the browser tests need Chromium, which cannot start here: ' + e.message);
+    return 0;
+  }
+  const server = await h.serve(site, {'/fixtures/': fixtures, '/refs/': refs});
+  const base = 'http://127.0.0.1:' + server.address().port;
+  const openPage = h.openPage;
+  h.openPage = async (b) => Object.assign(await openPage(b, base), {base});
+  const pages = [];
+  const track = (page) => (pages.push(page), page);
+  const opened = h.openPage;
+  h.openPage = async (b) => track(await opened(b));
+  try {
+    await scripted(browser);
+    await realInput(browser);
+    await others(browser);
+    await failedSync(browser);
+  } catch (e) {
+    check(false, 'the browser tests ran to their end', e.message);
+  } finally {
+    for (const page of pages) {
+      if (failed && page.log.length) console.log('page log:\n  ' + page.log.join('\n  '));
+    }
+    await h.close(browser);
+    server.close();
+    fs.rmSync(refs, {recursive: true, force: true});
+  }
+  console.log(`${passed} passed, ${failed} failed`);
+  return failed ? 1 : 0;
+}
+
+main().then((code) => process.exit(code), (e) => {
+  console.error(e);
+  process.exit(1);
+});

@@ -1,0 +1,75 @@
+// The browser's entry, beside the program's own main: the machine's options as the page passes
+// them from its address (--seed N, --script FILE, --hercules, --fps N), the game on the web
+// machine. The content is packaged into /game; the files the game writes are kept in IndexedDB.
+#include <charconv>
+#include <cstdint>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "machine/web/web_machine.h"
+#include "shell/run_game.h"
+
+namespace {
+
+constexpr int kUsageError = 64;  // as the program's own command line
+
+template <typename T>
+bool ParseNumber(std::string_view text, T& value) {
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  return ec == std::errc() && end == text.data() + text.size();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kal::MachineOptions options;
+  options.dataDir = "/game";
+  options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
+  std::string script;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    bool ok = true;
+    if (arg == "--hercules") {
+      options.hercules = true;
+    } else if (arg == "--seed" && hasValue) {
+      uint32_t seed = 0;
+      ok = ParseNumber(argv[++i], seed);
+      if (ok) options.seed = seed;
+    } else if (arg == "--fps" && hasValue) {
+      ok = ParseNumber(argv[++i], options.fps) && options.fps >= 1 && options.fps <= 1000;
+    } else if (arg == "--script" && hasValue) {
+      script = argv[++i];
+    } else {
+      ok = false;
+    }
+    if (!ok) {
+      std::cerr << "kaldreon: a wrong option or value: " << arg << "\n";
+      return kUsageError;
+    }
+  }
+
+  kal::WebMachine machine(options, "/kaldreon");
+  if (!script.empty()) {
+    std::ifstream f(script, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    try {
+      if (!f) throw kal::ScriptError{0, "cannot read the file"};
+      machine.LoadScript(text.str());
+    } catch (const kal::ScriptError& e) {
+      std::cerr << "kaldreon: the script";
+      if (e.line > 0) std::cerr << " line " << e.line;
+      std::cerr << ": " << e.message << "\n";
+      machine.ShowEnd(kUsageError);
+      return kUsageError;
+    }
+  }
+  const int code = kal::RunProgram(machine);
+  std::cout.flush();
+  machine.ShowEnd(code);
+  return code;
+}
