@@ -52,9 +52,7 @@ Machine::~Machine() {
     if (f.fp) std::fclose(f.fp);
     f.fp = nullptr;
   }
-  const MachineOptions& o = impl_->options;
-  if (!o.wavPath.empty() && !impl_->WriteWav(o.wavPath))
-    impl_->Err() << "kaldreon: could not write " << o.wavPath.string() << "\n";
+  impl_->SaveRecording();
 }
 
 void Machine::SeedRandom() {

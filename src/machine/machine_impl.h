@@ -80,6 +80,7 @@ struct Machine::Impl {
   bool sounding = false;
   uint16_t divisor = 0;
   std::vector<SpeakerChange> log;
+  bool recordingSaved = false;
 
   // ---- services ----
   uint64_t random = 0;
@@ -148,6 +149,7 @@ struct Machine::Impl {
   // Speaker (machine_speaker.cpp).
   void SpeakerSet(bool on, uint16_t div);
   bool WriteWav(const std::filesystem::path& file) const;
+  bool SaveRecording();
 
   // Files (machine_files.cpp): the open file behind a record, opening into a free slot, closing;
   // each stops the run on failure. Abandon drops a replacement being written (its scratch file
