@@ -48,7 +48,7 @@ Machine::Machine(const MachineOptions& options)
 
 Machine::~Machine() {
   for (OpenFile& f : impl_->files) {
-    Impl::Abandon(f);  // a replacement the run stopped in the middle of never takes the old file's place
+    Impl::Abandon(f);  // a replacement left unfinished by a stop: the old file stays as it was
     if (f.fp) std::fclose(f.fp);
     f.fp = nullptr;
   }

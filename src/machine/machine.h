@@ -135,7 +135,8 @@ class Machine {
   // The game's own clean-up before the run-time error report (handlers back, screen, speaker).
   void SetStopHandler(Handler handler);
   // Called inside a machine call when the window is closed or SIGINT/SIGTERM arrives: the game's Quit.
-  // Never while a file is open for writing: the close then waits for the first call after its close.
+  // Never while a file is open for writing: the close then comes at the first call after that file
+  // is closed, so that what the game was writing reaches the disk whole.
   void SetCloseHandler(Handler handler);
 
   // Shows the frame and waits for the next frame deadline (the one place the game is paced).

@@ -57,12 +57,13 @@ int OpenRegular(const std::filesystem::path& path, int flags, int& error) {
   return fd;
 }
 
-// The file to be written for `path`. A file that is there already is not emptied: the new content
-// goes to a scratch file beside it (beside the file itself when `path` is a symbolic link), with
-// the file's owner and mode, and takes its place at the close, so that a full disk or a stop
-// half-way leaves the old content whole. A read-only file is refused, as DOS refuses it. Where the
-// directory takes no new file but the file may be written, it is written where it stands: nothing
-// better can be done there, and the content still reaches the disk.
+// The file to be written for `path`. A file that is there already keeps its content for now: the
+// new content goes to a scratch file (the name with the extension $$$) beside it, or beside the
+// file itself when `path` is a symbolic link, with the file's owner and mode, and takes its place
+// at the close, so that a full disk or a stop half-way leaves the old content whole. A read-only
+// file is refused, as DOS refuses it. Where the directory takes no new file but the file may be
+// written, it is emptied and written where it stands: nothing better can be done there, and the
+// content still reaches the disk.
 int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, error);
