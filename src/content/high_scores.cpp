@@ -8,8 +8,6 @@ namespace kal {
 
 namespace {
 constexpr std::string_view kScoreFile = "KALDREON.SCO";
-// The new table is written here first and takes the score file's place only once it is whole.
-constexpr std::string_view kScratchFile = "KALDREON.$$$";
 }  // namespace
 
 void LoadHighScores(Game& g) {
@@ -26,10 +24,10 @@ void LoadHighScores(Game& g) {
 }
 
 void SaveHighScores(Game& g) {
-  // A full disk or a failed write stops the program inside these calls, before the replacement:
-  // the previous table stays on disk.
+  // The machine keeps the previous table whole on disk until the new one is: a full disk or a
+  // failed write stops the program inside these calls and the old table stays.
   TextFile file;
-  g.m.CreateText(file, kScratchFile);
+  g.m.CreateText(file, kScoreFile);
   for (const HighScoreEntry& entry : g.highScores) {
     g.m.WriteLine(file, entry.name);
     char digits[8];
@@ -37,7 +35,6 @@ void SaveHighScores(Game& g) {
     g.m.WriteLine(file, std::string_view(digits, static_cast<std::size_t>(end - digits)));
   }
   g.m.CloseText(file);
-  g.m.ReplaceFile(kScratchFile, kScoreFile);
 }
 
 }  // namespace kal

@@ -40,7 +40,12 @@ struct Parser {
 
   [[noreturn]] void Fail(const std::string& message) const { throw ScriptError{line, message}; }
 
+  [[noreturn]] void PastTheLimit(const std::string& time) const {
+    Fail("time " + time + " is past the limit of 24 hours (" + std::to_string(kScriptLimitMs) + " ms)");
+  }
+
   void Add(uint64_t ms, ScriptAction::Kind kind, HostKey key = HostKey::Esc, int dx = 0, int dy = 0) {
+    if (ms > kScriptLimitMs) PastTheLimit(std::to_string(ms));  // a tap's release or a typed key
     ScriptAction a;
     a.timeUs = ms * 1000;
     a.kind = kind;
@@ -154,11 +159,14 @@ std::vector<ScriptAction> ParseInputScript(std::string_view text) {
     if (first == "at") {
       const std::string_view w = Word(rest);
       if (w.empty() || w.front() == '+' || !Number(w, ms)) p.Fail("at needs a time in milliseconds");
+      if (ms > kScriptLimitMs) p.PastTheLimit(std::string(w));
       if (ms < previousMs)
         p.Fail("time " + std::string(w) + " is before the previous line's " + std::to_string(previousMs));
     } else if (first.size() > 1 && first.front() == '+') {
       uint64_t delta = 0;
       if (!Number(first.substr(1), delta) || first[1] == '+') p.Fail("+MS needs a time in milliseconds");
+      if (delta > kScriptLimitMs - previousMs)  // asked this way round, the sum cannot wrap
+        p.PastTheLimit(std::to_string(previousMs) + " " + std::string(first));
       ms = previousMs + delta;  // from the previous line's own time, not from its end
     } else {
       p.Fail("a line starts with 'at MS' or '+MS'");

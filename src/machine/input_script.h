@@ -11,6 +11,10 @@
 
 namespace kal {
 
+// No action of a script lies past 24 hours of machine time: a scripted run always ends, and no
+// time is so large that it wraps.
+inline constexpr uint64_t kScriptLimitMs = 24ull * 60 * 60 * 1000;
+
 // A line of an input script that does not parse; the run does not start.
 struct ScriptError {
   int line;

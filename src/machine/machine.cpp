@@ -48,12 +48,11 @@ Machine::Machine(const MachineOptions& options)
 
 Machine::~Machine() {
   for (OpenFile& f : impl_->files) {
+    Impl::Abandon(f);  // a replacement left unfinished by a stop: the old file stays as it was
     if (f.fp) std::fclose(f.fp);
     f.fp = nullptr;
   }
-  const MachineOptions& o = impl_->options;
-  if (!o.wavPath.empty() && !impl_->WriteWav(o.wavPath))
-    impl_->Err() << "kaldreon: could not write " << o.wavPath.string() << "\n";
+  impl_->SaveRecording();
 }
 
 void Machine::SeedRandom() {

@@ -113,8 +113,13 @@ class Machine {
   // to a CR (one LF after it is skipped too), at most 255 characters kept and the rest of the line
   // dropped; Ctrl-Z or the end of a text file ends its text, and every line after that is empty.
   // Written lines end in CR LF. Every failure is the run-time error stop with the DOS code, naming
-  // the operation and the file: the calls return only when they succeeded.
+  // the operation and the file: the calls return only when they succeeded. Only regular files
+  // open; anything else (a directory, a FIFO, a device) is error 5.
   void OpenText(TextFile& f, std::string_view name);
+  // Created or emptied, for writing. An existing file keeps its old content until CloseText has
+  // the new content whole on the disk, and then the new takes its place in one step; a failure
+  // before that leaves it as it was. A read-only file is error 5; through a symbolic link the
+  // file it names is written.
   void CreateText(TextFile& f, std::string_view name);
   void ReadLine(TextFile& f, Text& line);
   void WriteLine(TextFile& f, std::string_view text);
@@ -123,8 +128,6 @@ class Machine {
   uint8_t ReadByte(ByteFile& f);
   void SeekByte(ByteFile& f, uint32_t position);  // past the end is allowed; the next read fails
   void CloseBytes(ByteFile& f);
-  // Replaces `to` with `from` in one step (DOS rename over an existing name).
-  void ReplaceFile(std::string_view from, std::string_view to);
 
   void ConsoleWriteLine(std::string_view text);
   [[noreturn]] void ExitProgram(int code);
@@ -134,6 +137,8 @@ class Machine {
   // The game's own clean-up before the run-time error report (handlers back, screen, speaker).
   void SetStopHandler(Handler handler);
   // Called inside a machine call when the window is closed or SIGINT/SIGTERM arrives: the game's Quit.
+  // Never while a file is open for writing: the close then comes at the first call after that file
+  // is closed, so that what the game was writing reaches the disk whole.
   void SetCloseHandler(Handler handler);
 
   // Shows the frame and waits for the next frame deadline (the one place the game is paced).

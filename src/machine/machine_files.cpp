@@ -1,5 +1,9 @@
 // The machine's DOS files: text and byte files in the game directory, names matched without regard
 // to case, every failure a run-time error stop with the DOS code and the operation and file named.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -34,6 +38,76 @@ int OpenError(int err) {
   }
 }
 
+// Opened without waiting, so that a FIFO or a device named like a game file cannot hold the
+// program in open() for ever; anything but a regular file is refused as DOS refuses a device it
+// cannot use. Returns the descriptor, blocking again, or -1 with the DOS error in `error`.
+int OpenRegular(const std::filesystem::path& path, int flags, int& error) {
+  const int fd = ::open(path.c_str(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = OpenError(errno);
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    error = kErrAccessDenied;
+    return -1;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+
+// The file to be written for `path`. A file that is there already keeps its content for now: the
+// new content goes to a scratch file (the name with the extension $$$) beside it, or beside the
+// file itself when `path` is a symbolic link, with the file's owner and mode, and takes its place
+// at the close, so that a full disk or a stop half-way leaves the old content whole. A read-only
+// file is refused, as DOS refuses it. Where the directory takes no new file but the file may be
+// written, it is emptied and written where it stands: nothing better can be done there, and the
+// content still reaches the disk.
+int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, error);
+  if (!S_ISREG(st.st_mode) || (st.st_mode & 0222) == 0 || ::access(path.c_str(), W_OK) != 0) {
+    error = kErrAccessDenied;
+    return -1;
+  }
+  std::error_code ec;
+  std::filesystem::path target = std::filesystem::canonical(path, ec);
+  if (ec) target = path;
+  std::filesystem::path scratch = target;
+  scratch.replace_extension(".$$$");
+  if (scratch != target) {
+    ::unlink(scratch.c_str());  // left by a run that was killed half-way through
+    const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      // The file keeps its owner, so that a game run as root does not take a player's table from
+      // him; one who may not give a file away keeps at least its group, which a shared table is
+      // written through. Owner first: a change of owner may clear the mode's set-id bits.
+      [[maybe_unused]] const bool kept =
+          ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
+      ::fchmod(fd, st.st_mode & 07777);
+      f.scratch = scratch;
+      f.replaces = target;
+      return fd;
+    }
+    if (errno != EACCES && errno != EPERM) {
+      error = OpenError(errno);
+      return -1;
+    }
+  }
+  return OpenRegular(target, O_WRONLY | O_TRUNC, error);
+}
+
+// Makes a rename in `dir` last through a power cut. A file system that cannot sync a directory
+// (EINVAL) has nothing more to do; a directory that cannot be opened leaves the rename as it is.
+bool SyncDirectory(const std::filesystem::path& dir) {
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return true;
+  const bool ok = ::fsync(fd) == 0 || errno == EINVAL;
+  ::close(fd);
+  return ok;
+}
+
 }  // namespace
 
 OpenFile& Machine::Impl::FileSlot(int slot, std::string_view op, bool writing) {
@@ -55,10 +129,19 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   int slot = 0;
   while (slot < Machine::Impl::kFiles && s.files[slot].fp) ++slot;
   if (slot == Machine::Impl::kFiles) m.RuntimeError(kErrTooManyFiles, op, name);
-  errno = 0;
-  std::FILE* fp = std::fopen(path.c_str(), writing ? "wb" : "rb");
-  if (!fp) m.RuntimeError(OpenError(errno), op, name);
   OpenFile& f = s.files[slot];
+  f.scratch.clear();
+  f.replaces.clear();
+  int error = 0;
+  const int fd = writing ? CreateForWriting(path, f, error) : OpenRegular(path, O_RDONLY, error);
+  if (fd < 0) m.RuntimeError(error, op, name);
+  std::FILE* fp = ::fdopen(fd, writing ? "wb" : "rb");
+  if (!fp) {
+    const int code = OpenError(errno);
+    ::close(fd);
+    Abandon(f);
+    m.RuntimeError(code, op, name);
+  }
   f.fp = fp;
   f.name = std::string(name);
   f.writing = writing;
@@ -66,14 +149,47 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   return slot;
 }
 
+// A written file is on the disk, synced, before the close returns; a replacement then takes the
+// old file's place in one rename, and the directory is synced so that the rename lasts too. Any
+// failure on the way leaves the old file as it was and no scratch file behind.
 void Machine::Impl::CloseSlot(int& slot, std::string_view op) {
   Machine& m = machine;
   if (slot < 0 || slot >= kFiles || !files[slot].fp) m.RuntimeError(kErrFileNotOpen, op, "");
   OpenFile& f = files[slot];
-  const bool failed = std::fclose(f.fp) != 0;
+  bool failed = f.writing && (std::fflush(f.fp) != 0 || ::fsync(::fileno(f.fp)) != 0);
+  failed = std::fclose(f.fp) != 0 || failed;
   f.fp = nullptr;
   slot = -1;
-  if (failed) m.RuntimeError(f.writing ? kErrWriteFailed : kErrAccessDenied, op, f.name);
+  int code = f.writing ? kErrWriteFailed : kErrAccessDenied;
+  if (!f.scratch.empty()) {
+    if (!failed && std::rename(f.scratch.c_str(), f.replaces.c_str()) != 0) {
+      failed = true;
+      code = kErrAccessDenied;
+    }
+    if (failed) {
+      ::unlink(f.scratch.c_str());
+    } else {
+      failed = !SyncDirectory(f.replaces.parent_path());
+    }
+    f.scratch.clear();
+    f.replaces.clear();
+  }
+  if (failed) m.RuntimeError(code, op, f.name);
+}
+
+void Machine::Impl::Abandon(OpenFile& f) {
+  if (f.scratch.empty()) return;
+  if (f.fp) std::fclose(f.fp);
+  f.fp = nullptr;
+  ::unlink(f.scratch.c_str());
+  f.scratch.clear();
+  f.replaces.clear();
+}
+
+bool Machine::Impl::Writing() const {
+  for (const OpenFile& f : files)
+    if (f.fp && f.writing) return true;
+  return false;
 }
 
 void Machine::OpenText(TextFile& f, std::string_view name) {
@@ -120,13 +236,14 @@ void Machine::WriteLine(TextFile& file, std::string_view text) {
   impl_->Enter(kCallCostUs);
   OpenFile& f = impl_->FileSlot(file.slot, "WriteLine", true);
   const std::size_t bytes = text.size() + 2;
-  if (impl_->diskFree) {
-    if (*impl_->diskFree < bytes) RuntimeError(kErrWriteFailed, "WriteLine", f.name);
-    *impl_->diskFree -= bytes;
+  bool ok = !impl_->diskFree || *impl_->diskFree >= bytes;
+  if (ok && impl_->diskFree) *impl_->diskFree -= bytes;
+  ok = ok && std::fwrite(text.data(), 1, text.size(), f.fp) == text.size() &&
+       std::fwrite("\r\n", 1, 2, f.fp) == 2 && std::fflush(f.fp) == 0;
+  if (!ok) {
+    Impl::Abandon(f);  // a replacement that cannot be finished leaves the old file alone
+    RuntimeError(kErrWriteFailed, "WriteLine", f.name);
   }
-  const bool ok = std::fwrite(text.data(), 1, text.size(), f.fp) == text.size() &&
-                  std::fwrite("\r\n", 1, 2, f.fp) == 2 && std::fflush(f.fp) == 0;
-  if (!ok) RuntimeError(kErrWriteFailed, "WriteLine", f.name);
 }
 
 void Machine::CloseText(TextFile& f) {
@@ -159,17 +276,6 @@ void Machine::SeekByte(ByteFile& file, uint32_t position) {
 void Machine::CloseBytes(ByteFile& f) {
   impl_->Enter(kCallCostUs);
   impl_->CloseSlot(f.slot, "CloseBytes");
-}
-
-void Machine::ReplaceFile(std::string_view from, std::string_view to) {
-  impl_->Enter(kCallCostUs);
-  std::filesystem::path source, target;
-  const std::filesystem::path& dir = impl_->options.dataDir;
-  if (const int err = FindGameFile(dir, from, true, source)) RuntimeError(err, "ReplaceFile", from);
-  if (const int err = FindGameFile(dir, to, false, target)) RuntimeError(err, "ReplaceFile", to);
-  std::error_code ec;
-  std::filesystem::rename(source, target, ec);
-  if (ec) RuntimeError(kErrAccessDenied, "ReplaceFile", to);
 }
 
 void MachineHost::SetDiskFree(std::optional<uint64_t> bytes) {

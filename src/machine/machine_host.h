@@ -24,6 +24,10 @@
 
 namespace kal {
 
+// The exit status of a run whose capture (a scripted screenshot, the recording) could not be
+// written: sysexits' "cannot create an output file".
+inline constexpr int kExitCaptureFailed = 73;
+
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
   bool hercules = false;
@@ -31,7 +35,7 @@ struct MachineOptions {
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
-  std::filesystem::path wavPath = {};  // empty: no recording
+  std::filesystem::path wavPath = {};  // empty: no recording; written when the machine goes
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
   // without a recording keeps none, so a long evening of play does not grow the machine's memory.
   bool keepSpeakerLog = true;
@@ -74,6 +78,10 @@ class MachineHost : public Machine {
   void LoadInputScriptFile(const std::filesystem::path& file);
   // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
   bool WriteWav(const std::filesystem::path& file) const;
+  // Writes the recording the options ask for now rather than when the machine goes (once: the
+  // machine then writes nothing more). False, with a message on standard error, when it cannot
+  // be written; true when there is none to write.
+  bool SaveRecording();
 
  protected:
   explicit MachineHost(const MachineOptions& options) : Machine(options) {}

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ struct OpenFile {
   std::string name;  // as the game named it, for the error report
   bool writing = false;
   bool ended = false;  // a text file's Ctrl-Z or end was reached
+  // A file written over an existing one goes to `scratch` beside it first and takes the place of
+  // `replaces` only when closed whole; both empty when the file is written where it stands.
+  std::filesystem::path scratch, replaces;
 };
 
 struct Machine::Impl {
@@ -76,6 +80,7 @@ struct Machine::Impl {
   bool sounding = false;
   uint16_t divisor = 0;
   std::vector<SpeakerChange> log;
+  bool recordingSaved = false;
 
   // ---- services ----
   uint64_t random = 0;
@@ -144,12 +149,17 @@ struct Machine::Impl {
   // Speaker (machine_speaker.cpp).
   void SpeakerSet(bool on, uint16_t div);
   bool WriteWav(const std::filesystem::path& file) const;
+  bool SaveRecording();
 
   // Files (machine_files.cpp): the open file behind a record, opening into a free slot, closing;
-  // each stops the run on failure.
+  // each stops the run on failure. Abandon drops a replacement being written (its scratch file
+  // goes, the file it was to replace stays as it was); Writing tells whether any file is open for
+  // writing.
   OpenFile& FileSlot(int slot, std::string_view op, bool writing);
   int OpenSlot(std::string_view name, bool writing, std::string_view op);
   void CloseSlot(int& slot, std::string_view op);
+  static void Abandon(OpenFile& f);
+  bool Writing() const;
 
   // Console (machine_console.cpp): standard output and error, or the streams of the options.
   std::ostream& Out() const;

@@ -39,7 +39,10 @@ bool Machine::Impl::Service() {
   FireScript(machine.ClockUs());
   const bool any = Deliver();
   lastClockUs = machine.ClockUs();
-  if (closePending && !stopping && !inClose) {
+  // A close waits while a file is open for writing: a file the game has begun to write (the table
+  // with the name just confirmed) is finished and closed before the program may end, and the
+  // close comes at the first call after that.
+  if (closePending && !stopping && !inClose && !Writing()) {
     closePending = false;
     if (!closeHandler.fn) machine.ExitProgram(0);
     inClose = true;

@@ -59,7 +59,12 @@ void Machine::Impl::FireScript(uint64_t now) {
         break;
       case ScriptAction::Kind::Shot:
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
-        if (!WriteScreenshot(a.file)) Err() << "kaldreon: could not write " << a.file << "\n";
+        // A run that was to make a picture and could not is a failed run, not one to go on with.
+        if (!WriteScreenshot(a.file)) {
+          Err() << "kaldreon: could not write " << a.file << "\n";
+          machine.OnStop();
+          throw ProgramStop{kExitCaptureFailed};
+        }
         break;
       case ScriptAction::Kind::Close:
         QueueClose();

@@ -50,4 +50,17 @@ bool MachineHost::WriteWav(const std::filesystem::path& file) const {
   return impl_->WriteWav(file);
 }
 
+bool Machine::Impl::SaveRecording() {
+  const std::filesystem::path& file = options.wavPath;
+  if (file.empty() || recordingSaved) return true;
+  recordingSaved = true;
+  if (WriteWav(file)) return true;
+  Err() << "kaldreon: could not write " << file.string() << "\n";
+  return false;
+}
+
+bool MachineHost::SaveRecording() {
+  return impl_->SaveRecording();
+}
+
 }  // namespace kal

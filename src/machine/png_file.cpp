@@ -1,6 +1,9 @@
 #include "machine/png_file.h"
 
+#include <cstdlib>
 #include <vector>
+
+#include "machine/capture_file.h"
 
 // The one place the PNG writer's implementation is compiled; its own code is not ours to warn about.
 #pragma GCC diagnostic push
@@ -20,7 +23,15 @@ bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pi
   if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return false;
   std::vector<uint8_t> grey(static_cast<std::size_t>(width) * height);
   for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = pixels[i] ? 255 : 0;
-  return stbi_write_png(file.string().c_str(), width, height, 1, grey.data(), width) != 0;
+  // Encoded in memory and written here, where every write is checked: the writer's own file
+  // output does not check its writes and leaves an empty file on a full disk.
+  int length = 0;
+  unsigned char* png = stbi_write_png_to_mem(grey.data(), width, width, height, 1, &length);
+  if (!png) return false;
+  CaptureFile f(file);
+  f.Write(png, static_cast<std::size_t>(length));
+  std::free(png);
+  return f.Finish();
 }
 
 }  // namespace kal

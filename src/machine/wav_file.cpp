@@ -1,19 +1,19 @@
 #include "machine/wav_file.h"
 
-#include <fstream>
 #include <memory>
 
+#include "machine/capture_file.h"
 #include "machine/speaker_synth.h"
 
 namespace kal {
 
 namespace {
 
-void Put16(std::ofstream& f, uint16_t v) {
+void Put16(CaptureFile& f, uint16_t v) {
   const char b[2] = {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8)};
-  f.write(b, 2);
+  f.Write(b, 2);
 }
-void Put32(std::ofstream& f, uint32_t v) {
+void Put32(CaptureFile& f, uint32_t v) {
   Put16(f, static_cast<uint16_t>(v & 0xFFFF));
   Put16(f, static_cast<uint16_t>(v >> 16));
 }
@@ -26,11 +26,10 @@ bool WriteSpeakerWav(const std::filesystem::path& file, std::span<const SpeakerC
   constexpr std::size_t kChunk = 480;  // 10 ms: a whole number of microseconds per chunk
   const uint64_t total = endUs * kRate / 1000000;
   if (total * 2 > 0xFFFFFF00ull) return false;  // beyond what a WAV file can hold
-  std::ofstream f(file, std::ios::binary);
-  if (!f) return false;
-  f.write("RIFF", 4);
+  CaptureFile f(file);
+  f.Write("RIFF", 4);
   Put32(f, static_cast<uint32_t>(36 + total * 2));
-  f.write("WAVEfmt ", 8);
+  f.Write("WAVEfmt ", 8);
   Put32(f, 16);
   Put16(f, 1);  // PCM
   Put16(f, 1);  // mono
@@ -38,7 +37,7 @@ bool WriteSpeakerWav(const std::filesystem::path& file, std::span<const SpeakerC
   Put32(f, kRate * 2);
   Put16(f, 2);
   Put16(f, 16);
-  f.write("data", 4);
+  f.Write("data", 4);
   Put32(f, static_cast<uint32_t>(total * 2));
 
   auto synth = std::make_unique<SpeakerSynth>();
@@ -56,9 +55,9 @@ bool WriteSpeakerWav(const std::filesystem::path& file, std::span<const SpeakerC
       bytes[2 * i] = static_cast<char>(v & 0xFF);
       bytes[2 * i + 1] = static_cast<char>(v >> 8);
     }
-    f.write(bytes, static_cast<std::streamsize>(n * 2));
+    f.Write(bytes, n * 2);
   }
-  return static_cast<bool>(f.flush());
+  return f.Finish();
 }
 
 }  // namespace kal

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "machine/capture_file.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/sdl/sdl_machine.h"
 #include "shell/run_game.h"
@@ -26,6 +27,9 @@ extern "C" void RequestClose(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Past a file-size limit a write must fail and be reported (run-time error 101, a capture that
+  // cannot be written), not kill the program by SIGXFSZ without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   kal::MachineOptions options;
   bool headless = false;
   std::string script;
@@ -39,7 +43,13 @@ int main(int argc, char** argv) {
       ->check(CLI::ExistingDirectory);
   app.add_flag("--hercules", options.hercules, "emulate a Hercules monochrome adapter (720x348)");
   app.add_option("--fps", options.fps, "frames per second (default 60)")->check(CLI::Range(1, 1000));
-  auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)");
+  auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)")
+                         ->check(
+                             [](const std::string& value) {
+                               // An empty word would convert to 0: a seed nobody asked for.
+                               return value.empty() ? std::string("needs a number") : std::string();
+                             },
+                             "");
   app.add_option("--scale", options.scale, "window size as a multiple of the base size")
       ->check(CLI::Range(1, 16));
   app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
@@ -51,6 +61,11 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);  // help and version on standard output, errors on standard error
     return code == 0 ? 0 : kUsageError;
+  }
+  // A recording that could not be written is known before the run, not after it.
+  if (!wav.empty() && !kal::CaptureFile::CanCreate(wav)) {
+    std::cerr << "kaldreon: cannot write " << wav << "\n";
+    return kal::kExitCaptureFailed;
   }
   options.dataDir = dataDir;
   options.wavPath = wav;
@@ -80,8 +95,10 @@ int main(int argc, char** argv) {
 
   std::signal(SIGINT, RequestClose);
   std::signal(SIGTERM, RequestClose);
-  const int code = kal::RunProgram(*machine);
-  machine.reset();  // the recording is written as the machine goes
+  int code = kal::RunProgram(*machine);
+  // The recording of a run that ended well must be whole too; a failure the run ended with stands.
+  if (!machine->SaveRecording() && code == 0) code = kal::kExitCaptureFailed;
+  machine.reset();
   std::cout.flush();
   return code;
 }

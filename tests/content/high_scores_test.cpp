@@ -1,7 +1,12 @@
 #include "content/high_scores.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,14 +80,115 @@ TEST_F(HighScoresTest, SavesTwentyLinesAndLoadsThemBackTrailingSpacesIncluded) {
   }
 }
 
-TEST_F(HighScoresTest, AFailedSaveStopsWithError101AndKeepsThePreviousTable) {
+// A save that cannot be finished (the disk fills at any point of it, or the table is read-only)
+// stops with its error naming the table, leaves the previous table byte for byte and no scratch
+// file beside it.
+TEST_F(HighScoresTest, AFailedSaveStopsNamingTheTableAndKeepsThePreviousOne) {
   const std::string previous = Name("KEPT", "     1") + "\r\n500\r\n";
-  d.dir.Write("KALDREON.SCO", previous);
-  for (HighScoreEntry& e : d.g.highScores) e = {Text(Name("NEW", "     2")), 600};
-  d.m.SetDiskFree(100);  // room for two entries of the ten
-  EXPECT_EQ(d.Stop([&] { SaveHighScores(d.g); }), kErrWriteFailed);
-  EXPECT_EQ(d.dir.Read("KALDREON.SCO"), previous);
-  EXPECT_NE(d.err.str().find("Runtime error 101"), std::string::npos) << d.err.str();
+  const struct {
+    const char* what;
+    std::optional<uint64_t> room;
+    bool readOnly;
+    int code;
+    const char* report;
+  } cases[] = {
+      {"no room at all", 0, false, kErrWriteFailed, "Runtime error 101 at WriteLine KALDREON.SCO.\n"},
+      {"room for two entries of the ten", 100, false, kErrWriteFailed,
+       "Runtime error 101 at WriteLine KALDREON.SCO.\n"},
+      {"room for all but the last line", 38 * 10 + 5 * 9, false, kErrWriteFailed,
+       "Runtime error 101 at WriteLine KALDREON.SCO.\n"},
+      {"a read-only table", std::nullopt, true, kErrAccessDenied,
+       "Runtime error 005 at CreateText KALDREON.SCO.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::DiskGame g;
+    g.dir.Write("KALDREON.SCO", previous);
+    if (c.readOnly) std::filesystem::permissions(g.dir.path() / "KALDREON.SCO", std::filesystem::perms(0444));
+    for (HighScoreEntry& e : g.g.highScores) e = {Text(Name("NEW", "     2")), 600};
+    g.m.SetDiskFree(c.room);
+    EXPECT_EQ(g.Stop([&] { SaveHighScores(g.g); }), c.code);
+    EXPECT_EQ(g.dir.Read("KALDREON.SCO"), previous);
+    EXPECT_EQ(g.err.str(), c.report);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(g.dir.path()), {}), 1) << "no scratch file";
+  }
+}
+
+std::string NewTable(Game& g) {
+  std::string bytes;
+  for (HighScoreEntry& e : g.highScores) {
+    e = {Text(Name("NEW", "     2")), 600};
+    bytes += std::string(e.name.view()) + "\r\n600\r\n";
+  }
+  return bytes;
+}
+
+std::size_t FileCount(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir), {}));
+}
+
+// A table that is a symbolic link has the file it names updated; the link stays.
+TEST_F(HighScoresTest, ASaveThroughASymbolicLinkUpdatesTheTableItNames) {
+  test::TempDir elsewhere;
+  elsewhere.Write("real.sco", "old\r\n");
+  std::filesystem::create_symlink(elsewhere.path() / "real.sco", d.dir.path() / "KALDREON.SCO");
+  const std::string table = NewTable(d.g);
+  SaveHighScores(d.g);
+  EXPECT_TRUE(std::filesystem::is_symlink(d.dir.path() / "KALDREON.SCO"));
+  EXPECT_EQ(elsewhere.Read("real.sco"), table);
+  EXPECT_EQ(FileCount(d.dir.path()), 1u);
+  EXPECT_EQ(FileCount(elsewhere.path()), 1u);
+}
+
+// The saved table has the owner and the mode the old one had, whoever runs the game.
+TEST_F(HighScoresTest, ASavedTableKeepsItsModeAndOwner) {
+  d.dir.Write("KALDREON.SCO", "old\r\n");
+  const auto path = d.dir.path() / "KALDREON.SCO";
+  std::filesystem::permissions(path, std::filesystem::perms(0640));
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0);
+  }
+  NewTable(d.g);
+  SaveHighScores(d.g);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(st.st_uid, root ? 65534u : geteuid());
+}
+
+// A game directory that takes no new file (its write bit off) with a table in it that may be
+// written: the table is written where it stands rather than the entry lost. Root ignores the
+// directory's mode, so as root the save runs as nobody, in a child process.
+TEST_F(HighScoresTest, ADirectoryThatTakesNoNewFileHasTheTableWrittenInPlace) {
+  d.dir.Write("KALDREON.SCO", "old\r\n");
+  const bool root = geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(chown(d.dir.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(chown((d.dir.path() / "KALDREON.SCO").c_str(), 65534, 65534), 0);
+  }
+  std::filesystem::permissions(d.dir.path(), std::filesystem::perms(0555));
+  const std::string table = NewTable(d.g);
+  int code = -1;
+  if (!root) {
+    code = d.Stop([&] { SaveHighScores(d.g); });
+  } else {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+      _exit(d.Stop([&] { SaveHighScores(d.g); }) & 0xFF);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    code = WEXITSTATUS(status) == 0xFF ? -1 : WEXITSTATUS(status);
+  }
+  std::filesystem::permissions(d.dir.path(), std::filesystem::perms(0755));
+  if (code == 99) GTEST_SKIP() << "running as root and cannot run the save as nobody";
+  EXPECT_EQ(code, -1) << "the save stopped with this code";
+  EXPECT_EQ(d.dir.Read("KALDREON.SCO"), table);
+  EXPECT_EQ(FileCount(d.dir.path()), 1u);
 }
 
 TEST_F(HighScoresTest, AMissingFileStopsTheProgram) {

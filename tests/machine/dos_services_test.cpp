@@ -1,6 +1,9 @@
 #include "machine/dos_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -137,24 +140,31 @@ TEST_F(FilesTest, ReadLineKeepsDosLineRules) {
   EXPECT_EQ(err.str(), "") << "reading past the end of a text file is no error";
 }
 
-TEST_F(FilesTest, WriteLineEndsWithCrLfAndReplaceFileSwapsInOneStep) {
+std::size_t FileCount(const test::TempDir& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir.path()), {}));
+}
+
+TEST_F(FilesTest, WriteLineEndsWithCrLfAndCreateTextReplacesAnExistingFileInOneStep) {
   dir.Write("kaldreon.sco", "old\r\n");
   TextFile f;
-  m.CreateText(f, "KALDREON.TMP");
+  m.CreateText(f, "KALDREON.SCO");  // matched in either case
   m.WriteLine(f, "Ada");
   m.WriteLine(f, "");
+  EXPECT_EQ(dir.Read("kaldreon.sco"), "old\r\n") << "the old content stands until the new is whole";
   m.WriteLine(f, "120");
   m.CloseText(f);
   EXPECT_EQ(f.slot, -1);
-  EXPECT_EQ(dir.Read("KALDREON.TMP"), "Ada\r\n\r\n120\r\n");
-  m.ReplaceFile("kaldreon.tmp", "KALDREON.SCO");  // matched in either case
-  EXPECT_FALSE(dir.Exists("KALDREON.TMP"));
   EXPECT_EQ(dir.Read("kaldreon.sco"), "Ada\r\n\r\n120\r\n");
+  EXPECT_EQ(FileCount(dir), 1u) << "replaced, not doubled, and no scratch file left";
 
-  m.CreateText(f, "kaldreon.SCO");  // an existing name in another case is emptied, not doubled
+  m.CreateText(f, "kaldreon.SCO");  // emptied
   m.CloseText(f);
   EXPECT_EQ(dir.Read("kaldreon.sco"), "");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  m.CreateText(f, "NEW.TXT");  // made
+  m.WriteLine(f, "x");
+  m.CloseText(f);
+  EXPECT_EQ(dir.Read("NEW.TXT"), "x\r\n");
+  EXPECT_EQ(FileCount(dir), 2u);
 }
 
 TEST_F(FilesTest, ByteFilesReadSeekAndStopAtTheEnd) {
@@ -178,7 +188,14 @@ void CountStop(void* n) {
 
 TEST_F(FilesTest, EveryFailureStopsWithItsCodeAndPlace) {
   dir.Write("short.dat", "x");
+  dir.Write("OLD.TXT", "old\r\n");
+  dir.Write("KEPT.TXT", "kept\r\n");
+  std::filesystem::permissions(dir.path() / "KEPT.TXT", std::filesystem::perms(0444));
   std::filesystem::create_directory(dir.path() / "FOLDER");
+  ASSERT_EQ(mkfifo((dir.path() / "PIPE").c_str(), 0644), 0);
+  const int pipeEnd = open((dir.path() / "PIPE").c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(pipeEnd, 0);
+  std::filesystem::create_symlink("/dev/null", dir.path() / "NULL.SPR");
   int stops = 0;
   m.SetStopHandler(Handler{CountStop, &stops});
   TextFile t;
@@ -199,6 +216,15 @@ TEST_F(FilesTest, EveryFailureStopsWithItsCodeAndPlace) {
        "Runtime error 003 at CreateText x/KALDREON.SCO.\n"},
       {"a directory is no file", [&] { m.OpenText(t, "folder"); }, 5,
        "Runtime error 005 at OpenText folder.\n"},
+      // A FIFO never blocks the open (its other end is held open here, so that it could not
+      // block the test either), and a device is no file.
+      {"reading a FIFO", [&] { m.OpenText(t, "pipe"); }, 5, "Runtime error 005 at OpenText pipe.\n"},
+      {"writing a FIFO", [&] { m.CreateText(t, "PIPE"); }, 5, "Runtime error 005 at CreateText PIPE.\n"},
+      {"reading a device", [&] { m.OpenBytes(b, "NULL.SPR"); }, 5,
+       "Runtime error 005 at OpenBytes NULL.SPR.\n"},
+      // Read-only is the file's mode, whoever runs the program.
+      {"a read-only file is not replaced", [&] { m.CreateText(t, "KEPT.TXT"); }, 5,
+       "Runtime error 005 at CreateText KEPT.TXT.\n"},
       {"read past the end",
        [&] {
          m.OpenBytes(b, "SHORT.DAT");
@@ -214,8 +240,14 @@ TEST_F(FilesTest, EveryFailureStopsWithItsCodeAndPlace) {
          m.WriteLine(t, "");
        },
        101, "Runtime error 101 at WriteLine KALDREON.SCO.\n"},
-      {"replacing a missing file", [&] { m.ReplaceFile("KALDREON.TMP", "KALDREON.SCO"); }, 2,
-       "Runtime error 002 at ReplaceFile KALDREON.TMP.\n"},
+      {"disk full over an existing file",
+       [&] {
+         m.SetDiskFree(10);
+         m.CreateText(t, "OLD.TXT");
+         m.WriteLine(t, "12345678");
+         m.WriteLine(t, "");
+       },
+       101, "Runtime error 101 at WriteLine OLD.TXT.\n"},
   };
   int expectedStops = 0;
   for (const auto& c : cases) {
@@ -228,7 +260,38 @@ TEST_F(FilesTest, EveryFailureStopsWithItsCodeAndPlace) {
     b = ByteFile{};
     m.SetDiskFree(std::nullopt);
   }
+  close(pipeEnd);
   EXPECT_EQ(dir.Read("KALDREON.SCO"), "12345678\r\n") << "the failed write left nothing behind";
+  EXPECT_EQ(dir.Read("OLD.TXT"), "old\r\n") << "a failed replacement leaves the old file";
+  EXPECT_EQ(dir.Read("KEPT.TXT"), "kept\r\n");
+  EXPECT_FALSE(dir.Exists("OLD.$$$")) << "nor a scratch file";
+  EXPECT_FALSE(dir.Exists("KEPT.$$$"));
+}
+
+void Leave(void* m) {
+  static_cast<Machine*>(m)->ExitProgram(0);
+}
+
+// The window's close (or a signal) never ends the program while a file is being written: it
+// waits for the file to be closed and comes at the next call. A file being read holds nothing.
+TEST_F(FilesTest, ACloseWaitsUntilTheFileBeingWrittenIsClosed) {
+  m.SetCloseHandler(Handler{Leave, &m});
+  dir.Write("T.TXT", "old\r\n");
+  TextFile f;
+  m.CreateText(f, "T.TXT");
+  m.WriteLine(f, "new");
+  m.HostClose();
+  EXPECT_EQ(StopCode([&] {
+              m.WriteLine(f, "line");
+              m.CloseText(f);
+            }),
+            -1);
+  EXPECT_EQ(dir.Read("T.TXT"), "new\r\nline\r\n");
+  EXPECT_EQ(StopCode([&] { m.GetVector(kTickVector); }), 0) << "the close comes at the next call";
+
+  m.OpenText(f, "T.TXT");
+  m.HostClose();
+  EXPECT_EQ(StopCode([&] { m.KeyWaiting(); }), 0);
 }
 
 // The report comes after the game's clean-up and the machine's own (window, audio, mouse).

@@ -39,6 +39,15 @@ TEST(InputScript, ALineThatDoesNotParseIsNamed) {
       {"at 10 shot\n", 1, "shot needs a file name"},
       {"at 10 end now\n", 1, "unexpected 'now' at the end of the line"},
       {"at 10 key A tap twice\n", 1, "unexpected 'twice' at the end of the line"},
+      // No time past 24 hours of machine time: none that wraps, none that idles for years.
+      {"at 10 end\nat 86400001 end\n", 2, "time 86400001 is past the limit of 24 hours (86400000 ms)"},
+      {"at 18446744073709552 end\n", 1, "time 18446744073709552 is past the limit of 24 hours (86400000 ms)"},
+      {"at 100000000000 end\n", 1, "time 100000000000 is past the limit of 24 hours (86400000 ms)"},
+      {"at 5 end\n+18446744073709551615 end\n", 2,
+       "time 5 +18446744073709551615 is past the limit of 24 hours (86400000 ms)"},
+      {"at 86400000 end\n+1 end\n", 2, "time 86400000 +1 is past the limit of 24 hours (86400000 ms)"},
+      {"at 86399990 key A tap\n", 1, "time 86400040 is past the limit of 24 hours (86400000 ms)"},
+      {"at 86399960 type ab\n", 1, "time 86400010 is past the limit of 24 hours (86400000 ms)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);

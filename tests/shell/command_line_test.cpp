@@ -18,8 +18,9 @@ struct ProgramRun {
   std::string output;  // standard output and error together
 };
 
-ProgramRun Kaldreon(const std::string& args) {
-  const std::string command = std::string(KALDREON_BINARY_DIR) + "/kaldreon " + args + " 2>&1";
+// `shell` goes before the program on the shell's command line (a directory to run in, a limit).
+ProgramRun Kaldreon(const std::string& args, const std::string& shell = "") {
+  const std::string command = shell + std::string(KALDREON_BINARY_DIR) + "/kaldreon " + args + " 2>&1";
   ProgramRun r{-1, {}};
   FILE* p = popen(command.c_str(), "r");
   if (!p) return r;
@@ -42,6 +43,7 @@ class CommandLine : public ::testing::Test {
 
 TEST_F(CommandLine, AWrongOptionOrValueStopsWithStatus64) {
   dir.Write("bad.txt", "# fine\nat 100 key A tap\nat 50 end\n");
+  dir.Write("far.txt", "at 5 end\n+18446744073709551615 end\n");  // would wrap to 4 ms
   const struct {
     std::string args;
     const char* says;
@@ -56,6 +58,8 @@ TEST_F(CommandLine, AWrongOptionOrValueStopsWithStatus64) {
       {"--headless extra", "extra"},
       {"--headless --script " + (dir.path() / "bad.txt").string(),
        "line 3: time 50 is before the previous line's 100"},
+      {"--seed ''", "--seed"},
+      {"--headless --script " + (dir.path() / "far.txt").string(), "line 2: time 5 +18446744073709551615"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -110,6 +114,99 @@ TEST_F(CommandLine, AScriptedHeadlessRunRepeatsByteForByte) {
   EXPECT_TRUE(pictures[0] == pictures[1]);
   EXPECT_GT(sounds[0].size(), 44u + 48000u * 2 * 10);
   EXPECT_TRUE(sounds[0] == sounds[1]);
+}
+
+// A copy of the shipped game whose table holds ten scores of 0, and a script that plays a game
+// that scores, enters the name ADA and saves it, then leaves the program from the title.
+class SavingRun : public CommandLine {
+ protected:
+  void SetUp() override {
+    CommandLine::SetUp();
+    if (IsSkipped()) return;
+    const std::filesystem::path data = std::filesystem::path(KALDREON_SOURCE_DIR) / "data";
+    if (!std::filesystem::exists(data / "KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+    std::filesystem::create_directory(dir.path() / "data");
+    for (const auto& f : std::filesystem::directory_iterator(data))
+      std::filesystem::copy_file(f.path(), dir.path() / "data" / f.path().filename());
+    for (int k = 1; k <= 10; ++k) table += "NOBODY" + std::string(24, ' ') + "     1\r\n0\r\n";
+    dir.Write("data/KALDREON.SCO", table);
+    std::string script = "at 300 key Space tap\n+700 key Space tap\n+700 key Space tap\n";
+    for (int i = 0; i < 60; ++i)
+      script += "+100 mouse move " + std::string((i / 10) % 2 ? "-6" : "6") +
+                " 0\n+50 mouse left down\n+50 mouse left up\n";
+    script +=
+        "+100 key Esc tap\n+2500 key Space tap\n+500 type ada\n+500 key Enter tap\n+1500 key Space tap\n"
+        "+1000 key Esc tap\n";
+    dir.Write("save.txt", script);
+  }
+  // The run from the test's directory, under a file-size limit in the shell's blocks.
+  ProgramRun Run(const std::string& args, const std::string& fileSizeLimit = "unlimited") {
+    return Kaldreon(args, "cd " + dir.path().string() + " && ulimit -f " + fileSizeLimit + " && ");
+  }
+  std::string Args() const { return "--headless --seed 3 --data data --script save.txt"; }
+  std::string table;
+};
+
+TEST_F(SavingRun, TheScriptEntersAndSavesTheName) {
+  const ProgramRun r = Run(Args());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output, "So long and thanx for fightin' this fish.\n\n");
+  EXPECT_EQ(dir.Read("data/KALDREON.SCO").rfind("ADA   ", 0), 0u);
+}
+
+// Past a file-size limit the save's write fails and is reported (error 101, the table named); the
+// kernel's SIGXFSZ does not kill the program without a word. The old table stays.
+TEST_F(SavingRun, AFileSizeLimitDuringTheSaveIsRuntimeError101) {
+  const ProgramRun r = Run(Args(), "0");
+  EXPECT_EQ(r.code, 101) << r.output;
+  EXPECT_EQ(r.output, "Runtime error 101 at WriteLine KALDREON.SCO.\n");
+  EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
+  EXPECT_FALSE(dir.Exists("data/KALDREON.$$$"));
+}
+
+// A capture that cannot be written: a scripted shot or the recording ends the run with a message
+// and status 73, and leaves no empty or short file behind; F12 says so and the run plays on.
+TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
+  dir.Write("shot.txt", "at 1000 shot shot.png\n+500 end\n");
+  dir.Write("f12.txt", "at 1000 key F12 tap\n+500 shot after.png\n+500 end\n");
+  dir.Write("missing.txt", "at 1000 shot nowhere/shot.png\n+500 end\n");
+  dir.Write("end.txt", "at 1500 end\n");
+  const std::string wav = " --wav run.wav";
+  const struct {
+    const char* what;
+    std::string args, limit;
+    int code;
+    std::string says, notLeft;
+  } cases[] = {
+      {"a shot past the file-size limit", "--headless --data data --script shot.txt", "0", 73,
+       "kaldreon: could not write shot.png\n", "shot.png"},
+      {"a shot into a directory that is not there", "--headless --data data --script missing.txt",
+       "unlimited", 73, "kaldreon: could not write nowhere/shot.png\n", "nowhere"},
+      {"the recording after a save that failed: the first failure stands", Args() + wav, "0", 101,
+       "Runtime error 101 at WriteLine KALDREON.SCO.\nkaldreon: could not write run.wav\n", "run.wav"},
+      {"the recording of a good run past the file-size limit",
+       "--headless --data data --script end.txt" + wav, "0", 73, "kaldreon: could not write run.wav\n",
+       "run.wav"},
+      {"the recording into a directory that is not there", Args() + " --wav nowhere/run.wav", "unlimited", 73,
+       "kaldreon: cannot write nowhere/run.wav\n", "nowhere"},
+      {"F12 past the file-size limit plays on", "--headless --data data --script f12.txt", "0", 73,
+       "kaldreon: could not write kaldreon-001.png\nkaldreon: could not write after.png\n",
+       "kaldreon-001.png"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ProgramRun r = Run(c.args, c.limit);
+    EXPECT_EQ(r.code, c.code);
+    EXPECT_EQ(r.output, c.says);
+    EXPECT_FALSE(dir.Exists(c.notLeft));
+    EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
+  }
+  // Where the captures can be written, the same runs end well.
+  EXPECT_EQ(Run("--headless --data data --script f12.txt").code, 0);
+  EXPECT_GT(dir.Read("kaldreon-001.png").size(), 100u);
+  EXPECT_GT(dir.Read("after.png").size(), 100u);
+  EXPECT_EQ(Run(Args() + wav).code, 0);
+  EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <vector>
 
 #include "gfx/display.h"
 #include "machine/headless/headless_machine.h"
@@ -191,6 +192,74 @@ TEST_F(ProgramTest, ClosingTheWindowDuringPlayIsQuit) {
             0);
   EXPECT_EQ(out.str(), kFarewell);
   EXPECT_EQ(Files(), before);
+}
+
+// A host that asks for the close at its n-th poll (0: never). Until the table is saved, after
+// `watchFromUs` it notes the polls that find the save under way: a file in the game directory
+// that was not there before the run.
+class CloseAtPoll : public HeadlessMachine {
+ public:
+  CloseAtPoll(const MachineOptions& o, uint64_t closeAt, uint64_t watchFromUs, std::size_t files)
+      : HeadlessMachine(o), closeAt_(closeAt), watchFromUs_(watchFromUs), files_(files) {}
+  std::vector<uint64_t> savingPolls;
+
+ protected:
+  void PollHost() override {
+    if (++polls_ == closeAt_) HostClose();
+    if (closeAt_ != 0 || NowUs() < watchFromUs_ || saved_) return;
+    const auto n =
+        static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(Options().dataDir), {}));
+    if (n > files_) savingPolls.push_back(polls_);
+    saved_ = n == files_ && !savingPolls.empty();
+  }
+
+ private:
+  uint64_t polls_ = 0, closeAt_, watchFromUs_;
+  std::size_t files_;
+  bool saved_ = false;
+};
+
+// The window's close (or SIGTERM, SIGINT) arriving at any point while the table is being written
+// waits for the save: the name the player confirmed is in the table, no scratch file is left,
+// and then the program quits as it always does.
+TEST_F(ProgramTest, ACloseDuringTheSaveWaitsForTheTableThenQuits) {
+  std::string empty;
+  for (int k = 1; k <= 10; ++k) empty += "NOBODY" + std::string(24, ' ') + "     1\r\n0\r\n";
+  dir.Write("KALDREON.SCO", empty);
+  before = Files();
+  // Skip the intro, start a game, fire while sweeping the field for 12 s, give up, leave the
+  // game-over page, type a name; Enter at 19.1 s saves it.
+  std::string script = "at 300 key Space tap\n+700 key Space tap\n+700 key Space tap\n";
+  for (int i = 0; i < 60; ++i)
+    script += "+100 mouse move " + std::string((i / 10) % 2 ? "-6" : "6") +
+              " 0\n+50 mouse left down\n+50 mouse left up\n";
+  script +=
+      "+100 key Esc tap\n+2500 key Space tap\n+500 type ada\nat 19100 key Enter tap\n+1500 key Space tap\n"
+      "+1000 key Esc tap\n";
+  constexpr uint64_t kEnterUs = 19'100'000;
+
+  std::string saved;
+  std::vector<uint64_t> polls;
+  {
+    CloseAtPoll m(Options(), 0, kEnterUs, before.size());
+    EXPECT_EQ(Run(m, script), 0);
+    saved = Files()["KALDREON.SCO"];
+    ASSERT_EQ(saved.rfind("ADA" + std::string(27, ' ') + "     1\r\n", 0), 0u) << "the game was entered";
+    polls = m.savingPolls;
+  }
+  ASSERT_GE(polls.size(), 20u) << "a poll at every line written";
+  for (const uint64_t poll : polls) {
+    SCOPED_TRACE("close at poll " + std::to_string(poll));
+    for (const auto& [name, bytes] : before) dir.Write(name, bytes);
+    out.str("");
+    CloseAtPoll m(Options(), poll, 0, 0);
+    EXPECT_EQ(Run(m, script), 0);
+    EXPECT_EQ(out.str(), kFarewell);
+    EXPECT_LT(m.NowUs(), kEnterUs + 1'000'000) << "the close ended the run, not the script";
+    std::map<std::string, std::string> after = before;
+    after["KALDREON.SCO"] = saved;
+    EXPECT_EQ(Files(), after);
+  }
 }
 
 // A missing file stops the run where it is read, without Quit: no farewell, the DOS code as the
