@@ -6,6 +6,10 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev)
 if [ "${1:-}" = "--tests" ]; then
   packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format)
+  # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+  packages+=(clang libclang-rt-14-dev)
+  # The real-window test and tools/measure: an X server of its own, real X input, pictures of it.
+  packages+=(xvfb xdotool x11-apps libx11-dev libxtst-dev)
 fi
 missing=()
 for p in "${packages[@]}"; do
