@@ -26,14 +26,14 @@ HOLD_S = 0.05  # three frames at 60 per second
 NAME = "window bot"  # typed on the title too, where its first letter starts a game: no P or S
 
 
-def start_xvfb():
+def start_xvfb(screen="1024x768x24"):
     """Xvfb on a free display: (process, display) or (None, why not)."""
     if not shutil.which("Xvfb"):
         return None, "Xvfb is not installed (scripts/setup.sh --tests installs it)"
     if not shutil.which("xdotool"):
         return None, "xdotool is not installed (scripts/setup.sh --tests installs it)"
     r, w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(w), "-screen", "0", screen, "-nolisten", "tcp"],
                             pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     os.close(w)
     number = b""
