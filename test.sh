@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layering and format checks, a normal build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
-# then the shipped content through the checker.
+# the shipped content through the checker; then the proofs from outside: every fuzz target for
+# a bounded time, a short soak of whole games, the file-fault table and the real window.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -20,4 +21,9 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 build/kaldreon-check data
+
+scripts/fuzz.sh 20
+scripts/soak.py --games 30 --chain 30
+scripts/file_faults.py
+scripts/window_test.py
 echo "All tests passed."

@@ -60,14 +60,23 @@ def save_script():
 
 
 class Row:
-    def __init__(self, name, script, setup, status, report=None, table="same", fault=None, needs=()):
+    """`script`: "tour", "save", or a function of the game directory giving the script's text;
+    `status`: a status, a tuple of them, or "failure" for any but 0 and 124; `args`: more of the
+    command line, "{data}" standing for the game directory."""
+
+    def __init__(self, name, script, setup, status, report=None, table="same", fault=None, needs=(), args=()):
         self.name, self.script, self.setup = name, script, setup
         self.status, self.report, self.table, self.fault, self.needs = status, report, table, fault, needs
+        self.args = args
 
 
 def report_line(code, op, name):
-    """The report as a pattern; None for the operation: any."""
-    return re.escape(f"Runtime error {code:03d} at ") + (re.escape(op) if op else r"\w+") + re.escape(f" {name}.")
+    """The report; an operation of None stands for any ("*")."""
+    return f"Runtime error {code:03d} at {op or '*'} {name}."
+
+
+def reported(expected, err):
+    return re.search(re.escape(expected).replace(r"\*", r"\w+"), err) is not None
 
 
 def rows():
@@ -140,6 +149,12 @@ def rows():
         # Fault 3: past a file-size limit the kernel's SIGXFSZ kills the save (status 153) with no
         # report; ignored, the write fails and gives the run-time error 101.
         Row("file-size limit during the save", "save", "fsize", 101, "Runtime error 101 at ", fault=3),
+        # Fault 5: a scripted capture that cannot be written must end the run with a message and a
+        # status that is not 0; today the run goes on and ends with 0.
+        Row("--wav into a directory that does not exist", "tour", None, "failure", "nowhere/run.wav", fault=5,
+            args=("--wav", "{data}/nowhere/run.wav")),
+        Row("shot onto a full disk", lambda d: f"at 1000 shot {d}/shot.png\n+100 end\n", "full", "failure",
+            "shot.png", fault=5, needs=("tmpfs",)),
     ]
     return out
 
@@ -185,7 +200,13 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         row.setup(data)
     # The table as the run finds it (the harness reads what the game may not).
     before = open(sco, "rb").read() if os.path.isfile(sco) else None
-    cmd = [binary, "--headless", "--seed", "3", "--script", scripts[row.script], "--data", data]
+    script = scripts.get(row.script) if isinstance(row.script, str) else os.path.join(case, "script.txt")
+    if not isinstance(row.script, str):
+        with open(script, "w") as f:
+            f.write(row.script(data))
+        os.chmod(script, 0o644)
+    cmd = [binary, "--headless", "--seed", "3", "--script", script, "--data", data]
+    cmd += [a.replace("{data}", data) for a in row.args]
     if as_nobody:
         subprocess.run(["chown", "-R", "-h", f"{NOBODY}:{NOBODY}", case], check=True)
         cmd = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + cmd
@@ -208,11 +229,15 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     after = open(sco, "rb").read() if os.path.isfile(sco) else None
     survived = after == before
     problems = []
-    expected = row.status if isinstance(row.status, tuple) else (row.status,)
-    if status not in expected:
-        problems.append(f"status {status_text}, expected {' or '.join(map(str, expected))}")
+    if row.status == "failure":
+        if status in (None, 0, 124):
+            problems.append(f"status {status_text}, expected a failure")
+    else:
+        expected = row.status if isinstance(row.status, tuple) else (row.status,)
+        if status not in expected:
+            problems.append(f"status {status_text}, expected {' or '.join(map(str, expected))}")
     report = err.strip().splitlines()[-1] if err.strip() else ""
-    if row.report and not re.search(row.report, err):
+    if row.report and not reported(row.report, err):
         problems.append(f"report {report!r}, expected {row.report!r}")
     if status == 0 and out != FAREWELL:
         problems.append(f"standard output {out!r}")

@@ -20,9 +20,11 @@ mkdir -p build-fuzz/artifacts build-fuzz/logs
 pids=()
 for t in "${targets[@]}"; do
   mkdir -p "build-fuzz/corpus/$t"
+  dict=()
+  [ -f "tests/fuzz/$t.dict" ] && dict=(-dict="$root/tests/fuzz/$t.dict")
   # Absolute paths: the input-script target runs in its scratch directory.
   "build-fuzz/tests/fuzz/${t}_fuzz" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
-    -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$t-" \
+    -print_final_stats=1 -artifact_prefix="$root/build-fuzz/artifacts/$t-" "${dict[@]}" \
     "$root/build-fuzz/corpus/$t" "$root/tests/fuzz/corpus/$t" >"build-fuzz/logs/$t.log" 2>&1 &
   pids+=($!)
 done
