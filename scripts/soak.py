@@ -9,10 +9,11 @@ Every run must end with status 0 and the farewell, or 124 when the bot's open-lo
 astray (a game lost before the bot gave it up); no sanitizer report; the table well formed after
 every game: 20 CR LF lines of names and scores, the scores in order, no scratch file left.
 
-Then one long run plays many games in a row in one process, each game's start marked by a
-screenshot the bot watches for, and checks that resident memory is flat from the 10th game on.
+Then one long run plays many games in a row in one process, every 5th game's start marked by a
+screenshot the bot watches for (few, as each is an allocation the game itself never makes), with the same checks, on the sanitizer build and again on the
+normal build, whose resident memory must be flat from the 10th game on.
 
-  scripts/soak.py [--games N] [--chain M] [--binary PATH] [--seed S] [--jobs J]
+  scripts/soak.py [--games N] [--chain M] [--binary PATH] [--memory-binary PATH] [--seed S] [--jobs J]
 """
 
 import argparse
@@ -133,8 +134,9 @@ def rss_kb(pid):
     return None
 
 
-def chained_run(binary, games, seed, work):
+def chained_run(binary, games, seed, work, mark_every=1):
     """Many games in one process; resident memory at the start of each."""
+    work = tempfile.mkdtemp(dir=work)
     data_dir = os.path.join(work, "chain-data")
     shutil.copytree(os.path.join(ROOT, "data"), data_dir)
     with open(os.path.join(data_dir, "KALDREON.SCO"), "wb") as f:
@@ -144,7 +146,8 @@ def chained_run(binary, games, seed, work):
     rng = random.Random(seed)
     steps = bot.boot() + bot.start_game()
     for k in range(games):
-        steps.append((0, f"shot {marks}/{k:05d}.png"))
+        if k % mark_every == 0:
+            steps.append((0, f"shot {marks}/{k:05d}.png"))
         # Short games: a bot that lost all its lives before it gives up would go astray.
         steps += bot.sensible_play(rng, rng.randint(3000, 9000)) if k % 2 == 0 else \
             bot.random_play(rng, rng.randint(3000, 9000))
@@ -160,16 +163,17 @@ def chained_run(binary, games, seed, work):
     env["ASAN_OPTIONS"] += ":quarantine_size_mb=4"
     p = subprocess.Popen([binary, "--headless", "--seed", str(seed), "--script", script, "--data", data_dir],
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    expected = sorted(set(range(0, games, mark_every)) | {games})
     rss, problems, seen = {}, [], 0
     while True:
         done = p.poll() is not None
-        while os.path.exists(os.path.join(marks, f"{seen:05d}.png")):
+        while seen < len(expected) and os.path.exists(os.path.join(marks, f"{expected[seen]:05d}.png")):
             value = rss_kb(p.pid)
             if value is not None:
-                rss[seen] = value
+                rss[expected[seen]] = value
             bad = table_problem(data_dir)
             if bad:
-                problems.append(f"before game {seen + 1}: {bad}")
+                problems.append(f"before game {expected[seen] + 1}: {bad}")
             seen += 1
         if done:
             break
@@ -179,8 +183,8 @@ def chained_run(binary, games, seed, work):
         problems.append("sanitizer report:\n" + err[-3000:])
     if p.returncode != 0 or out != FAREWELL:
         problems.append(f"status {p.returncode}, output {out!r}: {err[-800:]}")
-    if seen < games + 1:
-        problems.append(f"only {seen - 1} of {games} games were played (the bot went astray)")
+    if seen < len(expected):
+        problems.append(f"only about {expected[max(0, seen - 1)]} of {games} games were played (the bot went astray)")
     return rss, problems
 
 
@@ -189,8 +193,12 @@ def main():
     ap.add_argument("--games", type=int, default=30)
     ap.add_argument("--chain", type=int, default=30, help="games in the one long run (0: none)")
     ap.add_argument("--binary", default=os.path.join(ROOT, "build-sanitize", "kaldreon"))
+    ap.add_argument("--memory-binary", default=os.path.join(ROOT, "build", "kaldreon"),
+                    help="the build whose memory over the long run must stay flat")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    ap.add_argument("--curve", type=int, default=0, help="print the long run's memory every N games")
+    ap.add_argument("--mark-every", type=int, default=5, help="games between the long run's markers")
     args = ap.parse_args()
     start = time.time()
     failures = 0
@@ -227,20 +235,32 @@ def main():
               + f"; {entered} names entered in the table")
 
         if args.chain > 0:
-            rss, problems = chained_run(args.binary, args.chain, args.seed, work)
-            if len(rss) > 10:
-                base = rss[min(10, max(rss))]
+            # The same long run twice: on the sanitizer build for its reports, and on the normal
+            # build for its memory. The sanitizer's allocator keeps growing a little with every
+            # game (it does so with its quarantine off, too) where the game's own heap does not, so
+            # only the normal build's figures are held to be flat.
+            runs = [("sanitizer build", args.binary, False)]
+            if os.path.exists(args.memory_binary):
+                runs.append(("normal build", args.memory_binary, True))
+            else:
+                print(f"soak: no {args.memory_binary}: the memory of the long run is not judged")
+            for label, binary, judged in runs:
+                rss, problems = chained_run(binary, args.chain, args.seed, work, args.mark_every)
                 later = [v for k, v in rss.items() if k >= 10]
-                growth = max(later) - base
-                first = rss[min(rss)]
-                print(f"soak: one run of {args.chain} games: resident memory {first} kB at the first game, "
-                      f"{base} kB at the 10th, at most {max(later)} kB after it (+{growth} kB), "
-                      f"{rss[max(rss)]} kB at the end")
-                if growth > RSS_SLACK_KB:
-                    problems.append(f"resident memory grew by {growth} kB from the 10th game on")
-            for p in problems:
-                print("soak: long run FAILED: " + p)
-            failures += bool(problems)
+                if later:
+                    base = rss[min(k for k in rss if k >= 10)]
+                    growth = max(later) - base
+                    print(f"soak: one run of {args.chain} games on the {label}: resident memory "
+                          f"{rss[min(rss)]} kB at the first game, {base} kB at the 10th, "
+                          f"{min(later)}..{max(later)} kB after it, {rss[max(rss)]} kB at the end")
+                    if args.curve:
+                        print("soak:   by game: " + ", ".join(
+                            f"{k}: {rss[k]}" for k in sorted(rss) if k % args.curve == 0 or k == max(rss)))
+                    if judged and growth > RSS_SLACK_KB:
+                        problems.append(f"resident memory grew by {growth} kB from the 10th game on")
+                for p in problems:
+                    print(f"soak: long run on the {label} FAILED: " + p)
+                failures += bool(problems)
     print(f"soak: {'passed' if failures == 0 else 'FAILED'} in {time.time() - start:.0f} s")
     return 1 if failures else 0
 
