@@ -159,12 +159,24 @@ def rows():
     return out
 
 
-def unprivileged_ok():
+def unprivileged_ok(binary):
+    """Whether nobody can run the program where it lies."""
     try:
-        return subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "true"],
-                              timeout=10).returncode == 0
+        return subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", binary,
+                               "--version"], capture_output=True, timeout=10).returncode == 0
     except (OSError, subprocess.TimeoutExpired):
         return False
+
+
+def read_table(path):
+    """The table's bytes, or None where there is no regular file to read."""
+    if not os.path.isfile(path):  # a FIFO would block the harness as it blocks the game
+        return None
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 def run_row(row, binary, scripts, work, as_nobody, can_mount):
@@ -199,7 +211,7 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     if callable(row.setup):
         row.setup(data)
     # The table as the run finds it (the harness reads what the game may not).
-    before = open(sco, "rb").read() if os.path.isfile(sco) else None
+    before = read_table(sco)
     script = scripts.get(row.script) if isinstance(row.script, str) else os.path.join(case, "script.txt")
     if not isinstance(row.script, str):
         with open(script, "w") as f:
@@ -226,7 +238,7 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         out, err = p.communicate()
         status, status_text = None, f"blocked ({TIMEOUT_S} s, killed)"
     os.chmod(data, 0o755)
-    after = open(sco, "rb").read() if os.path.isfile(sco) else None
+    after = read_table(sco)
     survived = after == before
     problems = []
     if row.status == "failure":
@@ -277,7 +289,7 @@ def main():
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "kaldreon"))
     args = ap.parse_args()
     root = os.geteuid() == 0
-    as_nobody = root and unprivileged_ok()
+    as_nobody = root and unprivileged_ok(args.binary)
     can_mount = False
     with tempfile.TemporaryDirectory(prefix="kaldreon-faults-") as work:
         os.chmod(work, 0o755)
