@@ -9,11 +9,13 @@ Every run must end with status 0 and the farewell, or 124 when the bot's open-lo
 astray (a game lost before the bot gave it up); no sanitizer report; the table well formed after
 every game: 20 CR LF lines of names and scores, the scores in order, no scratch file left.
 
-Then one long run plays many games in a row in one process, every 5th game's start marked by a
-screenshot the bot watches for (few, as each is an allocation the game itself never makes), with the same checks, on the sanitizer build and again on the
-normal build, whose resident memory must be flat from the 10th game on.
+Then one long run plays many games in a row in one process (kaldreon-soak-run: the headless run
+without the speaker log that the headless program keeps for its recording), every 5th game's
+start marked by a screenshot the bot watches for (few: each is an allocation the game itself never
+makes), with the same checks, on the sanitizer build and again on the normal build, whose resident
+memory must be flat from the 10th game on.
 
-  scripts/soak.py [--games N] [--chain M] [--binary PATH] [--memory-binary PATH] [--seed S] [--jobs J]
+  scripts/soak.py [--games N] [--chain M] [--seed S] [--jobs J] [--curve K]
 """
 
 import argparse
@@ -158,11 +160,8 @@ def chained_run(binary, games, seed, work, mark_every=1):
     with open(script, "w") as f:
         f.write(bot.render(steps))
     env = {**os.environ, **SANITIZER_ENV}
-    # The sanitizer's quarantine of freed memory (every screenshot frees its buffers) would grow
-    # to 256 MB and hide the game's own memory; keep it small.
-    env["ASAN_OPTIONS"] += ":quarantine_size_mb=4"
-    p = subprocess.Popen([binary, "--headless", "--seed", str(seed), "--script", script, "--data", data_dir],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+    p = subprocess.Popen([binary, str(seed), script, data_dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                         text=True, env=env)
     expected = sorted(set(range(0, games, mark_every)) | {games})
     rss, problems, seen = {}, [], 0
     while True:
@@ -193,8 +192,10 @@ def main():
     ap.add_argument("--games", type=int, default=30)
     ap.add_argument("--chain", type=int, default=30, help="games in the one long run (0: none)")
     ap.add_argument("--binary", default=os.path.join(ROOT, "build-sanitize", "kaldreon"))
-    ap.add_argument("--memory-binary", default=os.path.join(ROOT, "build", "kaldreon"),
-                    help="the build whose memory over the long run must stay flat")
+    ap.add_argument("--chain-binary", default=os.path.join(ROOT, "build-sanitize", "kaldreon-soak-run"),
+                    help="the long run on the sanitizer build")
+    ap.add_argument("--memory-binary", default=os.path.join(ROOT, "build", "kaldreon-soak-run"),
+                    help="the long run on the normal build")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--curve", type=int, default=0, help="print the long run's memory every N games")
@@ -235,16 +236,17 @@ def main():
               + f"; {entered} names entered in the table")
 
         if args.chain > 0:
-            # The same long run twice: on the sanitizer build for its reports, and on the normal
-            # build for its memory. The sanitizer's allocator keeps growing a little with every
-            # game (it does so with its quarantine off, too) where the game's own heap does not, so
-            # only the normal build's figures are held to be flat.
-            runs = [("sanitizer build", args.binary, False)]
-            if os.path.exists(args.memory_binary):
-                runs.append(("normal build", args.memory_binary, True))
-            else:
-                print(f"soak: no {args.memory_binary}: the memory of the long run is not judged")
-            for label, binary, judged in runs:
+            # The long run goes through kaldreon-soak-run, the program's headless run without the
+            # log of every speaker change that the headless program keeps for its recording (it
+            # grows with the play; the windowed game keeps none): on the sanitizer build for its
+            # reports, and on the normal build for its memory. The sanitizer holds freed memory in
+            # its quarantine (up to 256 MB), so its figures are shown and not judged.
+            for label, binary, judged in (("sanitizer build", args.chain_binary, False),
+                                          ("normal build", args.memory_binary, True)):
+                if not os.path.exists(binary):
+                    print(f"soak: long run FAILED: no {binary}")
+                    failures += 1
+                    continue
                 rss, problems = chained_run(binary, args.chain, args.seed, work, args.mark_every)
                 later = [v for k, v in rss.items() if k >= 10]
                 if later:
