@@ -9,7 +9,10 @@
 //       then "grab MS", what one picture of the window takes (the resolution of the times).
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 #include <algorithm>
 #include <chrono>
@@ -53,6 +56,46 @@ Window FindByName(Display* d, Window w, const char* name) {
   if (children) XFree(children);
   return found;
 }
+
+// Pictures of one window through shared memory (MIT-SHM), a few times faster than XGetImage (the
+// first-frame wait, before the window has its size, uses that).
+class Grabber {
+ public:
+  Grabber(Display* d, Window w) : d_(d), w_(w) {
+    XWindowAttributes a{};
+    if (!XShmQueryExtension(d) || !XGetWindowAttributes(d, w, &a)) return;
+    img_ = XShmCreateImage(d, a.visual, static_cast<unsigned>(a.depth), ZPixmap, nullptr, &shm_,
+                           static_cast<unsigned>(a.width), static_cast<unsigned>(a.height));
+    if (!img_) return;
+    shm_.shmid =
+        shmget(IPC_PRIVATE, static_cast<std::size_t>(img_->bytes_per_line) * img_->height, IPC_CREAT | 0600);
+    shm_.shmaddr = img_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+    shm_.readOnly = False;
+    XShmAttach(d, &shm_);
+    XSync(d, False);
+    shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both sides let go
+  }
+  ~Grabber() {
+    if (!img_) return;
+    XShmDetach(d_, &shm_);
+    XDestroyImage(img_);
+    shmdt(shm_.shmaddr);
+  }
+  Grabber(const Grabber&) = delete;
+  Grabber& operator=(const Grabber&) = delete;
+
+  // The window's picture, or empty when it cannot be had.
+  std::vector<char> Grab() {
+    if (!img_ || !XShmGetImage(d_, w_, img_, 0, 0, AllPlanes)) return {};
+    return {img_->data, img_->data + static_cast<std::size_t>(img_->bytes_per_line) * img_->height};
+  }
+
+ private:
+  Display* d_;
+  Window w_;
+  XImage* img_ = nullptr;
+  XShmSegmentInfo shm_{};
+};
 
 // The window's picture, or empty when it cannot be had.
 std::vector<char> Grab(Display* d, Window w) {
@@ -118,6 +161,7 @@ int main(int argc, char** argv) {
     const KeyCode key = Code(d, argv[3]);
     const int count = std::atoi(argv[4]);
     const KeyCode prep = argc > 5 ? Code(d, argv[5]) : 0;
+    Grabber grabber(d, w);
     double grabbing = 0;
     int grabs = 0;
     for (int i = 0; i < count; ++i) {
@@ -127,10 +171,10 @@ int main(int argc, char** argv) {
         Key(d, prep, false);
       }
       // At rest: two pictures a tenth of a second apart are the same.
-      std::vector<char> before = Grab(d, w);
+      std::vector<char> before = grabber.Grab();
       for (int tries = 0; tries < 50; ++tries) {
         Sleep(0.1);
-        std::vector<char> again = Grab(d, w);
+        std::vector<char> again = grabber.Grab();
         if (again == before) break;
         before.swap(again);
       }
@@ -144,7 +188,7 @@ int main(int argc, char** argv) {
           released = true;
         }
         const double start = Now();
-        const bool changed = Grab(d, w) != before;
+        const bool changed = grabber.Grab() != before;
         grabbing += Now() - start;
         ++grabs;
         if (changed) {
