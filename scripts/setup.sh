@@ -8,7 +8,11 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev libinih-dev)
 web=(emscripten)
 case "${1:-}" in
-  --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format "${web[@]}" chromium) ;;
+  --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format "${web[@]}" chromium
+    # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
+    clang libclang-rt-14-dev
+    # The real-window test and tools/measure: an X server of its own, real X input, pictures of it.
+    xvfb xdotool x11-apps libx11-dev libxtst-dev) ;;
   --web) packages+=("${web[@]}") ;;
 esac
 # Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries npm itself):

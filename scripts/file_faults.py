@@ -1,0 +1,318 @@
+#!/usr/bin/python3
+"""File faults: the program run on a copy of data/ with one file broken the way a disk, a modder
+or a careless hand breaks it, one row of the table each. For every row it records the exit status,
+the report on standard error and whether the old table survived byte for byte, and checks them
+against what the game must do; any row that fails fails the run.
+
+When run as root the games run as the unprivileged user nobody (setpriv), so that permissions
+mean what they mean to a player; where that cannot be done the rows that rest on permissions are
+skipped with a message. The full disk is a small tmpfs, which needs root.
+
+  scripts/file_faults.py [--binary PATH] [--verbose]
+"""
+
+import argparse
+import concurrent.futures
+import os
+import random
+import re
+import shutil
+import signal
+import stat
+import subprocess
+import sys
+import tempfile
+import resource
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import kaldreon_bot as bot  # noqa: E402
+from soak import FAREWELL, empty_table, table_problem  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+NOBODY = 65534
+TIMEOUT_S = 5  # a run that blocks is killed after this; a healthy one takes well under a second
+
+# Every content file with the machine call that opens it.
+CONTENT = [("KALDREON.DAT", "OpenText")] + [(f"KALDREON.LV{n}", "OpenText") for n in range(1, 9)] + [
+    ("KALDREON.TXT", "OpenText"), ("KALDREON.SCO", "OpenText"), ("kaldreon.spr", "OpenBytes")]
+TEXT_FILES = {name for name, _ in CONTENT if name != "kaldreon.spr"}
+
+
+def tour_script():
+    """Reads every content file: the instructions, a game given up, then cheat mode through all
+    eight levels to the ending (cheat games are never entered in the table), Esc on the title."""
+    steps = bot.boot() + [(600, "key I tap")] + [(500, "key Space tap")] * 3
+    steps += [(700, "key Space tap"), (500, "key Esc tap"), (2500, "key Space tap")]  # a game given up
+    steps += [(700, "type X"), (700, "key Space tap")]
+    for _ in range(8):
+        steps += [(700, "key Space tap"), (500, "key Enter tap"), (700, "key Space tap")]
+    return bot.render(steps + [(8000, "key Space tap"), (1000, "key Esc tap")])
+
+
+def save_script():
+    """A normal game that scores, given up, a name entered and saved, then Esc on the title."""
+    rng = random.Random(12)
+    steps = bot.boot() + bot.start_game() + bot.sensible_play(rng, 15000)
+    return bot.render(steps + bot.end_of_game(rng) + bot.leave())
+
+
+class Row:
+    """`script`: "tour", "save", or a function of the game directory giving the script's text;
+    `status`: a status, a tuple of them, or "failure" for any but 0 and 124; `args`: more of the
+    command line, "{data}" standing for the game directory."""
+
+    def __init__(self, name, script, setup, status, report=None, table="same", needs=(), args=()):
+        self.name, self.script, self.setup = name, script, setup
+        self.status, self.report, self.table, self.needs = status, report, table, needs
+        self.args = args
+
+
+def report_line(code, op, name):
+    """The report; an operation of None stands for any ("*")."""
+    return f"Runtime error {code:03d} at {op or '*'} {name}."
+
+
+def reported(expected, err):
+    return re.search(re.escape(expected).replace(r"\*", r"\w+"), err) is not None
+
+
+def rows():
+    out = []
+    for name, op in CONTENT:
+        def missing(d, n=name):
+            os.remove(os.path.join(d, n))
+
+        def unreadable(d, n=name):
+            os.chmod(os.path.join(d, n), 0)
+
+        def truncated(d, n=name):
+            p = os.path.join(d, n)
+            size = os.path.getsize(p)
+            with open(p, "r+b") as f:
+                f.truncate(size // 2)
+
+        def directory(d, n=name):
+            os.remove(os.path.join(d, n))
+            os.mkdir(os.path.join(d, n))
+
+        def fifo(d, n=name):
+            os.remove(os.path.join(d, n))
+            os.mkfifo(os.path.join(d, n))
+
+        # The score file read at start-up is the table itself: the rows that remove it leave
+        # none to survive.
+        gone = "gone" if name == "KALDREON.SCO" else "same"
+        out.append(Row(f"{name} missing", "tour", missing, 2, report_line(2, op, name), gone))
+        out.append(Row(f"{name} unreadable", "tour", unreadable, 5, report_line(5, op, name),
+                       needs=("permissions",)))
+        if name in TEXT_FILES:
+            # The end of a text file is the end of its text, no error: the game plays on (and may
+            # play differently enough for the tour's script to go astray: the script's timeout).
+            out.append(Row(f"{name} truncated", "tour", truncated, (0, 124), None))
+        else:
+            out.append(Row(f"{name} truncated", "tour", truncated, 100, report_line(100, "ReadByte", name)))
+        out.append(Row(f"{name} a directory", "tour", directory, 5, report_line(5, op, name), gone))
+        # A FIFO would block open() for ever (and SIGTERM could not end it): refused as a file
+        # that is not a regular file, error 5.
+        out.append(Row(f"{name} a FIFO", "tour", fifo, 5, report_line(5, op, name), gone))
+
+    def read_only_file(d):
+        os.chmod(os.path.join(d, "KALDREON.SCO"), 0o444)
+
+    def read_only_dir(d):
+        os.chmod(d, 0o555)
+
+    def symlink(d):
+        real = os.path.join(os.path.dirname(d), "elsewhere", "real.sco")
+        os.makedirs(os.path.dirname(real), exist_ok=True)
+        shutil.move(os.path.join(d, "KALDREON.SCO"), real)
+        os.symlink(real, os.path.join(d, "KALDREON.SCO"))
+
+    out += [
+        Row("no fault: the game saves its table", "save", None, 0, None, "new"),
+        # A read-only table is not replaced behind its back: DOS refuses it with error 5.
+        # Read-only is the file's mode: no write bit, whoever runs the game.
+        Row("KALDREON.SCO read-only", "save", read_only_file, 5, report_line(5, None, "KALDREON.SCO")),
+        # With the directory not writable no scratch file can be made; the file itself is
+        # writable, so it is written in place rather than the entry lost.
+        Row("game directory read-only", "save", read_only_dir, 0, None, "new",
+            needs=("permissions",)),
+        # The link stays a link: its target is updated.
+        Row("KALDREON.SCO a symbolic link", "save", symlink, 0, None, "new through the link"),
+        Row("disk full during the save", "save", "full", 101, "Runtime error 101 at ", needs=("tmpfs",)),
+        # A failed save leaves no scratch file and names the table in the report.
+        Row("disk full: no scratch file left, the table named", "save", "full", 101,
+            report_line(101, None, "KALDREON.SCO"), "same, no scratch", needs=("tmpfs",)),
+        # Past a file-size limit SIGXFSZ would kill the save (status 153) with no report; the
+        # game ignores it, so the write fails and gives the run-time error 101.
+        Row("file-size limit during the save", "save", "fsize", 101, "Runtime error 101 at "),
+        # A scripted capture that cannot be written ends the run with a message and a status that
+        # is not 0.
+        Row("--wav into a directory that does not exist", "tour", None, "failure", "nowhere/run.wav",
+            args=("--wav", "{data}/nowhere/run.wav")),
+        Row("shot onto a full disk", lambda d: f"at 1000 shot {d}/shot.png\n+100 end\n", "full", "failure",
+            "shot.png", needs=("tmpfs",)),
+    ]
+    return out
+
+
+def unprivileged_ok(binary):
+    """Whether nobody can run the program where it lies."""
+    try:
+        return subprocess.run(["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", binary,
+                               "--version"], capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+def read_table(path):
+    """The table's bytes, or None where there is no regular file to read."""
+    if not os.path.isfile(path):  # a FIFO would block the harness as it blocks the game
+        return None
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
+
+
+def run_row(row, binary, scripts, work, as_nobody, can_mount):
+    """The row's outcome as (verdict, details)."""
+    if "tmpfs" in row.needs and not can_mount:
+        return "skip", "a small tmpfs needs root (HighScoresTest covers the full disk through SetDiskFree)"
+    if "permissions" in row.needs and os.geteuid() == 0 and not as_nobody:
+        return "skip", "running as root, which ignores permissions, and cannot run the game as nobody"
+    case = tempfile.mkdtemp(dir=work)
+    data = os.path.join(case, "data")
+    mounted = False
+    if row.setup == "full":
+        os.mkdir(data)
+        subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", data], check=True)
+        mounted = True
+        for f in os.listdir(os.path.join(ROOT, "data")):
+            shutil.copy(os.path.join(ROOT, "data", f), data)
+    else:
+        shutil.copytree(os.path.join(ROOT, "data"), data)
+    with open(os.path.join(data, "KALDREON.SCO"), "wb") as f:
+        f.write(empty_table())
+    if row.setup == "full":
+        # Fill the disk to the last block: the save's scratch file gets nowhere.
+        fd = os.open(os.path.join(data, "filler"), os.O_WRONLY | os.O_CREAT)
+        try:
+            while os.write(fd, b"\0" * 512) > 0:
+                pass
+        except OSError:
+            pass
+        os.close(fd)
+    sco = os.path.join(data, "KALDREON.SCO")
+    if callable(row.setup):
+        row.setup(data)
+    # The table as the run finds it (the harness reads what the game may not).
+    before = read_table(sco)
+    script = scripts.get(row.script) if isinstance(row.script, str) else os.path.join(case, "script.txt")
+    if not isinstance(row.script, str):
+        with open(script, "w") as f:
+            f.write(row.script(data))
+        os.chmod(script, 0o644)
+    cmd = [binary, "--headless", "--seed", "3", "--script", script, "--data", data]
+    cmd += [a.replace("{data}", data) for a in row.args]
+    if as_nobody:
+        subprocess.run(["chown", "-R", "-h", f"{NOBODY}:{NOBODY}", case], check=True)
+        cmd = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + cmd
+
+    def limits():
+        if row.setup == "fsize":
+            resource.setrlimit(resource.RLIMIT_FSIZE, (256, 256))
+
+    p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limits,
+                         start_new_session=True)
+    try:
+        out, err = p.communicate(timeout=TIMEOUT_S)
+        status = p.returncode if p.returncode >= 0 else 128 - p.returncode
+        status_text = str(status)
+    except subprocess.TimeoutExpired:
+        os.killpg(p.pid, signal.SIGKILL)
+        out, err = p.communicate()
+        status, status_text = None, f"blocked ({TIMEOUT_S} s, killed)"
+    os.chmod(data, 0o755)
+    after = read_table(sco)
+    survived = after == before
+    problems = []
+    if row.status == "failure":
+        if status in (None, 0, 124):
+            problems.append(f"status {status_text}, expected a failure")
+    else:
+        expected = row.status if isinstance(row.status, tuple) else (row.status,)
+        if status not in expected:
+            problems.append(f"status {status_text}, expected {' or '.join(map(str, expected))}")
+    report = err.strip().splitlines()[-1] if err.strip() else ""
+    if row.report and not reported(row.report, err):
+        problems.append(f"report {report!r}, expected {row.report!r}")
+    if status == 0 and out != FAREWELL:
+        problems.append(f"standard output {out!r}")
+    if status != 0 and out:
+        problems.append(f"standard output {out!r} with an error")
+    if status == 124 and "stopped 60 s of machine time" not in err:
+        problems.append("status 124 without its message")
+    if row.table == "same" or row.table == "same, no scratch":
+        if not survived:
+            problems.append("the old table did not survive byte for byte")
+    if row.table == "same, no scratch" and os.path.exists(os.path.join(data, "KALDREON.$$$")):
+        problems.append("KALDREON.$$$ left behind")
+    if row.table == "gone" and os.path.lexists(sco) and not os.path.isdir(sco) and not stat.S_ISFIFO(
+            os.lstat(sco).st_mode):
+        problems.append("a table appeared")
+    if row.table.startswith("new"):
+        if survived or after is None:
+            problems.append("the new entry was not saved")
+        elif table_problem(data):
+            problems.append(table_problem(data))
+    if row.table == "new through the link" and not os.path.islink(sco):
+        problems.append("the link was replaced by a plain file")
+    if mounted:
+        subprocess.run(["umount", data], check=False)
+    shutil.rmtree(case, ignore_errors=True)
+    table = "none" if before is None and after is None else "kept" if survived else "changed"
+    details = f"status {status_text}; {report or 'no report'}; table {table}"
+    if problems:
+        details += " -- " + "; ".join(problems)
+    return ("ok" if not problems else "FAIL"), details
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument("--binary", default=os.path.join(ROOT, "build", "kaldreon"))
+    args = ap.parse_args()
+    root = os.geteuid() == 0
+    as_nobody = root and unprivileged_ok(args.binary)
+    can_mount = False
+    with tempfile.TemporaryDirectory(prefix="kaldreon-faults-") as work:
+        os.chmod(work, 0o755)
+        if root:
+            probe = os.path.join(work, "probe")
+            os.mkdir(probe)
+            can_mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", probe],
+                                       stderr=subprocess.DEVNULL).returncode == 0
+            if can_mount:
+                subprocess.run(["umount", probe])
+        scripts = {}
+        for name, text in (("tour", tour_script()), ("save", save_script())):
+            scripts[name] = os.path.join(work, name + ".txt")
+            with open(scripts[name], "w") as f:
+                f.write(text)
+            os.chmod(scripts[name], 0o644)
+        if root and not as_nobody:
+            print("file faults: running as root and cannot run the game as nobody: the permission rows are skipped")
+        counts = {}
+        table = rows()
+        with concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+            results = list(pool.map(lambda r: run_row(r, args.binary, scripts, work, as_nobody, can_mount), table))
+        for row, (verdict, details) in zip(table, results):
+            counts[verdict] = counts.get(verdict, 0) + 1
+            print(f"{verdict:6} {row.name:52} {details}")
+    print("file faults: " + ", ".join(f"{n} {v}" for v, n in sorted(counts.items())))
+    return 1 if counts.get("FAIL") else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
