@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   InstallKeyboardHandler(g);
   InitMouse(g);
   if (run->Stop([&] { LoadHighScores(g); }) != -1) return 0;
-  g.m.LoadInputScript(fuzz::SpaceClicks(1));
+  run->m.LoadInputScript(fuzz::SpaceClicks(1));
   run->Stop([&] { ShowHighScores(g); });
 
   const Table1<HighScoreEntry, 10> loaded = g.highScores;

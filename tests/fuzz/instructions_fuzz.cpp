@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   Game& g = run->g;
   InstallKeyboardHandler(g);
   InitMouse(g);
-  g.m.LoadInputScript(fuzz::SpaceClicks(3));
+  run->m.LoadInputScript(fuzz::SpaceClicks(3));
   run->Stop([&] { ShowInstructions(g); });
   return 0;
 }

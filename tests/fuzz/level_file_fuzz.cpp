@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   if (run->Stop([&] { ReadLevelFile(g); }) != -1) return 0;
   for (uint32_t p = 0; p <= 0xFFFF; p += 7) ScheduleEntry(g, static_cast<uint16_t>(p));
   FUZZ_EXPECT(ScheduleEntry(g, 0) == 0 && ScheduleEntry(g, 201) == 0);
-  g.m.LoadInputScript(fuzz::SpaceClicks(2));
+  run->m.LoadInputScript(fuzz::SpaceClicks(2));
   run->Stop([&] {
     ShowLevelIntro(g);
     ShowLevelOutro(g);

@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   }
   auto run = std::make_unique<fuzz::Run>();
   Game& g = run->g;
-  g.m.LoadInputScript(kPilot);
+  run->m.LoadInputScript(kPilot);
   run->Stop([&] {
     StartUp(g);
     PlayGame(g);
