@@ -21,6 +21,7 @@
 #include "machine/host_key.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/settings.h"
 
 namespace kal {
 
@@ -31,6 +32,8 @@ struct MachineOptions {
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
+  std::optional<Phosphor> colour = std::nullopt;
+  bool pauseOnFocusLoss = true;
   std::filesystem::path wavPath = {};  // empty: no recording
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
   // without a recording keeps none, so a long evening of play does not grow the machine's memory.
@@ -39,6 +42,9 @@ struct MachineOptions {
   std::ostream* err = nullptr;  // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
   std::atomic<bool>* closeRequest = nullptr;
+  int volume = 100;                                  // 0..100: the sound device and the recording alike
+  ScaleMode scaleMode = ScaleMode::Sharp;            // how the window shows the page
+  std::optional<WindowPlace> window = std::nullopt;  // the window's size and place, unless scale is given
 };
 
 class MachineHost : public Machine {
@@ -74,6 +80,9 @@ class MachineHost : public Machine {
   void LoadInputScriptFile(const std::filesystem::path& file);
   // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
   bool WriteWav(const std::filesystem::path& file) const;
+  // The player's volume, 0..100 (clamped); the recording follows it from the time it is set.
+  void SetVolume(int percent);
+  int Volume() const;
 
  protected:
   explicit MachineHost(const MachineOptions& options) : Machine(options) {}

@@ -61,6 +61,7 @@ Size IntegerFactors(Size window, Size page) {
 }
 
 Rect IntegerPlace(int w, int h, Size page) {
+  if (page.w <= 0 || page.h <= 0 || page.w > w || page.h > h) return Letterbox(w, h);
   const Size f = IntegerFactors({w, h}, page);
   Rect r;
   r.w = f.w * page.w;

@@ -23,7 +23,8 @@ Rect Letterbox(int w, int h);
 // nearest the 4:3 shape (measured as a ratio, so 10 % too wide and 10 % too tall weigh the same);
 // of two pairs equally near, the larger picture. Never below 1 x 1, even in a window too small.
 Size IntegerFactors(Size window, Size page);
-// The integer-scaled picture centred in a window of w x h.
+// The integer-scaled picture centred in a window of w x h. A window too small for even one to one
+// gets the sharp picture (Letterbox) instead: a cropped page would hide part of the game.
 Rect IntegerPlace(int w, int h, Size page);
 
 // --scale 1 shows one window pixel per emulated pixel across: 640x480 for the colour adapter,
