@@ -1,0 +1,59 @@
+// What the player changes in the window (fullscreen, the window's size and place, the volume),
+// kept in the settings file. It starts from what the file holds and changes only the key the
+// player changed: options given on the command line for one run never reach the file, and a
+// damaged file is left as it is until the player changes something (then it is written whole,
+// the defaults standing for what could not be read). A missing file is made on the first change.
+//
+// Writes go through WriteSettings (whole or not at all) and come at most once a second however
+// fast the changes come (a window dragged by its corner): the first change is written at once,
+// the rest of a burst a second after the last write, and Flush writes what is still waiting when
+// the run ends. Only the windowed machine has one; a headless run never writes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <iosfwd>
+#include <optional>
+
+#include "machine/settings.h"
+
+namespace kal {
+
+class SettingsKeeper {
+ public:
+  static constexpr uint64_t kWriteEveryUs = 1000000;
+
+  // onDisk: what ReadSettings gave for file. err: where a failed write is reported (once a run),
+  // standard error when null.
+  SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err = nullptr);
+  ~SettingsKeeper();  // flushes
+  SettingsKeeper(const SettingsKeeper&) = delete;
+  SettingsKeeper& operator=(const SettingsKeeper&) = delete;
+
+  // The player's changes; a value the file already holds changes nothing.
+  void SetVolume(int percent);
+  void SetFullscreen(bool on);
+  void SetWindow(const WindowPlace& place);
+
+  // Called often, with a steady clock: writes what changed once it may.
+  void Tick(uint64_t nowUs);
+  // Writes what is still waiting.
+  void Flush();
+
+  const Settings& Kept() const { return kept_; }
+  bool Waiting() const { return waiting_; }
+  int Writes() const { return writes_; }
+
+ private:
+  void Write();
+
+  std::filesystem::path file_;
+  Settings kept_;
+  std::ostream* err_;
+  bool waiting_ = false;
+  bool reported_ = false;
+  int writes_ = 0;
+  std::optional<uint64_t> lastWriteUs_;
+};
+
+}  // namespace kal
