@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kal::view {
@@ -33,6 +34,21 @@ Size BaseSize(bool hercules);
 // The window a run starts with: N x the base size for --scale N; otherwise 1280x960, shrunk
 // (still 4:3) to fit the usable desktop when that is smaller. A desktop of 0 x 0 means unknown.
 Size InitialWindowSize(int scale, bool hercules, Size desktop);
+
+// The window as the settings left it, on the desktop there is now: the saved size, shrunk to the
+// usable area of the display it opens on when it is larger (the file may come from a bigger
+// screen), and the saved place while the top strip of the window, where its title bar is, lies
+// at least 64 x 16 pixels on one of the displays; otherwise no place (the desktop centres it).
+struct Point {
+  int x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+struct Start {
+  Size size;
+  std::optional<Point> place;
+  friend bool operator==(const Start&, const Start&) = default;
+};
+Start RestoredWindow(Size saved, std::optional<Point> place, std::span<const Rect> displays);
 
 // One output pixel along an axis: source samples a and b and the weight of b, 0..256.
 struct Tap {
