@@ -236,7 +236,12 @@ void SdlMachine::KeepWindowPlace() {
   SDL_GetWindowSize(h.window, &p.w, &p.h);
   int x = 0, y = 0;
   SDL_GetWindowPosition(h.window, &x, &y);
-  p.x = x, p.y = y;
+  // SDL reports where the window's inside is, and a window manager puts a new window's frame
+  // where it is asked: the frame's corner is kept, or the window would creep down by its title
+  // bar every run.
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(h.window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  p.x = x - left, p.y = y - top;
   h.keeper->SetWindow(p);
 }
 
@@ -249,10 +254,11 @@ void SdlMachine::OnVolumeKey(VolumeKey key) {
   const int v = Volume();
   h.audio.SetVolume(v);
   if (h.keeper != nullptr) h.keeper->SetVolume(v);
+  // Plain ASCII: a title beyond it reaches X11 window managers only in a UTF-8 locale.
   if (v == 0) {
-    std::snprintf(h.title, sizeof h.title, "%s \u2014 muted", kTitle);
+    std::snprintf(h.title, sizeof h.title, "%s - muted", kTitle);
   } else {
-    std::snprintf(h.title, sizeof h.title, "%s \u2014 volume %d%%", kTitle, v);
+    std::snprintf(h.title, sizeof h.title, "%s - volume %d%%", kTitle, v);
   }
   SDL_SetWindowTitle(h.window, h.title);
   h.titleUntilUs = h.clock.Us() + kTitleUs;

@@ -67,14 +67,14 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
       int volume;
       const char* title;
     } steps[] = {
-        {SDLK_MINUS, SDL_SCANCODE_MINUS, 65, "Kaldreon \u2014 volume 65%"},
-        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 75, "Kaldreon \u2014 volume 75%"},
-        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 85, "Kaldreon \u2014 volume 85%"},
-        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 95, "Kaldreon \u2014 volume 95%"},
-        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 100, "Kaldreon \u2014 volume 100%"},
-        {SDLK_0, SDL_SCANCODE_0, 0, "Kaldreon \u2014 muted"},
-        {SDLK_MINUS, SDL_SCANCODE_MINUS, 0, "Kaldreon \u2014 muted"},
-        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 10, "Kaldreon \u2014 volume 10%"},
+        {SDLK_MINUS, SDL_SCANCODE_MINUS, 65, "Kaldreon - volume 65%"},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 75, "Kaldreon - volume 75%"},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 85, "Kaldreon - volume 85%"},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 95, "Kaldreon - volume 95%"},
+        {SDLK_EQUALS, SDL_SCANCODE_EQUALS, 100, "Kaldreon - volume 100%"},
+        {SDLK_0, SDL_SCANCODE_0, 0, "Kaldreon - muted"},
+        {SDLK_MINUS, SDL_SCANCODE_MINUS, 0, "Kaldreon - muted"},
+        {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 10, "Kaldreon - volume 10%"},
     };
     for (const auto& s : steps) {
       Key(s.sym, s.code, KMOD_LCTRL);
