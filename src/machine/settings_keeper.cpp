@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <string>
 #include <utility>
 
 namespace kal {
@@ -11,6 +12,12 @@ SettingsKeeper::SettingsKeeper(std::filesystem::path file, const Settings& onDis
 
 SettingsKeeper::~SettingsKeeper() {
   Flush();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
 }
 
 void SettingsKeeper::SetVolume(int percent) {
@@ -34,28 +41,60 @@ void SettingsKeeper::SetWindow(const WindowPlace& place) {
 
 void SettingsKeeper::Tick(uint64_t nowUs) {
   if (!waiting_) return;
-  if (lastWriteUs_ && nowUs < *lastWriteUs_ + kWriteEveryUs && nowUs >= *lastWriteUs_) return;
-  lastWriteUs_ = nowUs;
-  Write();
+  if (lastHandUs_ && nowUs < *lastHandUs_ + kWriteEveryUs && nowUs >= *lastHandUs_) return;
+  lastHandUs_ = nowUs;
+  Hand();
 }
 
 void SettingsKeeper::Flush() {
-  if (waiting_) Write();
+  if (waiting_) Hand();
+  Settle();
+}
+
+void SettingsKeeper::Settle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !handed_ && !writing_; });
+}
+
+int SettingsKeeper::Writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+// A newer state handed over before the writer took the last replaces it: only the latest counts.
+void SettingsKeeper::Hand() {
+  waiting_ = false;
+  if (file_.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    handed_ = kept_;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
+  changed_.notify_all();
 }
 
 // A failed write is reported once a run and tried again at the next change: a full disk must
 // not fill the terminal once a second.
 void SettingsKeeper::Write() {
-  waiting_ = false;
-  if (file_.empty()) return;
-  const auto failure = WriteSettings(file_, kept_);
-  if (!failure) {
-    ++writes_;
-    return;
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || handed_; });
+    if (!handed_) return;  // stopped, nothing left
+    const Settings s = *handed_;
+    handed_.reset();
+    writing_ = true;
+    lock.unlock();
+    const auto failure = WriteSettings(file_, s);
+    if (failure && !reported_) {
+      reported_ = true;
+      const std::string line = "kaldreon: the settings could not be saved: " + *failure + "\n";
+      (err_ != nullptr ? *err_ : std::cerr) << line;
+    }
+    lock.lock();
+    writing_ = false;
+    if (!failure) ++writes_;
+    changed_.notify_all();
   }
-  if (reported_) return;
-  reported_ = true;
-  (err_ != nullptr ? *err_ : std::cerr) << "kaldreon: the settings could not be saved: " << *failure << "\n";
 }
 
 }  // namespace kal

@@ -7,13 +7,18 @@
 // Writes go through WriteSettings (whole or not at all) and come at most once a second however
 // fast the changes come (a window dragged by its corner): the first change is written at once,
 // the rest of a burst a second after the last write, and Flush writes what is still waiting when
-// the run ends. Only the windowed machine has one; a headless run never writes.
+// the run ends. The writing itself is done by a thread of the keeper's own, started at the first
+// write: flushing a file to the disk can take a busy disk long enough to cost the game frames.
+// Only the windowed machine has one; a headless run never writes.
 #pragma once
 
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <iosfwd>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "machine/settings.h"
 
@@ -26,7 +31,7 @@ class SettingsKeeper {
   // onDisk: what ReadSettings gave for file. err: where a failed write is reported (once a run),
   // standard error when null.
   SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err = nullptr);
-  ~SettingsKeeper();  // flushes
+  ~SettingsKeeper();  // flushes, and waits for the file
   SettingsKeeper(const SettingsKeeper&) = delete;
   SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
@@ -35,25 +40,36 @@ class SettingsKeeper {
   void SetFullscreen(bool on);
   void SetWindow(const WindowPlace& place);
 
-  // Called often, with a steady clock: writes what changed once it may.
+  // Called often, with a steady clock: hands what changed to the writer once it may.
   void Tick(uint64_t nowUs);
-  // Writes what is still waiting.
+  // Hands over what is still waiting and waits until it is written.
   void Flush();
+  // Waits until the writer has written all it was handed (Flush, and tests that read the file).
+  void Settle();
 
   const Settings& Kept() const { return kept_; }
-  bool Waiting() const { return waiting_; }
-  int Writes() const { return writes_; }
+  bool Waiting() const { return waiting_; }  // changes not yet handed to the writer
+  int Writes() const;                        // files written so far
 
  private:
-  void Write();
+  void Hand();
+  void Write();  // the writer's thread
 
   std::filesystem::path file_;
   Settings kept_;
   std::ostream* err_;
   bool waiting_ = false;
-  bool reported_ = false;
+  std::optional<uint64_t> lastHandUs_;
+
+  // Shared with the writer, under mutex_.
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::optional<Settings> handed_;  // the next to write
+  bool writing_ = false;
+  bool stop_ = false;
   int writes_ = 0;
-  std::optional<uint64_t> lastWriteUs_;
+  bool reported_ = false;  // the writer's alone
+  std::thread writer_;
 };
 
 }  // namespace kal

@@ -27,6 +27,7 @@ TEST(SettingsKeeper, ADamagedFileStaysUntilThePlayerChangesSomethingThenOnlyThat
 
     keeper.SetFullscreen(true);
     keeper.Tick(kSecond);
+    keeper.Settle();
     EXPECT_EQ(keeper.Writes(), 1);
   }
   const SettingsRead back = ReadSettings(dir.path() / "kaldreon.conf");
@@ -61,6 +62,7 @@ TEST(SettingsKeeper, WritesAtMostOnceASecondAndTheLastChangeAtTheEnd) {
   for (const Step& s : steps) {
     if (s.volume >= 0) keeper.SetVolume(s.volume);
     keeper.Tick(s.atUs);
+    keeper.Settle();
     EXPECT_EQ(keeper.Writes(), s.writes) << "at " << s.atUs;
     EXPECT_EQ(std::filesystem::exists(file) ? ReadSettings(file).settings.volume : -1, s.onDisk)
         << "at " << s.atUs;

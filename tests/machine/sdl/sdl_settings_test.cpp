@@ -84,6 +84,7 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
     }
     EXPECT_EQ(keys.bytes, 0) << "no scan code of a volume key reached the game";
     EXPECT_EQ(m.BiosBufferCount(), 0u);
+    keeper.Settle();
     EXPECT_EQ(ReadSettings(file).settings.volume, 65) << "the first change at once, the rest a second later";
 
     Key(SDLK_0, SDL_SCANCODE_0, KMOD_NONE);  // without Ctrl, 0 is the game's
@@ -93,6 +94,7 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
 
     m.DelayMs(2100);
     EXPECT_STREQ(m.WindowTitle(), "Kaldreon") << "two seconds later";
+    keeper.Settle();
     EXPECT_EQ(ReadSettings(file).settings.volume, 10);
   }
   EXPECT_EQ(keeper.Writes(), 2);
@@ -155,6 +157,7 @@ TEST_F(SdlSettings, WhatThePlayerChangesInTheWindowReachesTheFileAndNothingElse)
     WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);
     WindowEvent(SDL_WINDOWEVENT_MOVED);
     m.DelayMs(5);
+    keeper.Settle();
     EXPECT_EQ(ReadSettings(file).settings.window, (WindowPlace{700, 500, 60, 70}));
 
     Key(SDLK_F11, SDL_SCANCODE_F11, KMOD_NONE);
