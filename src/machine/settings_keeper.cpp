@@ -12,6 +12,7 @@ SettingsKeeper::SettingsKeeper(std::filesystem::path file, const Settings& onDis
 
 SettingsKeeper::~SettingsKeeper() {
   Flush();
+  Settle();
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
@@ -48,7 +49,6 @@ void SettingsKeeper::Tick(uint64_t nowUs) {
 
 void SettingsKeeper::Flush() {
   if (waiting_) Hand();
-  Settle();
 }
 
 void SettingsKeeper::Settle() {

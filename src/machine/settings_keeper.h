@@ -6,9 +6,10 @@
 //
 // Writes go through WriteSettings (whole or not at all) and come at most once a second however
 // fast the changes come (a window dragged by its corner): the first change is written at once,
-// the rest of a burst a second after the last write, and Flush writes what is still waiting when
-// the run ends. The writing itself is done by a thread of the keeper's own, started at the first
-// write: flushing a file to the disk can take a busy disk long enough to cost the game frames.
+// the rest of a burst a second after the last write, and what is still waiting when the run ends
+// goes at the machine's stop (Flush) and is on the disk before the keeper is gone. The writing
+// itself is done by a thread of the keeper's own, started at the first write: flushing a file to
+// a busy disk can take long enough to cost the game frames.
 // Only the windowed machine has one; a headless run never writes.
 #pragma once
 
@@ -31,7 +32,7 @@ class SettingsKeeper {
   // onDisk: what ReadSettings gave for file. err: where a failed write is reported (once a run),
   // standard error when null.
   SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err = nullptr);
-  ~SettingsKeeper();  // flushes, and waits for the file
+  ~SettingsKeeper();  // flushes and waits for the file
   SettingsKeeper(const SettingsKeeper&) = delete;
   SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
@@ -42,9 +43,11 @@ class SettingsKeeper {
 
   // Called often, with a steady clock: hands what changed to the writer once it may.
   void Tick(uint64_t nowUs);
-  // Hands over what is still waiting and waits until it is written.
+  // Hands over what is still waiting, at once and without waiting for the disk (the machine's
+  // stop may not wait); the destructor waits.
   void Flush();
-  // Waits until the writer has written all it was handed (Flush, and tests that read the file).
+  // Waits until the writer has written all it was handed (the destructor, tests that read the
+  // file).
   void Settle();
 
   const Settings& Kept() const { return kept_; }

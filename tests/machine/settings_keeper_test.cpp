@@ -23,6 +23,7 @@ TEST(SettingsKeeper, ADamagedFileStaysUntilThePlayerChangesSomethingThenOnlyThat
     keeper.SetFullscreen(false);  // the default it stands for
     keeper.Tick(0);
     keeper.Flush();
+    keeper.Settle();
     EXPECT_EQ(dir.Read("kaldreon.conf"), damaged);
 
     keeper.SetFullscreen(true);
@@ -68,6 +69,7 @@ TEST(SettingsKeeper, WritesAtMostOnceASecondAndTheLastChangeAtTheEnd) {
         << "at " << s.atUs;
   }
   keeper.Flush();
+  keeper.Settle();
   EXPECT_EQ(ReadSettings(file).settings.volume, 50);
   EXPECT_FALSE(keeper.Waiting());
 }
@@ -110,6 +112,7 @@ TEST(SettingsKeeper, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
     keeper.Tick(uint64_t(i) * 2 * kSecond);
   }
   keeper.Flush();
+  keeper.Settle();
   EXPECT_EQ(keeper.Writes(), 0);
   const std::string said = err.str();
   EXPECT_NE(said.find("kaldreon: the settings could not be saved: "), std::string::npos) << said;

@@ -536,7 +536,7 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void SdlMachine::OnStop() {
   Host& h = *host_;
-  if (h.keeper != nullptr) h.keeper->Flush();
+  if (h.keeper != nullptr) h.keeper->Flush();  // handed over; the keeper's owner waits for the disk
   h.audio.Close();
   if (h.window != nullptr) {
     Capture(false);

@@ -97,6 +97,7 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
     keeper.Settle();
     EXPECT_EQ(ReadSettings(file).settings.volume, 10);
   }
+  keeper.Settle();
   EXPECT_EQ(keeper.Writes(), 2);
 }
 
@@ -166,6 +167,7 @@ TEST_F(SdlSettings, WhatThePlayerChangesInTheWindowReachesTheFileAndNothingElse)
     WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED);  // the fullscreen size is not the window's
     m.DelayMs(5);
   }
+  keeper.Settle();  // the machine's stop handed the last change over
   Settings want = read.settings;
   want.window = WindowPlace{700, 500, 60, 70};
   want.fullscreen = true;
