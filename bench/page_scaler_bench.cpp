@@ -1,5 +1,6 @@
-// The windowed machine's picture path: the shown page scaled sharp into a 1280x960 window, once
-// whole (a new screen) and as a frame of play where only stars and enemies moved. The window
+// The windowed machine's picture path: the shown page scaled into a 1280x960 window, sharp or at
+// whole multiples (integer: 1280x800), once whole (a new screen) and as a frame of play where
+// only stars and enemies moved. The window
 // sleeps most of a frame, so the frame of play is also timed after 15 ms of sleep: caches and
 // page tables have gone cold by then, which costs the scaler more than its arithmetic.
 #include <benchmark/benchmark.h>
@@ -18,26 +19,30 @@ namespace {
 struct Window {
   PageScaler scaler;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(1280 * 960);
-  Window() {
+  explicit Window(ScaleMode mode) {
     scaler.SetColours(0xFF000000, 0xFFFFFFFF, 16, 8, 0);
-    scaler.Configure(640, 200, 1280, 960);
+    scaler.Configure(640, 200, 1280, 960, mode);
   }
 };
+
+ScaleMode Mode(const benchmark::State& state) {
+  return state.range(0) != 0 ? ScaleMode::Integer : ScaleMode::Sharp;
+}
 
 void BM_ScaleWholeScreen(benchmark::State& state) {
   Surface g(false);
   g.OpenGraphics(kAdapterCga, kCgaHighMode);
   for (int y = 0; y < 200; y += 10) g.DrawText(0, y, "THE WHOLE SCREEN CHANGES AT ONCE, AS A NEW PAGE DOES");
-  Window w;
+  Window w(Mode(state));
   for (auto _ : state)
     benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true));
 }
-BENCHMARK(BM_ScaleWholeScreen);
+BENCHMARK(BM_ScaleWholeScreen)->ArgName("integer")->Arg(0)->Arg(1);
 
 void BM_ScaleFrameOfPlay(benchmark::State& state) {
   Surface g(false);
   g.OpenGraphics(kAdapterCga, kCgaHighMode);
-  Window w;
+  Window w(Mode(state));
   w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true);
   int stars[50][3];
   for (int i = 0; i < 50; ++i)
@@ -59,12 +64,12 @@ void BM_ScaleFrameOfPlay(benchmark::State& state) {
       g.SetFill(1, 1);
       g.FillRectangle(x, y, x + 29, y + 29);
     }
-    if (state.range(0) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
+    if (state.range(1) != 0) std::this_thread::sleep_for(std::chrono::milliseconds(15));
     state.ResumeTiming();
     benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, false));
   }
 }
-BENCHMARK(BM_ScaleFrameOfPlay)->ArgName("asleep")->Arg(0)->Arg(1);
+BENCHMARK(BM_ScaleFrameOfPlay)->ArgNames({"integer", "asleep"})->ArgsProduct({{0, 1}, {0, 1}});
 
 }  // namespace
 }  // namespace kal

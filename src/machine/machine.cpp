@@ -6,6 +6,7 @@
 // machine_console.cpp (the console and the stops) and machine_script.cpp (input scripts).
 #include "machine/machine.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -44,6 +45,7 @@ Machine::Machine(const MachineOptions& options)
   s.shown.reserve(720 * 348);
   s.random = options.seed ? *options.seed : ClockSeed();
   if (s.options.fps < 1) s.options.fps = 60;
+  s.volume = std::clamp(options.volume, 0, 100);
 }
 
 Machine::~Machine() {

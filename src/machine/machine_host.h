@@ -21,6 +21,7 @@
 #include "machine/host_key.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/settings.h"
 
 namespace kal {
 
@@ -35,6 +36,8 @@ struct MachineOptions {
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
+  std::optional<Phosphor> colour = std::nullopt;
+  bool pauseOnFocusLoss = true;
   std::filesystem::path wavPath = {};  // empty: no recording; written when the machine goes
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
   // without a recording keeps none, so a long evening of play does not grow the machine's memory.
@@ -43,6 +46,9 @@ struct MachineOptions {
   std::ostream* err = nullptr;  // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
   std::atomic<bool>* closeRequest = nullptr;
+  int volume = 100;                                  // 0..100: the sound device and the recording alike
+  ScaleMode scaleMode = ScaleMode::Sharp;            // how the window shows the page
+  std::optional<WindowPlace> window = std::nullopt;  // the window's size and place, unless scale is given
 };
 
 class MachineHost : public Machine {
@@ -82,6 +88,9 @@ class MachineHost : public Machine {
   // machine then writes nothing more). False, with a message on standard error, when it cannot
   // be written; true when there is none to write.
   bool SaveRecording();
+  // The player's volume, 0..100 (clamped); the recording follows it from the time it is set.
+  void SetVolume(int percent);
+  int Volume() const;
 
  protected:
   explicit MachineHost(const MachineOptions& options) : Machine(options) {}

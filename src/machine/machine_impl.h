@@ -13,6 +13,7 @@
 #include "machine/input_script.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
+#include "machine/wav_file.h"
 
 namespace kal {
 
@@ -81,6 +82,8 @@ struct Machine::Impl {
   uint16_t divisor = 0;
   std::vector<SpeakerChange> log;
   bool recordingSaved = false;
+  int volume = 100;
+  std::vector<VolumeChange> volumeLog;  // kept with the speaker's log, for the recording
 
   // ---- services ----
   uint64_t random = 0;

@@ -43,7 +43,17 @@ uint16_t MachineHost::SpeakerDivisor() const {
 bool Machine::Impl::WriteWav(const std::filesystem::path& file) const {
   uint64_t end = lastClockUs;
   if (!log.empty()) end = std::max(end, log.back().timeUs);
-  return WriteSpeakerWav(file, log, end);
+  return WriteSpeakerWav(file, log, end, std::clamp(options.volume, 0, 100), volumeLog);
+}
+
+void MachineHost::SetVolume(int percent) {
+  Impl& s = *impl_;
+  s.volume = std::clamp(percent, 0, 100);
+  if (s.options.keepSpeakerLog) s.volumeLog.push_back({s.started ? ClockUs() : 0, s.volume});
+}
+
+int MachineHost::Volume() const {
+  return impl_->volume;
 }
 
 bool MachineHost::WriteWav(const std::filesystem::path& file) const {

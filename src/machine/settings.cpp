@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <ini.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string_view>
 
@@ -89,7 +91,9 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
   Parse& p = *static_cast<Parse*>(user);
   const std::string key = name;
   const std::string value = StripComment(rawValue);
-  if (std::string_view(section) != "machine") {
+  // Keys above any section header are the machine's too: a file of a few hand-written lines needs
+  // no header.
+  if (section[0] != '\0' && std::string_view(section) != "machine") {
     Warn(p, "only a [machine] section is read; '" + key + "' is ignored");
     return 1;
   }
@@ -133,17 +137,22 @@ char* ReadLine(char* str, int num, void* stream) {
   Reader& r = *static_cast<Reader*>(stream);
   if (num <= 1 || !r.in.getline(str, num)) {
     if (r.in.fail() && !r.in.eof() && num > 1) {
-      // A line longer than inih's buffer: skip the rest of it, report it as damaged.
+      // A line longer than inih's buffer: the rest of it is skipped. A long comment is harmless;
+      // any other such line is reported as damaged.
       r.in.clear();
       r.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
       ++r.parse->line;
-      Warn(*r.parse, "line too long");
+      const char first = str[std::strspn(str, " \t")];
+      if (first != '#' && first != ';') Warn(*r.parse, "line too long");
       str[0] = '\0';
       return str;
     }
     return nullptr;
   }
   ++r.parse->line;
+  // Indentation means nothing here; to inih an indented line would continue the value above.
+  const std::size_t indent = std::strspn(str, " \t");
+  if (indent > 0) std::memmove(str, str + indent, std::strlen(str + indent) + 1);
   // inih wants the newline kept; getline dropped it.
   const std::size_t n = std::strlen(str);
   if (n + 1 < static_cast<std::size_t>(num)) {
@@ -262,22 +271,32 @@ std::string FormatSettings(const Settings& s) {
 
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s) {
   std::error_code ec;
-  const std::filesystem::path dir = file.has_parent_path() ? file.parent_path() : ".";
-  std::filesystem::create_directories(dir, ec);
-  const std::filesystem::path scratch = file.string() + ".new";
-  const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return scratch.string() + ": " + std::strerror(errno);
-  const std::string text = FormatSettings(s);
-  const bool written = WriteAll(fd, text) && ::fsync(fd) == 0;
-  const int saved = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(scratch.c_str());
-    return scratch.string() + ": " + std::strerror(written ? errno : saved);
+  // A settings file linked from elsewhere (a dotfiles repository) stays a link: the target is
+  // what is replaced.
+  std::filesystem::path target = file;
+  if (std::filesystem::is_symlink(file, ec)) {
+    const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
+    if (!ec) target = resolved;
   }
-  if (::rename(scratch.c_str(), file.c_str()) != 0) {
+  const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
+  std::filesystem::create_directories(dir, ec);
+  // A name of its own, so two runs writing at once never write into one scratch file.
+  std::string scratch = target.string() + ".XXXXXX";
+  const int fd = ::mkstemp(scratch.data());
+  if (fd < 0) return target.string() + ": " + std::strerror(errno);
+  const std::string text = FormatSettings(s);
+  const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
+  const int writeError = errno;
+  const bool closed = ::close(fd) == 0;
+  if (!written || !closed) {
+    const int err = written ? errno : writeError;
+    ::unlink(scratch.c_str());
+    return target.string() + ": " + std::strerror(err);
+  }
+  if (::rename(scratch.c_str(), target.c_str()) != 0) {
     const int err = errno;
     ::unlink(scratch.c_str());
-    return file.string() + ": " + std::strerror(err);
+    return target.string() + ": " + std::strerror(err);
   }
   // The rename itself reaches the disk only with its directory.
   const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -10,9 +10,9 @@
 //   pause-on-focus-loss = yes
 //   adapter = cga            # cga | hercules
 //
-// The game reads none of it. A key that is missing, unknown or holds a bad value keeps its
-// default; the first such line is named in one warning, and the file is left as it is until the
-// player changes something, so a typo never costs the rest of the file.
+// The game reads none of it. Keys above the section header count as the machine's. A key that is
+// missing, unknown or holds a bad value keeps its default; the first such line is named in one warning, and
+// the file is left as it is until the player changes something, so a typo never costs the rest of the file.
 #pragma once
 
 #include <cstdint>
@@ -56,9 +56,10 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
 
 // The whole file, every key with its comment.
 std::string FormatSettings(const Settings& s);
-// Writes the file whole or not at all: a scratch file beside it, flushed to the disk, renamed
-// over the old one, the directory flushed after. Creates the directory when it is missing. On
-// failure the old file is untouched and the reason is returned.
+// Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
+// renamed over the old one, the directory flushed after. Creates the directory when it is
+// missing; a symbolic link stays one (its target is replaced). On failure the old file is
+// untouched, no scratch file is left and the reason is returned.
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s);
 
 // Parsers shared with the command line: false for a value they do not take.

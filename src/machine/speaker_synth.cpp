@@ -11,6 +11,10 @@ bool SpeakerSynth::Change(const SpeakerChange& change) {
   return true;
 }
 
+void SpeakerSynth::SetVolume(int percent) {
+  amplitude_ = kAmplitude * std::clamp(percent, 0, 100) / 100.0;
+}
+
 // The integral of the square wave (+1 for the first half of each period, -1 for the second):
 // over whole periods it is 0, so only the fractional ends count. F is its running area in [0, 1).
 double SpeakerSynth::Area(double a, double b) const {
@@ -52,7 +56,7 @@ void SpeakerSynth::Render(uint64_t startUs, std::span<int16_t> out) {
       divisor_ = next;
       ++r;
     }
-    out[i] = static_cast<int16_t>(std::lround(std::clamp(sum, -1.0, 1.0) * kAmplitude));
+    out[i] = static_cast<int16_t>(std::lround(std::clamp(sum, -1.0, 1.0) * amplitude_));
   }
   read_ = r;
 }

@@ -22,6 +22,9 @@ class SpeakerSynth {
   // Renders the samples of machine time [startUs, startUs + out.size() / 48 kHz). A change older
   // than startUs takes effect at once.
   void Render(uint64_t startUs, std::span<int16_t> out);
+  // The player's volume, 0..100 (clamped), from the next Render on: the wave is scaled before it
+  // is rounded, so at 100 every sample is what it always was.
+  void SetVolume(int percent);
 
  private:
   // The square wave's area from phase a to phase b (in periods, a <= b), in units of +1 per period.
@@ -32,6 +35,7 @@ class SpeakerSynth {
   uint32_t written_ = 0, read_ = 0;  // free-running counters
   uint16_t divisor_ = 0;             // 0: silent
   double phase_ = 0.0;               // 0..1 within the current period
+  double amplitude_ = kAmplitude;
 };
 
 }  // namespace kal

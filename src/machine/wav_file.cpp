@@ -21,7 +21,7 @@ void Put32(CaptureFile& f, uint32_t v) {
 }  // namespace
 
 bool WriteSpeakerWav(const std::filesystem::path& file, std::span<const SpeakerChange> changes,
-                     uint64_t endUs) {
+                     uint64_t endUs, int volume, std::span<const VolumeChange> volumeChanges) {
   constexpr uint32_t kRate = SpeakerSynth::kSampleRate;
   constexpr std::size_t kChunk = 480;  // 10 ms: a whole number of microseconds per chunk
   const uint64_t total = endUs * kRate / 1000000;
@@ -41,13 +41,16 @@ bool WriteSpeakerWav(const std::filesystem::path& file, std::span<const SpeakerC
   Put32(f, static_cast<uint32_t>(total * 2));
 
   auto synth = std::make_unique<SpeakerSynth>();
+  synth->SetVolume(volume);
   int16_t samples[kChunk];
-  std::size_t next = 0;
+  std::size_t next = 0, nextVolume = 0;
   for (uint64_t s = 0; s < total; s += kChunk) {
     const std::size_t n = static_cast<std::size_t>(std::min<uint64_t>(kChunk, total - s));
     const uint64_t startUs = s * 1000000 / kRate;
     const uint64_t endChunkUs = (s + n) * 1000000 / kRate;
     while (next < changes.size() && changes[next].timeUs < endChunkUs && synth->Change(changes[next])) ++next;
+    while (nextVolume < volumeChanges.size() && volumeChanges[nextVolume].timeUs < endChunkUs)
+      synth->SetVolume(volumeChanges[nextVolume++].percent);
     synth->Render(startUs, std::span<int16_t>(samples, n));
     char bytes[kChunk * 2];
     for (std::size_t i = 0; i < n; ++i) {

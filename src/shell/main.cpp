@@ -1,5 +1,6 @@
-// The program's entry: the machine's command line, the choice of machine (a window, or headless on a
-// virtual clock), the input script, and the run of the game on it. The game itself reads no options.
+// The program's entry: the machine's command line over its settings file, the choice of machine (a
+// window, or headless on a virtual clock), the input script, and the run of the game on it. The
+// game itself reads no options.
 #include <CLI/CLI.hpp>
 #include <atomic>
 #include <csignal>
@@ -10,6 +11,8 @@
 #include "machine/capture_file.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/sdl/sdl_machine.h"
+#include "machine/settings_keeper.h"
+#include "shell/config_options.h"
 #include "shell/run_game.h"
 
 namespace {
@@ -41,7 +44,8 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "kaldreon 1.0.0");
   app.add_option("--data", dataDir, "the game directory (default: the current directory)")
       ->check(CLI::ExistingDirectory);
-  app.add_flag("--hercules", options.hercules, "emulate a Hercules monochrome adapter (720x348)");
+  app.add_flag("--hercules,!--cga", options.hercules,
+               "emulate a Hercules monochrome adapter (720x348), or the colour adapter (640x200)");
   app.add_option("--fps", options.fps, "frames per second (default 60)")->check(CLI::Range(1, 1000));
   auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)")
                          ->check(
@@ -52,7 +56,16 @@ int main(int argc, char** argv) {
                              "");
   app.add_option("--scale", options.scale, "window size as a multiple of the base size")
       ->check(CLI::Range(1, 16));
-  app.add_flag("--fullscreen", options.fullscreen, "start in fullscreen");
+  app.add_flag("--fullscreen,!--windowed", options.fullscreen, "start in fullscreen, or in a window");
+  std::string scaleMode;
+  app.add_option("--scale-mode", scaleMode, "sharp (the 4:3 shape, the default) or integer (whole multiples)")
+      ->check(CLI::IsMember({"sharp", "integer"}));
+  app.add_option("--volume", options.volume, "sound volume, 0 to 100 (default 100)")
+      ->check(CLI::Range(0, 100));
+  std::string configFile;
+  bool noConfig = false;
+  auto* configOption = app.add_option("--config", configFile, "read and keep the machine's settings in FILE");
+  app.add_flag("--no-config", noConfig, "read no settings file and keep nothing")->excludes(configOption);
   app.add_flag("--headless", headless, "no window and no audio device: a virtual clock, as fast as it can");
   app.add_option("--script", script, "drive the machine from an input script")->check(CLI::ExistingFile);
   app.add_option("--wav", wav, "record the speaker output of the whole run as a 48 kHz mono WAV");
@@ -67,12 +80,30 @@ int main(int argc, char** argv) {
     std::cerr << "kaldreon: cannot write " << wav << "\n";
     return kal::kExitCaptureFailed;
   }
+  const auto given = [&app](const char* name) {
+    const CLI::Option* o = app.get_option_no_throw(name);
+    return o != nullptr && o->count() > 0;
+  };
+  const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
+  kal::ApplySettings(settings.onDisk,
+                     {.volume = given("--volume"),
+                      .fullscreen = given("--fullscreen"),
+                      .scaleMode = given("--scale-mode"),
+                      .colour = given("--colour"),
+                      .pauseOnFocusLoss = given("--no-pause-on-focus-loss"),
+                      .adapter = given("--hercules")},
+                     options);
+  if (given("--scale-mode")) kal::ParseScaleMode(scaleMode, options.scaleMode);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
 
+  // Only the player's window keeps what changes in it; a headless run never writes the file.
+  std::unique_ptr<kal::SettingsKeeper> keeper;
+  if (!headless && !settings.file.empty())
+    keeper = std::make_unique<kal::SettingsKeeper>(settings.file, settings.onDisk);
   std::unique_ptr<kal::MachineHost> machine;
   try {
     if (headless) {
@@ -80,7 +111,7 @@ int main(int argc, char** argv) {
       // Without a script the run still ends, 60 s of machine time after the start.
       if (script.empty()) machine->LoadInputScript("");
     } else {
-      machine = std::make_unique<kal::SdlMachine>(options);
+      machine = std::make_unique<kal::SdlMachine>(options, keeper.get());
     }
     if (!script.empty()) machine->LoadInputScriptFile(script);
   } catch (const kal::ScriptError& e) {

@@ -14,7 +14,7 @@ namespace {
 
 struct ParseCase {
   const char* name;
-  const char* text;
+  std::string text;
   Settings want;
   const char* warning;  // a part of the one warning line, or "" for none
 };
@@ -60,6 +60,32 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
       {"unknown key", "[machine]\nvolume = 20\nturbo = yes\n", With([](Settings& s) { s.volume = 20; }),
        "test.conf:3: unknown key 'turbo'"},
       {"another section", "[video]\nvolume = 20\n", Settings{}, "test.conf:2: only a [machine] section"},
+      {"keys above the header", "volume = 20\n[machine]\nscale = integer\n", With([](Settings& s) {
+         s.volume = 20;
+         s.scale = ScaleMode::Integer;
+       }),
+       ""},
+      {"indented lines are lines of their own", "[machine]\n  volume = 20\n\tfullscreen = yes\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.fullscreen = true;
+       }),
+       ""},
+      {"windows line ends and a byte-order mark", "\xEF\xBB\xBF[machine]\r\nvolume = 20\r\n",
+       With([](Settings& s) { s.volume = 20; }), ""},
+      {"a long comment", "[machine]\nvolume = 20\n# " + std::string(300, 'x') + "\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.hercules = true;
+       }),
+       ""},
+      {"a line too long",
+       "[machine]\nvolume = 20\nwindow = " + std::string(300, '1') + "\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.hercules = true;
+       }),
+       "test.conf:3: line too long"},
       {"a line that is no setting", "[machine]\nvolume = 20\nthis is not ini\nadapter = hercules\n",
        With([](Settings& s) {
          s.volume = 20;
@@ -129,7 +155,23 @@ TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
   std::stringstream text;
   text << in.rdbuf();
   EXPECT_EQ(text.str(), before);
-  EXPECT_FALSE(std::filesystem::exists(file.string() + ".new"));
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1) << "no scratch file is left behind";
+}
+
+TEST(Settings, ALinkedFileStaysALink) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "dotfiles");
+  const std::filesystem::path target = dir.path() / "dotfiles" / "kaldreon.conf";
+  const std::filesystem::path link = dir.path() / "kaldreon.conf";
+  dir.Write("dotfiles/kaldreon.conf", "[machine]\nvolume = 20\n");
+  std::filesystem::create_symlink(target, link);
+  Settings s;
+  s.volume = 60;
+  ASSERT_EQ(WriteSettings(link, s), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadSettings(target).settings.volume, 60);
 }
 
 TEST(Settings, AnUnreadableFileWarnsAndGivesTheDefaults) {

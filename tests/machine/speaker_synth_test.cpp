@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
@@ -110,6 +112,81 @@ TEST(SpeakerWav, RecordsTheWholeRunAt48kHzMono16Bit) {
     loud += tone && std::abs(sample(i)) > 0;
   }
   EXPECT_GT(loud, 9000);
+}
+
+// The samples of a WAV file the machine wrote (the 44-byte header skipped).
+std::vector<int16_t> WavSamples(const std::string& f) {
+  std::vector<int16_t> out;
+  for (std::size_t at = 44; at + 1 < f.size(); at += 2)
+    out.push_back(int16_t(uint16_t(uint8_t(f[at]) | uint8_t(f[at + 1]) << 8)));
+  return out;
+}
+
+// Where the wave goes from one side of zero to the other.
+std::vector<std::size_t> ZeroCrossings(const std::vector<int16_t>& s) {
+  std::vector<std::size_t> at;
+  for (std::size_t i = 1; i < s.size(); ++i)
+    if ((s[i - 1] > 0) != (s[i] > 0)) at.push_back(i);
+  return at;
+}
+
+// The volume scales the wave before it is rounded: half the swing, the same shape.
+TEST(SpeakerWav, AtHalfVolumeTheWaveHasHalfTheAmplitudeAndTheSameZeroCrossings) {
+  test::TempDir dir;
+  std::vector<int16_t> runs[2];
+  for (int i = 0; i < 2; ++i) {
+    const auto wav = dir.path() / "run.wav";
+    {
+      HeadlessMachine m(MachineOptions{.wavPath = wav, .volume = i == 0 ? 100 : 50});
+      for (const uint16_t hz :
+           {uint16_t{110}, uint16_t{440}, uint16_t{1000}, uint16_t{3520}, uint16_t{12000}}) {
+        m.SpeakerTone(hz);
+        m.DelayMs(40);
+      }
+      m.SpeakerOff();
+      m.DelayMs(20);
+    }
+    runs[i] = WavSamples(dir.Read("run.wav"));
+  }
+  const auto& full = runs[0];
+  const auto& half = runs[1];
+  ASSERT_EQ(half.size(), full.size());
+  int16_t peakFull = 0, peakHalf = 0;
+  for (std::size_t i = 0; i < full.size(); ++i) {
+    peakFull = std::max<int16_t>(peakFull, int16_t(std::abs(full[i])));
+    peakHalf = std::max<int16_t>(peakHalf, int16_t(std::abs(half[i])));
+    ASSERT_LE(std::abs(2 * half[i] - full[i]), 2) << "sample " << i;
+  }
+  EXPECT_EQ(peakFull, SpeakerSynth::kAmplitude);
+  EXPECT_EQ(peakHalf, SpeakerSynth::kAmplitude / 2);
+  EXPECT_GT(ZeroCrossings(full).size(), 400u);
+  EXPECT_EQ(ZeroCrossings(half), ZeroCrossings(full));
+}
+
+// A volume set during the run is heard from its own 10 ms stretch on, as the device plays it.
+TEST(SpeakerWav, FollowsTheVolumeTheHostSets) {
+  test::TempDir dir;
+  const auto wav = dir.path() / "run.wav";
+  {
+    HeadlessMachine m(MachineOptions{.wavPath = wav, .volume = 30});
+    m.SpeakerTone(440);
+    m.DelayMs(100);
+    m.SetVolume(0);
+    m.DelayMs(100);
+    m.SetVolume(100);
+    m.DelayMs(100);
+    EXPECT_EQ(m.Volume(), 100);
+  }
+  const auto s = WavSamples(dir.Read("run.wav"));
+  auto peak = [&](double fromMs, double toMs) {
+    int p = 0;
+    for (std::size_t i = std::size_t(fromMs * 48); i < std::size_t(toMs * 48) && i < s.size(); ++i)
+      p = std::max(p, std::abs(int(s[i])));
+    return p;
+  };
+  EXPECT_EQ(peak(0, 100), std::lround(SpeakerSynth::kAmplitude * 0.3));
+  EXPECT_EQ(peak(110, 200), 0);
+  EXPECT_EQ(peak(210, 300), SpeakerSynth::kAmplitude);
 }
 
 }  // namespace

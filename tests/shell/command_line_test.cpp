@@ -1,12 +1,16 @@
 // The program's command line, run as the player runs it: wrong options and scripts stop it before
-// the machine starts; a headless run stops as its script says.
+// the machine starts; a headless run stops as its script says; the settings file under the
+// options. Every run here has a settings home of its own, never the user's.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "support/temp_dir.h"
 
@@ -37,6 +41,13 @@ class CommandLine : public ::testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(std::string(KALDREON_BINARY_DIR) + "/kaldreon"))
       GTEST_SKIP() << "the program is not built";
+    setenv("XDG_CONFIG_HOME", (dir.path() / "config").c_str(), 1);
+  }
+  // The settings file of the runs: $XDG_CONFIG_HOME/kaldreon/kaldreon.conf.
+  std::filesystem::path SettingsFile() const { return dir.path() / "config" / "kaldreon" / "kaldreon.conf"; }
+  void WriteSettingsFile(std::string_view text) const {
+    std::filesystem::create_directories(SettingsFile().parent_path());
+    dir.Write("config/kaldreon/kaldreon.conf", text);
   }
   test::TempDir dir;
 };
@@ -60,6 +71,10 @@ TEST_F(CommandLine, AWrongOptionOrValueStopsWithStatus64) {
        "line 3: time 50 is before the previous line's 100"},
       {"--seed ''", "--seed"},
       {"--headless --script " + (dir.path() / "far.txt").string(), "line 2: time 5 +18446744073709551615"},
+      {"--volume 101", "--volume"},
+      {"--volume loud", "--volume"},
+      {"--scale-mode blurry", "--scale-mode"},
+      {"--config a.conf --no-config", "--no-config"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
@@ -73,8 +88,9 @@ TEST_F(CommandLine, AWrongOptionOrValueStopsWithStatus64) {
 TEST_F(CommandLine, HelpAndVersionSucceed) {
   const ProgramRun help = Kaldreon("--help");
   EXPECT_EQ(help.code, 0);
-  for (const char* option : {"--data", "--hercules", "--fps", "--seed", "--scale", "--fullscreen",
-                             "--headless", "--script", "--wav", "--version"})
+  for (const char* option :
+       {"--data", "--hercules", "--cga", "--fps", "--seed", "--scale", "--scale-mode", "--fullscreen",
+        "--windowed", "--volume", "--config", "--no-config", "--headless", "--script", "--wav", "--version"})
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const ProgramRun version = Kaldreon("--version");
   EXPECT_EQ(version.code, 0);
@@ -207,6 +223,113 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   EXPECT_GT(dir.Read("after.png").size(), 100u);
   EXPECT_EQ(Run(Args() + wav).code, 0);
   EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);
+// The height in a PNG file's header.
+int PngRows(const std::string& png) {
+  return png.size() < 24 ? -1 : uint8_t(png[22]) << 8 | uint8_t(png[23]);
+}
+
+std::string Shipped() {
+  return std::string(KALDREON_SOURCE_DIR) + "/data";
+}
+
+// A damaged settings file costs one warning line naming the file and the line, and the run goes
+// on with the defaults for what could not be read; a headless run never writes the file.
+TEST_F(CommandLine, ADamagedSettingsFileWarnsOnceAndTheRunGoesOn) {
+  if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+  const std::string damaged = "[machine]\nvolume = 50\nadapter = vga\nthis is no setting\n";
+  WriteSettingsFile(damaged);
+  const std::string shot = (dir.path() / "shot.png").string();
+  dir.Write("shot.txt", "at 1000 shot " + shot + "\n+10 end\n");
+  const ProgramRun r =
+      Kaldreon("--headless --seed 1 --data " + Shipped() + " --script " + (dir.path() / "shot.txt").string());
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(r.output, "kaldreon: " + SettingsFile().string() +
+                          ":3: 'vga' is not a value for adapter; the default is used\n")
+      << "one line, the first fault";
+  EXPECT_EQ(dir.Read("config/kaldreon/kaldreon.conf"), damaged);
+  const std::string png = dir.Read("shot.png");
+  EXPECT_EQ(PngRows(png), 200) << "the adapter's default: the colour adapter's 200 rows";
+
+  const ProgramRun ignored = Kaldreon("--no-config --headless --seed 1 --data " + Shipped() + " --script " +
+                                      (dir.path() / "shot.txt").string());
+  EXPECT_EQ(ignored.code, 0);
+  EXPECT_EQ(ignored.output, "") << "--no-config reads nothing";
+}
+
+// Samples of a WAV file the program wrote (the 44-byte header skipped).
+std::vector<int16_t> WavSamples(const std::string& f) {
+  std::vector<int16_t> out;
+  for (std::size_t at = 44; at + 1 < f.size(); at += 2)
+    out.push_back(int16_t(uint16_t(uint8_t(f[at]) | uint8_t(f[at + 1]) << 8)));
+  return out;
+}
+
+// The recording is what the player hears: at volume 50 the same wave at half the swing, with the
+// same zero crossings; the settings file's volume counts unless the command line names one.
+TEST_F(CommandLine, TheVolumeScalesTheRecordingAndTheCommandLineWinsOverTheFile) {
+  if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+  dir.Write("play.txt", "at 3000 key Space tap\n+2000 key Space tap\n+1500 key Space down\n+3000 end\n");
+  const auto record = [&](const std::string& options) {
+    const std::string wav = (dir.path() / "run.wav").string();
+    const ProgramRun r = Kaldreon("--headless --seed 7 --data " + Shipped() + " --script " +
+                                  (dir.path() / "play.txt").string() + " --wav " + wav + " " + options);
+    EXPECT_EQ(r.code, 0) << options << ": " << r.output;
+    return dir.Read("run.wav");
+  };
+  const std::string full = record("--no-config"), half = record("--no-config --volume 50");
+  const std::vector<int16_t> a = WavSamples(full), b = WavSamples(half);
+  ASSERT_EQ(a.size(), b.size());
+  int peakA = 0, peakB = 0, crossings = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    peakA = std::max(peakA, std::abs(int(a[i])));
+    peakB = std::max(peakB, std::abs(int(b[i])));
+    ASSERT_LE(std::abs(2 * b[i] - a[i]), 2) << "sample " << i;
+    if (i > 0) {
+      ASSERT_EQ((a[i - 1] > 0) != (a[i] > 0), (b[i - 1] > 0) != (b[i] > 0)) << "zero crossing at " << i;
+      crossings += (a[i - 1] > 0) != (a[i] > 0);
+    }
+  }
+  EXPECT_EQ(peakA, 8000);
+  EXPECT_EQ(peakB, 4000);
+  EXPECT_GT(crossings, 1000) << "the game made sound";
+
+  WriteSettingsFile("[machine]\nvolume = 50\n");
+  EXPECT_TRUE(record("") == half) << "the file's volume";
+  EXPECT_TRUE(record("--volume 100") == full) << "the command line over the file";
+  EXPECT_EQ(dir.Read("config/kaldreon/kaldreon.conf"), "[machine]\nvolume = 50\n") << "and not written back";
+}
+
+TEST_F(CommandLine, TheAdapterComesFromTheFileUnlessTheCommandLineNamesOne) {
+  if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+  const std::string shot = (dir.path() / "shot.png").string();
+  dir.Write("shot.txt", "at 1000 shot " + shot + "\n+10 end\n");
+  const std::string other = (dir.path() / "other.conf").string();
+  dir.Write("other.conf", "adapter = hercules\n");
+  WriteSettingsFile("[machine]\nadapter = hercules\n");
+  const struct {
+    const char* options;
+    int rows;
+  } cases[] = {
+      {"", 348},
+      {"--cga", 200},
+      {"--no-config", 200},
+      {"--no-config --hercules", 348},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    const ProgramRun r = Kaldreon(std::string(c.options) + " --headless --seed 1 --data " + Shipped() +
+                                  " --script " + (dir.path() / "shot.txt").string());
+    EXPECT_EQ(r.code, 0) << r.output;
+    const std::string png = dir.Read("shot.png");
+    EXPECT_EQ(PngRows(png), c.rows);
+  }
+  std::filesystem::remove(SettingsFile());
+  const ProgramRun named = Kaldreon("--config " + other + " --headless --seed 1 --data " + Shipped() +
+                                    " --script " + (dir.path() / "shot.txt").string());
+  EXPECT_EQ(named.code, 0) << named.output;
+  const std::string png = dir.Read("shot.png");
+  EXPECT_EQ(PngRows(png), 348) << "--config names the file";
+  EXPECT_FALSE(std::filesystem::exists(SettingsFile())) << "a headless run makes no file";
 }
 
 }  // namespace

@@ -21,10 +21,12 @@ void PageScaler::SetColours(uint32_t black, uint32_t white, int rShift, int gShi
   fresh_ = true;
 }
 
-void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH) {
+void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH, ScaleMode mode) {
   const bool sameScreen = srcW == srcW_ && srcH == srcH_;
   srcW_ = srcW, srcH_ = srcH, fbW_ = fbW, fbH_ = fbH;
-  view_ = view::Letterbox(fbW, fbH);
+  // Sharp taps for a whole multiple are nearest-neighbour blocks: integer scaling needs nothing
+  // but its own picture size.
+  view_ = mode == ScaleMode::Integer ? view::IntegerPlace(fbW, fbH, {srcW, srcH}) : view::Letterbox(fbW, fbH);
   xs_.assign(std::size_t(std::max(view_.w, 0)), {});
   ys_.assign(std::size_t(std::max(view_.h, 0)), {});
   view::SharpTaps(srcW, view_.w, xs_);

@@ -1,8 +1,9 @@
-// Draws the shown page (one byte per pixel, 0 or 1) into a 32-bit framebuffer at 4:3 with sharp
-// scaling, letterboxed. It remembers the last picture it drew and redraws only the window pixels
-// whose source tiles (4 pixels of a row) changed, so a frame in which a few stars and sprites
-// move costs little. What it wrote comes back as a few rectangles around the changed places, so
-// that the window system copies those and not the box around stars spread over the whole field.
+// Draws the shown page (one byte per pixel, 0 or 1) into a 32-bit framebuffer: at 4:3 with sharp
+// scaling, letterboxed, or at whole multiples per axis (integer scaling: the same taps, each one
+// a plain block, as whole factors give no seams to blend), centred on black. It remembers the last picture it
+// drew and redraws only the window pixels whose source tiles (4 pixels of a row) changed, so a frame in which
+// a few stars and sprites move costs little. What it wrote comes back as a few rectangles around the changed
+// places, so that the window system copies those and not the box around stars spread over the whole field.
 // Plain C++ (no SDL): the windowed machine hands it the window's pixels.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "machine/sdl/view.h"
+#include "machine/settings.h"
 
 namespace kal {
 
@@ -20,7 +22,7 @@ class PageScaler {
   void SetColours(uint32_t black, uint32_t white, int rShift, int gShift, int bShift);
   // A screen of srcW x srcH into a framebuffer of fbW x fbH. The next Draw paints everything.
   // Allocates; called when the window or the screen mode changes, never per frame.
-  void Configure(int srcW, int srcH, int fbW, int fbH);
+  void Configure(int srcW, int srcH, int fbW, int fbH, ScaleMode mode = ScaleMode::Sharp);
   view::Rect Picture() const { return view_; }
 
   // The framebuffer rectangles one Draw wrote (they may overlap a little); count == 0: nothing

@@ -108,6 +108,7 @@ void SdlAudio::Fill(std::span<int16_t> out) {
     if (latency > latencyMax_.load(std::memory_order_relaxed))
       latencyMax_.store(latency, std::memory_order_relaxed);
   }
+  synth_.SetVolume(volume_.load(std::memory_order_relaxed));
   synth_.Render(start, out);
   samples_ += out.size();
 }

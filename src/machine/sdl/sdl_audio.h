@@ -49,6 +49,8 @@ class SdlAudio {
   // would otherwise wake a hundred times a second to render nothing); the next change frees it.
   void Rest();
   AudioStats Stats() const;
+  // Game's thread: the player's volume, 0..100, heard from the next buffer on.
+  void SetVolume(int percent) { volume_.store(percent, std::memory_order_relaxed); }
 
   // The callback's work, public for the callback trampoline.
   void Fill(std::span<int16_t> out);
@@ -71,6 +73,7 @@ class SdlAudio {
   bool started_ = false;
   uint64_t originUs_ = 0, samples_ = 0;  // the stream's position: origin + samples / 48 kHz
   double driftUs_ = 0;
+  std::atomic<int> volume_{100};
   std::atomic<uint64_t> changes_{0}, latencySum_{0}, latencyMax_{0}, late_{0}, dropped_{0}, reanchors_{0};
 };
 

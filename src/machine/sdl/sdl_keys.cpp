@@ -122,6 +122,24 @@ constexpr auto kByScancode = [] {
 
 }  // namespace
 
+std::optional<VolumeKey> VolumeKeyOf(const SDL_Keysym& key) {
+  if ((key.mod & KMOD_CTRL) == 0 || (key.mod & KMOD_ALT) != 0) return std::nullopt;
+  switch (key.sym) {
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return VolumeKey::Down;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      return VolumeKey::Up;
+    case SDLK_0:
+    case SDLK_KP_0:
+      return VolumeKey::Mute;
+    default:
+      return std::nullopt;
+  }
+}
+
 std::optional<HostKey> HostKeyFromScancode(SDL_Scancode code) {
   if (code < 0 || code >= SDL_NUM_SCANCODES || kByScancode[code] == kNone) return std::nullopt;
   return static_cast<HostKey>(kByScancode[code]);

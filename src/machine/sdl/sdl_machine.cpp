@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <bitset>
+#include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -19,6 +22,13 @@ constexpr int kMouseButtons = 3;     // left, right, middle as HostMouseButton n
 constexpr uint64_t kPumpUs = 50000;  // a long wait still answers the window manager this often
 constexpr uint64_t kPumpEveryUs = 1000;
 constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead of real time
+// The desktop places, sizes and decorates a window for a while after it opens and after a
+// fullscreen switch; those moves are not the player's and are not kept.
+constexpr uint64_t kSettleUs = 1000000;
+constexpr uint64_t kTitleUs = 2000000;  // how long the volume shows in the title
+constexpr const char* kTitle = "Kaldreon";
+constexpr int kMaxDisplays = 8;
+constexpr int kVolumeStep = 10;
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -57,10 +67,45 @@ struct SdlMachine::Host {
   std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
+  SettingsKeeper* keeper = nullptr;
+  ScaleMode scaleMode = ScaleMode::Sharp;
+  uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
+  uint64_t titleUntilUs = 0;   // the volume is in the title until then; 0: the plain title
+  char title[64] = {};
 };
 
-SdlMachine::SdlMachine(const MachineOptions& options)
+namespace {
+
+// The window's first size and place: --scale names the size; otherwise the settings' window, as
+// far as the displays there are now allow, else the default for the desktop.
+view::Start FirstWindow(const MachineOptions& options) {
+  view::Rect displays[kMaxDisplays];
+  int count = 0;
+  const int available = SDL_GetNumVideoDisplays();
+  for (int i = 0; i < available && count < kMaxDisplays; ++i) {
+    SDL_Rect r{};
+    if (SDL_GetDisplayUsableBounds(i, &r) == 0) displays[count++] = {r.x, r.y, r.w, r.h};
+  }
+  const view::Size desktop = count > 0 ? view::Size{displays[0].w, displays[0].h} : view::Size{};
+  view::Start start{view::InitialWindowSize(options.scale, options.hercules, desktop), std::nullopt};
+  if (!options.window) return start;
+  const WindowPlace& w = *options.window;
+  std::optional<view::Point> place;
+  if (w.x && w.y) place = view::Point{*w.x, *w.y};
+  const view::Start restored =
+      view::RestoredWindow({w.w, w.h}, place, std::span<const view::Rect>(displays, std::size_t(count)));
+  start.place = restored.place;
+  if (options.scale == 0) start.size = restored.size;
+  return start;
+}
+
+}  // namespace
+
+SdlMachine::SdlMachine(const MachineOptions& options, SettingsKeeper* keeper)
     : MachineHost(options), host_(std::make_unique<Host>()) {
+  Host& h = *host_;
+  h.keeper = keeper;
+  h.scaleMode = options.scaleMode;
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -68,25 +113,27 @@ SdlMachine::SdlMachine(const MachineOptions& options)
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
     throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
-  SDL_Rect usable{};
-  view::Size desktop{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
-  const view::Size size = view::InitialWindowSize(options.scale, options.hercules, desktop);
+  const view::Start start = FirstWindow(options);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-  host_->window =
-      SDL_CreateWindow("Kaldreon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags);
-  if (host_->window == nullptr) {
+  const int x = start.place ? start.place->x : int(SDL_WINDOWPOS_CENTERED);
+  const int y = start.place ? start.place->y : int(SDL_WINDOWPOS_CENTERED);
+  h.window = SDL_CreateWindow(kTitle, x, y, start.size.w, start.size.h, flags);
+  if (h.window == nullptr) {
     const std::string why = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw std::runtime_error("SDL window: " + why);
   }
-  SDL_SetWindowMinimumSize(host_->window, 320, 240);
+  SDL_SetWindowMinimumSize(h.window, 320, 240);
+  // Leaving a fullscreen start gives the window its own size back.
+  h.windowedW = start.size.w, h.windowedH = start.size.h;
+  h.settleUntilUs = h.clock.Us() + kSettleUs;
   SDL_DisplayMode mode{};
-  if (SDL_GetWindowDisplayMode(host_->window, &mode) == 0 && mode.refresh_rate > 0)
-    host_->displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
-  host_->blank.assign(720 * 348, 0);
-  host_->audio.Open();  // no device: silent
+  if (SDL_GetWindowDisplayMode(h.window, &mode) == 0 && mode.refresh_rate > 0)
+    h.displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
+  h.blank.assign(720 * 348, 0);
+  h.audio.SetVolume(Volume());
+  h.audio.Open();  // no device: silent
   Repaint();
 }
 
@@ -100,6 +147,9 @@ bool SdlMachine::AudioOpen() const {
 }
 AudioStats SdlMachine::AudioStatistics() const {
   return host_->audio.Stats();
+}
+const char* SdlMachine::WindowTitle() const {
+  return host_->window != nullptr ? SDL_GetWindowTitle(host_->window) : "";
 }
 
 uint64_t SdlMachine::ClockUs() const {
@@ -170,6 +220,57 @@ void SdlMachine::ToggleFullscreen() {
   if (full && h.windowedW > 0) SDL_SetWindowSize(h.window, h.windowedW, h.windowedH);
   h.framebufferStale = true;
   h.repaint = true;
+  h.settleUntilUs = h.clock.Us() + kSettleUs;
+  if (h.keeper != nullptr) h.keeper->SetFullscreen(!full);
+}
+
+// The window's size and place as the player left it, kept for the next run; not while it is
+// fullscreen, maximised or minimised (the next run opens as a plain window), and not while the
+// desktop is still placing it.
+void SdlMachine::KeepWindowPlace() {
+  Host& h = *host_;
+  if (h.keeper == nullptr || h.window == nullptr || h.clock.Us() < h.settleUntilUs) return;
+  const Uint32 flags = SDL_GetWindowFlags(h.window);
+  if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
+  WindowPlace p;
+  SDL_GetWindowSize(h.window, &p.w, &p.h);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(h.window, &x, &y);
+  // SDL reports where the window's inside is, and a window manager puts a new window's frame
+  // where it is asked: the frame's corner is kept, or the window would creep down by its title
+  // bar every run.
+  int top = 0, left = 0;
+  if (SDL_GetWindowBordersSize(h.window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+  p.x = x - left, p.y = y - top;
+  h.keeper->SetWindow(p);
+}
+
+void SdlMachine::OnVolumeKey(VolumeKey key) {
+  Host& h = *host_;
+  const int now = Volume();
+  SetVolume(key == VolumeKey::Mute ? 0
+            : key == VolumeKey::Up ? std::min(now + kVolumeStep, 100)
+                                   : std::max(now - kVolumeStep, 0));
+  const int v = Volume();
+  h.audio.SetVolume(v);
+  if (h.keeper != nullptr) h.keeper->SetVolume(v);
+  // Plain ASCII: a title beyond it reaches X11 window managers only in a UTF-8 locale.
+  if (v == 0) {
+    std::snprintf(h.title, sizeof h.title, "%s - muted", kTitle);
+  } else {
+    std::snprintf(h.title, sizeof h.title, "%s - volume %d%%", kTitle, v);
+  }
+  SDL_SetWindowTitle(h.window, h.title);
+  h.titleUntilUs = h.clock.Us() + kTitleUs;
+}
+
+// The volume leaves the title when its time is over.
+void SdlMachine::ShowTitle(uint64_t now) {
+  Host& h = *host_;
+  if (h.titleUntilUs != 0 && now >= h.titleUntilUs) {
+    SDL_SetWindowTitle(h.window, kTitle);
+    h.titleUntilUs = 0;
+  }
 }
 
 void SdlMachine::PollHost() {
@@ -207,6 +308,8 @@ void SdlMachine::PollHost() {
     }
   }
   if (h.repaint) Repaint();
+  ShowTitle(now);
+  if (h.keeper != nullptr) h.keeper->Tick(now);
 }
 
 void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
@@ -215,6 +318,10 @@ void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
     case SDL_WINDOWEVENT_SIZE_CHANGED:
       h.framebufferStale = true;
       h.repaint = true;
+      KeepWindowPlace();
+      break;
+    case SDL_WINDOWEVENT_MOVED:
+      KeepWindowPlace();
       break;
     case SDL_WINDOWEVENT_EXPOSED:
       h.repaint = true;
@@ -235,6 +342,14 @@ void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
 // up for the game only if the game was told it went down.
 void SdlMachine::OnKey(const SDL_KeyboardEvent& e) {
   Host& h = *host_;
+  // The volume keys are the machine's: the game hears neither them nor (their key never having
+  // gone down for it) their release.
+  if (e.type == SDL_KEYDOWN) {
+    if (const auto volume = VolumeKeyOf(e.keysym)) {
+      OnVolumeKey(*volume);
+      return;
+    }
+  }
   const auto key = HostKeyFromScancode(e.keysym.scancode);
   if (!key) return;
   const std::size_t k = std::size_t(*key);
@@ -302,7 +417,7 @@ bool SdlMachine::EnsureFramebuffer() {
     const SDL_PixelFormat* f = h.framebuffer->format;
     h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, 255, 255, 255), f->Rshift, f->Gshift,
                         f->Bshift);
-    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h);
+    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h, h.scaleMode);
     const view::Rect pic = h.scaler.Picture();
     // Motion is measured in window coordinates, which differ from pixels on a high-density screen.
     int winW = 0, winH = 0;
@@ -421,6 +536,7 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void SdlMachine::OnStop() {
   Host& h = *host_;
+  if (h.keeper != nullptr) h.keeper->Flush();  // handed over; the keeper's owner waits for the disk
   h.audio.Close();
   if (h.window != nullptr) {
     Capture(false);

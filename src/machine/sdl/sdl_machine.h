@@ -13,8 +13,15 @@
 // at all; that beat is the price of a clock that never drifts from the game's.
 //
 // Window size: --scale N gives N times 640x480 (720x540 with --hercules), one window pixel per
-// emulated pixel across at N = 1; without it the window is 1280x960, or the largest 4:3 window
-// that fits the desktop. The picture keeps 4:3 in any window, bars filling the rest.
+// emulated pixel across at N = 1; without it the window the settings left (size, place where the
+// desktop still has room for it), else 1280x960, or the largest 4:3 window that fits the desktop.
+// The picture keeps 4:3 in any window, bars filling the rest; integer scaling shows it at whole
+// multiples instead (view::IntegerFactors), as near 4:3 as they come.
+//
+// The machine's own keys: F11 and Alt+Enter (fullscreen), F12 (screenshot), Ctrl+Minus,
+// Ctrl+Plus and Ctrl+0 (volume, shown in the title for two seconds). With a SettingsKeeper, what
+// the player changes in the window (fullscreen, its size and place, the volume) is kept for the
+// next run.
 #pragma once
 
 #include <SDL_events.h>
@@ -24,6 +31,8 @@
 #include "machine/machine_host.h"
 #include "machine/sdl/page_scaler.h"
 #include "machine/sdl/sdl_audio.h"
+#include "machine/sdl/sdl_keys.h"
+#include "machine/settings_keeper.h"
 
 namespace kal {
 
@@ -31,11 +40,13 @@ class SdlMachine : public MachineHost {
  public:
   // Opens the window (and the audio device when there is one); throws std::runtime_error when
   // no window can be opened.
-  explicit SdlMachine(const MachineOptions& options);
+  // keeper: where the player's changes in the window go; none, and nothing is kept.
+  explicit SdlMachine(const MachineOptions& options, SettingsKeeper* keeper = nullptr);
   ~SdlMachine() override;
 
   bool AudioOpen() const;
   AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
+  const char* WindowTitle() const;     // what the title bar says now
 
  protected:
   uint64_t ClockUs() const override;
@@ -57,6 +68,9 @@ class SdlMachine : public MachineHost {
   void OnKey(const SDL_KeyboardEvent& e);
   void OnMouseMotion(const SDL_MouseMotionEvent& e);
   void OnMouseButton(const SDL_MouseButtonEvent& e);
+  void OnVolumeKey(VolumeKey key);
+  void KeepWindowPlace();
+  void ShowTitle(uint64_t now);
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();

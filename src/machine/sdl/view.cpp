@@ -61,6 +61,7 @@ Size IntegerFactors(Size window, Size page) {
 }
 
 Rect IntegerPlace(int w, int h, Size page) {
+  if (page.w <= 0 || page.h <= 0 || page.w > w || page.h > h) return Letterbox(w, h);
   const Size f = IntegerFactors({w, h}, page);
   Rect r;
   r.w = f.w * page.w;
@@ -68,6 +69,29 @@ Rect IntegerPlace(int w, int h, Size page) {
   r.x = (w - r.w) / 2;
   r.y = (h - r.h) / 2;
   return r;
+}
+
+Start RestoredWindow(Size saved, std::optional<Point> place, std::span<const Rect> displays) {
+  constexpr int kGripW = 64, kGripH = 16;
+  Start s{saved, std::nullopt};
+  const Rect* on = displays.empty() ? nullptr : &displays[0];
+  if (place) {
+    const Rect strip{place->x, place->y, saved.w, kGripH};
+    for (const Rect& d : displays) {
+      const int w = std::min(strip.x + strip.w, d.x + d.w) - std::max(strip.x, d.x);
+      const int h = std::min(strip.y + strip.h, d.y + d.h) - std::max(strip.y, d.y);
+      if (w >= std::min(kGripW, saved.w) && h >= kGripH) {
+        s.place = place;
+        on = &d;
+        break;
+      }
+    }
+  }
+  if (on != nullptr && on->w > 0 && on->h > 0) {
+    s.size.w = std::min(s.size.w, on->w);
+    s.size.h = std::min(s.size.h, on->h);
+  }
+  return s;
 }
 
 void SharpTaps(int src, int dst, std::span<Tap> taps) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace kal::view {
@@ -23,7 +24,8 @@ Rect Letterbox(int w, int h);
 // nearest the 4:3 shape (measured as a ratio, so 10 % too wide and 10 % too tall weigh the same);
 // of two pairs equally near, the larger picture. Never below 1 x 1, even in a window too small.
 Size IntegerFactors(Size window, Size page);
-// The integer-scaled picture centred in a window of w x h.
+// The integer-scaled picture centred in a window of w x h. A window too small for even one to one
+// gets the sharp picture (Letterbox) instead: a cropped page would hide part of the game.
 Rect IntegerPlace(int w, int h, Size page);
 
 // --scale 1 shows one window pixel per emulated pixel across: 640x480 for the colour adapter,
@@ -32,6 +34,21 @@ Size BaseSize(bool hercules);
 // The window a run starts with: N x the base size for --scale N; otherwise 1280x960, shrunk
 // (still 4:3) to fit the usable desktop when that is smaller. A desktop of 0 x 0 means unknown.
 Size InitialWindowSize(int scale, bool hercules, Size desktop);
+
+// The window as the settings left it, on the desktop there is now: the saved size, shrunk to the
+// usable area of the display it opens on when it is larger (the file may come from a bigger
+// screen), and the saved place while the top strip of the window, where its title bar is, lies
+// at least 64 x 16 pixels on one of the displays; otherwise no place (the desktop centres it).
+struct Point {
+  int x = 0, y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+struct Start {
+  Size size;
+  std::optional<Point> place;
+  friend bool operator==(const Start&, const Start&) = default;
+};
+Start RestoredWindow(Size saved, std::optional<Point> place, std::span<const Rect> displays);
 
 // One output pixel along an axis: source samples a and b and the weight of b, 0..256.
 struct Tap {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace kal {
@@ -20,9 +21,10 @@ struct Fixture {
   PageScaler scaler;
   std::vector<uint8_t> page;
   Frame fb;
-  Fixture(int srcW, int srcH, int fbW, int fbH) : page(std::size_t(srcW * srcH), 0), fb(fbW, fbH) {
+  Fixture(int srcW, int srcH, int fbW, int fbH, ScaleMode mode = ScaleMode::Sharp)
+      : page(std::size_t(srcW * srcH), 0), fb(fbW, fbH) {
     scaler.SetColours(kBlack, kWhite, 16, 8, 0);
-    scaler.Configure(srcW, srcH, fbW, fbH);
+    scaler.Configure(srcW, srcH, fbW, fbH, mode);
   }
   PageScaler::Damage Draw(bool full = false) { return scaler.Draw(page, fb.px.data(), fb.w * 4, full); }
 };
@@ -141,6 +143,59 @@ TEST(PageScaler, ChangesDrawTheSameAsAFullRepaintAndTheBlendIsRight) {
       }
     }
   }
+}
+
+// Integer scaling: every window pixel of the picture is its source pixel, pure black or white,
+// in blocks of the chosen factors, centred on black; changes drawn piece by piece end as a full
+// repaint, and one changed pixel is redrawn as the blocks of its tile and nothing more.
+TEST(PageScaler, IntegerScalingDrawsWholeBlocksCentredOnBlackAndRedrawsOnlyWhatChanged) {
+  struct Case {
+    int srcW, srcH, fbW, fbH;
+  };
+  for (const Case c : {Case{640, 200, 1280, 960}, Case{640, 200, 1920, 1080}, Case{720, 348, 1920, 1080},
+                       Case{720, 348, 1000, 700}}) {
+    SCOPED_TRACE(std::to_string(c.srcW) + " into " + std::to_string(c.fbW) + "x" + std::to_string(c.fbH));
+    Fixture f(c.srcW, c.srcH, c.fbW, c.fbH, ScaleMode::Integer);
+    const view::Size k = view::IntegerFactors({c.fbW, c.fbH}, {c.srcW, c.srcH});
+    const view::Rect pic = f.scaler.Picture();
+    ASSERT_EQ(pic, view::IntegerPlace(c.fbW, c.fbH, {c.srcW, c.srcH}));
+    ASSERT_EQ(pic.w, k.w * c.srcW);
+    ASSERT_EQ(pic.h, k.h * c.srcH);
+    f.Draw();
+    uint32_t seed = 11;
+    for (int step = 0; step < 3; ++step) {
+      for (int n = 0; n < 80; ++n) {
+        seed = seed * 1103515245 + 12345;
+        f.page[(seed >> 8) % f.page.size()] ^= 1;
+      }
+      f.Draw();
+      Fixture full(c.srcW, c.srcH, c.fbW, c.fbH, ScaleMode::Integer);
+      full.page = f.page;
+      full.Draw();
+      ASSERT_EQ(f.fb.px, full.fb.px) << "step " << step;
+    }
+    for (int y = 0; y < c.fbH; ++y) {
+      for (int x = 0; x < c.fbW; ++x) {
+        const bool in = x >= pic.x && x < pic.x + pic.w && y >= pic.y && y < pic.y + pic.h;
+        const bool lit = in && f.page[std::size_t((y - pic.y) / k.h * c.srcW + (x - pic.x) / k.w)] != 0;
+        ASSERT_EQ(f.fb.at(x, y), lit ? kWhite : kBlack) << x << "," << y;
+      }
+    }
+    // One pixel: its tile of four columns, k.h rows high.
+    f.fb.px.assign(f.fb.px.size(), 0x12345678);
+    f.page[std::size_t(100 * c.srcW + 301)] ^= 1;
+    const PageScaler::Damage d = f.Draw();
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0], (view::Rect{pic.x + 300 * k.w, pic.y + 100 * k.h, 4 * k.w, k.h}));
+    int written = 0;
+    for (uint32_t px : f.fb.px) written += px != 0x12345678u;
+    EXPECT_EQ(written, 4 * k.w * k.h);
+  }
+}
+
+TEST(PageScaler, IntegerScalingInAWindowTooSmallShowsTheSharpPicture) {
+  Fixture f(640, 200, 400, 300, ScaleMode::Integer);
+  EXPECT_EQ(f.scaler.Picture(), view::Letterbox(400, 300));
 }
 
 }  // namespace kal

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace kal::view {
@@ -27,6 +28,29 @@ TEST(WindowSize, ScaleMultipliesTheBaseAndTheDefaultFitsTheDesktop) {
   const Size small = InitialWindowSize(0, false, {1366, 768});
   EXPECT_LE(small.h, 768);
   EXPECT_EQ(small.w * 3, small.h * 4);
+}
+
+TEST(RestoredWindow, KeepsThePlaceWhileTheTitleBarIsOnADisplayAndShrinksToTheDisplay) {
+  const Rect two[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
+  struct Case {
+    const char* name;
+    Size saved;
+    std::optional<Point> place;
+    Start want;
+  };
+  const Case cases[] = {
+      {"no place", {1280, 960}, std::nullopt, {{1280, 960}, std::nullopt}},
+      {"on the first display", {1280, 960}, Point{100, 50}, {{1280, 960}, Point{100, 50}}},
+      {"on the second, shrunk to it", {1600, 1200}, Point{2000, 10}, {{1280, 1024}, Point{2000, 10}}},
+      {"reaching past the edge", {1280, 960}, Point{1800, 500}, {{1280, 960}, Point{1800, 500}}},
+      {"a display that is gone", {1280, 960}, Point{3400, 100}, {{1280, 960}, std::nullopt}},
+      {"the title bar above the top", {1280, 960}, Point{100, -10}, {{1280, 960}, std::nullopt}},
+      {"only a corner on the desktop", {1280, 960}, Point{-1240, 200}, {{1280, 960}, std::nullopt}},
+      {"too big for any display", {4000, 3000}, std::nullopt, {{1920, 1080}, std::nullopt}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RestoredWindow(c.saved, c.place, two), c.want) << c.name;
+  EXPECT_EQ(RestoredWindow({1280, 960}, Point{5, 5}, {}), (Start{{1280, 960}, std::nullopt}))
+      << "no displays known";
 }
 
 // Every output pixel of a whole-number ratio is one source pixel; otherwise only seams blend.
