@@ -4,7 +4,7 @@
 The order, bottom to top: base, machine, state, platform, gfx, content, game, screens, shell.
 machine/ is the emulated PC and knows no game; its backends (sdl/, headless/, web/) count as part
 of it. The game sees the machine only as Machine: the host view (machine_host.h) and the backends
-are for the machine itself and the program's entry (src/shell/main.cpp). Prints the folder graph
+are for the machine itself and the program's entry (src/shell/main.cpp and config_options). Prints the folder graph
 with --graph; exits 1 naming every include that breaks either rule.
 """
 import pathlib
@@ -14,7 +14,8 @@ import sys
 ORDER = ["base", "machine", "state", "platform", "gfx", "content", "game", "screens", "shell"]
 RANK = {name: i for i, name in enumerate(ORDER)}
 HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "machine/sdl/", "machine/web/")
-ENTRY = "shell/main.cpp"
+# The program's entry: the command line and the settings file under it.
+ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def folder(path):
@@ -38,7 +39,7 @@ def main():
                 continue
             edges.setdefault((src, dst), 0)
             edges[(src, dst)] += 1
-            if src != "machine" and rel != ENTRY and inc.startswith(HOST_SIDE):
+            if src != "machine" and rel not in ENTRY and inc.startswith(HOST_SIDE):
                 faults.append(f"src/{rel} includes {inc}: only the machine and the program's entry see the host side")
             if RANK[dst] > RANK[src]:
                 faults.append(f"src/{rel} includes {inc}: {src} may not depend on {dst}, which sits above it")

@@ -223,6 +223,8 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   EXPECT_GT(dir.Read("after.png").size(), 100u);
   EXPECT_EQ(Run(Args() + wav).code, 0);
   EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);
+}
+
 // The height in a PNG file's header.
 int PngRows(const std::string& png) {
   return png.size() < 24 ? -1 : uint8_t(png[22]) << 8 | uint8_t(png[23]);
