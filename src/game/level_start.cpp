@@ -9,6 +9,11 @@ namespace kal {
 void LoadLevel(Game& g) {
   ReadLevelFile(g);
   g.gfx.ClearViewport();
+  ResetPlayRecords(g);
+  ShowLevel(g);
+}
+
+void ResetPlayRecords(Game& g) {
   g.shipX = kShipStartX;
   g.shipY = kShipStartY;
   SetMousePosition(g, kShipStartX, kShipStartY);
@@ -17,7 +22,6 @@ void LoadLevel(Game& g) {
   for (EnemySlot& slot : g.slots) slot.y = kParked;
   g.spawnClock = 0;
   g.schedulePosition = 0;
-  ShowLevel(g);
 }
 
 }  // namespace kal

@@ -7,5 +7,8 @@
 namespace kal {
 
 void LoadLevel(Game& g);
+// The level start's resets: the ship (and the mouse) at its start, every shot free, every enemy
+// slot parked, the spawn counters at 0.
+void ResetPlayRecords(Game& g);
 
 }  // namespace kal

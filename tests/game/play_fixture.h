@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "game/level_start.h"
 #include "game/records.h"
 #include "gfx/display.h"
 #include "machine/headless/headless_machine.h"
@@ -94,15 +95,7 @@ class PlayTest : public ::testing::Test {
   }
 
   // What a level start leaves, without a level file.
-  void ResetField() {
-    g.shipX = kShipStartX;
-    g.shipY = kShipStartY;
-    SetMousePosition(g, kShipStartX, kShipStartY);
-    for (Shot& s : g.shots) s.y = -1;
-    for (EnemySlot& s : g.slots) s.y = kParked;
-    g.spawnClock = 0;
-    g.schedulePosition = 0;
-  }
+  void ResetField() { ResetPlayRecords(g); }
 
   void Place(std::size_t slot, uint16_t x, uint16_t y, uint8_t type = 1, uint8_t move = 1) {
     EnemySlot& s = g.slots[slot];
