@@ -7,7 +7,6 @@
 namespace kal {
 
 namespace {
-constexpr std::string_view kScoreFile = "KALDREON.SCO";
 // The new table is written here first and takes the score file's place only once it is whole.
 constexpr std::string_view kScratchFile = "KALDREON.$$$";
 }  // namespace

@@ -48,7 +48,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   Machine& m = machine;
   Impl& s = *this;
   std::filesystem::path path;
-  const int err = FindGameFile(options.dataDir, name, !writing, path);
+  const int err = FindGameFile(DirFor(name, writing), name, !writing, path);
   if (err != 0) m.RuntimeError(err, op, name);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
@@ -63,6 +63,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   f.name = std::string(name);
   f.writing = writing;
   f.ended = false;
+  if (!writing && (recorder || replaying)) NoteRead(name, path);
   return slot;
 }
 
@@ -164,9 +165,11 @@ void Machine::CloseBytes(ByteFile& f) {
 void Machine::ReplaceFile(std::string_view from, std::string_view to) {
   impl_->Enter(kCallCostUs);
   std::filesystem::path source, target;
-  const std::filesystem::path& dir = impl_->options.dataDir;
-  if (const int err = FindGameFile(dir, from, true, source)) RuntimeError(err, "ReplaceFile", from);
-  if (const int err = FindGameFile(dir, to, false, target)) RuntimeError(err, "ReplaceFile", to);
+  // Both names where the game's writes go: a renamed file is one the game wrote.
+  if (const int err = FindGameFile(impl_->DirFor(from, true), from, true, source))
+    RuntimeError(err, "ReplaceFile", from);
+  if (const int err = FindGameFile(impl_->DirFor(to, true), to, false, target))
+    RuntimeError(err, "ReplaceFile", to);
   std::error_code ec;
   std::filesystem::rename(source, target, ec);
   if (ec) RuntimeError(kErrAccessDenied, "ReplaceFile", to);

@@ -16,16 +16,25 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "machine/host_key.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/replay.h"
+#include "machine/settings.h"
 
 namespace kal {
 
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
+  // The player's own directory: every file the game creates or renames goes there, and the one
+  // file named userFile (the game's own name for it, matched without regard to case) is read from
+  // there, copied from the game directory the first time. Empty: the game directory holds
+  // everything, as on the PC. The game still sees one directory.
+  std::filesystem::path userDir = {};
+  std::string userFile = {};
   bool hercules = false;
   int fps = 60;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
@@ -39,6 +48,16 @@ struct MachineOptions {
   std::ostream* err = nullptr;  // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
   std::atomic<bool>* closeRequest = nullptr;
+  // The foreground's phosphor in the window (none: white for CGA, green for Hercules).
+  // Screenshots stay black and white.
+  std::optional<Phosphor> colour;
+  // The window unfocused or minimised stops the PC where it stands until it comes back.
+  bool pauseOnFocusLoss = true;
+  // The windowed machine keeps the headless machine's clock, paced to real time, so that a run it
+  // records or replays is the same run on either backend (--record, --replay).
+  bool steadyClock = false;
+  // Where F12 saves its pictures; empty: the working directory.
+  std::filesystem::path picturesDir = {};
 };
 
 class MachineHost : public Machine {
@@ -67,6 +86,10 @@ class MachineHost : public Machine {
   // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
   // itself before anything was shown.
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // Only the input script will ask for screenshots (a headless run from the command line): the
+  // last picture shown is then kept aside only while one of its shots is near, instead of a copy
+  // of the page at every frame.
+  void SetShotsFromScriptOnly(bool on);
   // Input script (format in the README); its actions fire as the machine clock reaches their
   // time, on either backend. Throws ScriptError. Further scripts add their actions.
   void LoadInputScript(std::string_view text);
@@ -74,6 +97,19 @@ class MachineHost : public Machine {
   void LoadInputScriptFile(const std::filesystem::path& file);
   // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
   bool WriteWav(const std::filesystem::path& file) const;
+
+  // Records the run (format in replay.h) from the machine's start: every input delivered, the
+  // seeds, the files read, a check of the picture every 60 frames; the end and the check line
+  // are written when the machine goes. game names the program. false when the file cannot be
+  // created. Call before the run starts.
+  bool StartRecording(const std::filesystem::path& file, std::string_view game);
+  // Plays a recording back: its input, seeds and the player's file as it was recorded replace
+  // the host's (the window's machine keys still work, and closing the window still quits); the
+  // run stops where the recording stopped. The machine must have been made with the recording's
+  // adapter and frame rate. Call before the run starts.
+  void LoadReplay(Replay replay);
+  // A replay that found the game going another way than the recording (its message was printed).
+  bool ReplayDiverged() const;
 
  protected:
   explicit MachineHost(const MachineOptions& options) : Machine(options) {}

@@ -21,6 +21,7 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   uint64_t wake = std::min(target, nextTickUs);
   if (scriptNext < script.size()) wake = std::min(wake, script[scriptNext].timeUs);
   if (scriptLoaded && scriptTimeout) wake = std::min(wake, scriptEndUs);
+  wake = std::min(wake, replayNextUs);
   // A change held back by the display rate is shown as soon as the rate allows.
   if (presentedOnce && machine.surface_.ChangeCount() != shownChanges)
     wake = std::min(wake, lastPresentUs + kBusyPresentUs);
@@ -52,13 +53,29 @@ void Machine::Impl::PollFoundNothing() {
   machine.Idle();
 }
 
+// A shot can only see this picture if it comes before the next one is shown, and the game shows
+// a new picture at every frame and within a frame of any change while it waits or polls: a shot
+// more than a second away will see a later picture.
+bool Machine::Impl::ShotNear(uint64_t now) const {
+  constexpr uint64_t kShotHorizonUs = 1000000;
+  for (std::size_t i = scriptNext; i < script.size() && script[i].timeUs <= now + kShotHorizonUs; ++i) {
+    const ScriptAction& a = script[i];
+    if (a.kind == ScriptAction::Kind::Shot ||
+        (a.kind == ScriptAction::Kind::KeyDown && a.key == HostKey::F12))
+      return true;
+  }
+  return false;
+}
+
 void Machine::Impl::Snapshot() {
   const Surface& gfx = machine.surface_;
   shownChanges = gfx.ChangeCount();
-  const auto pixels = gfx.ShownPixels();
-  shown.assign(pixels.begin(), pixels.end());
   shownWidth = gfx.IsOpen() ? gfx.Width() : 0;
   shownHeight = gfx.IsOpen() ? gfx.Height() : 0;
+  shownKept = !shotsFromScriptOnly || ShotNear(machine.ClockUs());
+  if (!shownKept) return;  // the page stays the picture until the game draws again
+  const auto pixels = gfx.ShownPixels();
+  shown.assign(pixels.begin(), pixels.end());
 }
 
 void Machine::Impl::PresentIfChanged() {
@@ -79,6 +96,7 @@ void Machine::EndFrame() {
   s.presentedOnce = true;
   s.lastPresentUs = ClockUs();
   ++s.frames;
+  if (s.recorder || s.replaying) s.NoteFrame();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
@@ -106,7 +124,7 @@ uint64_t MachineHost::FrameCount() const {
 }
 
 bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
-  if (shownWidth > 0) return WritePagePng(file, shown, shownWidth, shownHeight);
+  if (shownWidth > 0 && shownKept) return WritePagePng(file, shown, shownWidth, shownHeight);
   const Surface& gfx = machine.surface_;
   if (!gfx.IsOpen()) return false;
   return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
@@ -114,6 +132,10 @@ bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
 
 bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
   return impl_->WriteScreenshot(file);
+}
+
+void MachineHost::SetShotsFromScriptOnly(bool on) {
+  impl_->shotsFromScriptOnly = on;
 }
 
 }  // namespace kal
