@@ -78,13 +78,13 @@ void Machine::Impl::CloseSlot(int& slot, std::string_view op) {
 }
 
 void Machine::OpenText(TextFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);  // reopened
   f.slot = impl_->OpenSlot(name, false, "OpenText");
 }
 
 void Machine::CreateText(TextFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);
   f.slot = impl_->OpenSlot(name, true, "CreateText");
 }
@@ -93,7 +93,7 @@ void Machine::CreateText(TextFile& f, std::string_view name) {
 // LF after it are consumed. Ctrl-Z or the end of the file ends the text: from there on every line
 // is empty, without an error.
 void Machine::ReadLine(TextFile& file, Text& line) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "ReadLine", false);
   line.clear();
   if (f.ended) return;
@@ -118,7 +118,7 @@ void Machine::ReadLine(TextFile& file, Text& line) {
 }
 
 void Machine::WriteLine(TextFile& file, std::string_view text) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "WriteLine", true);
   const std::size_t bytes = text.size() + 2;
   if (impl_->diskFree) {
@@ -131,18 +131,18 @@ void Machine::WriteLine(TextFile& file, std::string_view text) {
 }
 
 void Machine::CloseText(TextFile& f) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   impl_->CloseSlot(f.slot, "CloseText");
 }
 
 void Machine::OpenBytes(ByteFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseBytes(f);
   f.slot = impl_->OpenSlot(name, false, "OpenBytes");
 }
 
 uint8_t Machine::ReadByte(ByteFile& file) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "ReadByte", false);
   const int c = std::getc(f.fp);
   if (c == EOF) RuntimeError(kErrReadPastEnd, "ReadByte", f.name);
@@ -150,7 +150,7 @@ uint8_t Machine::ReadByte(ByteFile& file) {
 }
 
 void Machine::SeekByte(ByteFile& file, uint32_t position) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "SeekByte", false);
   // A position past the end is allowed; the next read there is the one that fails.
   if (std::fseek(f.fp, static_cast<long>(position), SEEK_SET) != 0)
@@ -158,12 +158,12 @@ void Machine::SeekByte(ByteFile& file, uint32_t position) {
 }
 
 void Machine::CloseBytes(ByteFile& f) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   impl_->CloseSlot(f.slot, "CloseBytes");
 }
 
 void Machine::ReplaceFile(std::string_view from, std::string_view to) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   std::filesystem::path source, target;
   // Both names where the game's writes go: a renamed file is one the game wrote.
   if (const int err = FindGameFile(impl_->DirFor(from, true), from, true, source))

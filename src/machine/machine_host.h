@@ -50,7 +50,7 @@ struct MachineOptions {
   std::atomic<bool>* closeRequest = nullptr;
   // The foreground's phosphor in the window (none: white for CGA, green for Hercules).
   // Screenshots stay black and white.
-  std::optional<Phosphor> colour;
+  std::optional<Phosphor> colour = std::nullopt;
   // The window unfocused or minimised stops the PC where it stands until it comes back.
   bool pauseOnFocusLoss = true;
   // The windowed machine keeps the headless machine's clock, paced to real time, so that a run it

@@ -154,6 +154,13 @@ struct Machine::Impl {
     if (inInterrupt) return false;  // a handler's own calls take time but never nest interrupts
     return Service();
   }
+  // A file call's opening: the same, its cost taken as loading time (see AdvanceFile).
+  bool EnterFile() {
+    if (!started) Start();
+    machine.AdvanceFile(Machine::kCallCostUs);
+    if (inInterrupt) return false;
+    return Service();
+  }
   void Start();
   bool Service();
   bool Deliver();
@@ -187,6 +194,9 @@ struct Machine::Impl {
   void Snapshot();
   bool ShotNear(uint64_t now) const;
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // F12: the last picture shown as the player saw it (4:3), the next free kaldreon-NNN.png in
+  // the pictures directory; the backend hears where.
+  void SaveScreenshot();
 
   // Speaker (machine_speaker.cpp).
   void SpeakerSet(bool on, uint16_t div);

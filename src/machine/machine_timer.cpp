@@ -2,7 +2,10 @@
 // presentation of the shown page: at every frame's end, and at most at the display's rate while
 // the game waits or polls. Also the screenshot of the last picture shown.
 #include <algorithm>
+#include <cstdio>
+#include <system_error>
 
+#include "machine/four_by_three.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
@@ -128,6 +131,27 @@ bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
   const Surface& gfx = machine.surface_;
   if (!gfx.IsOpen()) return false;
   return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
+}
+
+void Machine::Impl::SaveScreenshot() {
+  const Surface& gfx = machine.surface_;
+  const bool kept = shownWidth > 0 && shownKept;
+  const std::span<const uint8_t> page = kept ? std::span<const uint8_t>(shown) : gfx.ShownPixels();
+  const int w = kept ? shownWidth : gfx.Width(), h = kept ? shownHeight : gfx.Height();
+  if (!kept && !gfx.IsOpen()) return;  // nothing was ever shown
+  const std::filesystem::path& dir = options.picturesDir;
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  for (int n = 1; n < 1000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kaldreon-%03d.png", n);
+    const std::filesystem::path file = dir.empty() ? std::filesystem::path(name) : dir / name;
+    if (std::filesystem::exists(file, ec)) continue;
+    const bool saved = WriteGreyPng(file, FourByThree(page, w, h));
+    if (!saved) Err() << "kaldreon: could not write " << file.string() << "\n";
+    machine.OnScreenshot(file.string(), saved);
+    return;
+  }
 }
 
 bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
