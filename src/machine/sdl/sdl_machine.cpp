@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <bitset>
+#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,6 +27,22 @@ constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead o
 constexpr uint64_t kSteadyLeadUs = 20000;
 constexpr uint64_t kTitleNoteUs = 4000000;  // how long the title says where a screenshot went
 constexpr uint64_t kPadStepMaxUs = 50000;   // the longest stretch one reading of the right stick moves
+
+// The window opens its input method in the plain C locale: the game reads where keys are, never
+// what they type, and reading the user's language's compose tables would cost more start-up time
+// than all the rest of the window. The environment is put back at once.
+bool InitVideo() {
+  const char* was = std::getenv("LC_ALL");
+  const std::string saved = was != nullptr ? was : "";
+  setenv("LC_ALL", "C", 1);
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (was != nullptr) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  return ok;
+}
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -81,8 +98,7 @@ SdlMachine::SdlMachine(const MachineOptions& options)
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM belong to main, which turns them into the close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  if (!InitVideo()) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
   SDL_Rect usable{};
   view::Size desktop{};
   if (SDL_GetDisplayUsableBounds(0, &usable) == 0) desktop = {usable.w, usable.h};
@@ -101,9 +117,8 @@ SdlMachine::SdlMachine(const MachineOptions& options)
   if (SDL_GetWindowDisplayMode(host_->window, &mode) == 0 && mode.refresh_rate > 0)
     host_->displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
   host_->blank.assign(720 * 348, 0);
-  // The sound device and the pads open after the first picture (OpenDevices): the window is up
-  // sooner.
-  Repaint();
+  // The first picture paints the whole window, bars included; the sound device and the pads open
+  // after it (OpenDevices), so that it comes sooner.
 }
 
 void SdlMachine::OpenDevices() {
@@ -502,8 +517,10 @@ void SdlMachine::Show(const PageScaler::Damage& d) {
 }
 
 // After a resize or an expose: the last complete picture again, never the page being drawn.
+// Before the first picture there is nothing to repaint: that picture paints everything.
 void SdlMachine::Repaint() {
   Host& h = *host_;
+  if (!h.shownOnce) return;
   if (!EnsureFramebuffer()) return;
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
