@@ -139,6 +139,10 @@ int SdlMachine::PadCount() const {
   return host_->pads.Count();
 }
 
+uint32_t SdlMachine::WindowId() const {
+  return host_->window != nullptr ? SDL_GetWindowID(host_->window) : 0;
+}
+
 bool SdlMachine::AudioOpen() const {
   return host_->audio.IsOpen();
 }

@@ -37,6 +37,7 @@ class SdlMachine : public MachineHost {
   bool AudioOpen() const;
   AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
   int PadCount() const;                // game controllers open now
+  uint32_t WindowId() const;           // SDL's number for the window, for tests; 0 when closed
 
  protected:
   uint64_t ClockUs() const override;
