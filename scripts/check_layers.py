@@ -4,7 +4,7 @@
 The order, bottom to top: base, machine, state, platform, gfx, content, game, screens, shell.
 machine/ is the emulated PC and knows no game; its backends (sdl/, headless/, web/) count as part
 of it. The game sees the machine only as Machine: the host view (machine_host.h) and the backends
-are for the machine itself and the program's entry (src/shell/main.cpp and config_options). Prints the folder graph
+are for the machine itself and the program's entry (src/shell/main.cpp, config_options and player_options). Prints the folder graph
 with --graph; exits 1 naming every include that breaks either rule.
 """
 import pathlib
@@ -15,7 +15,8 @@ ORDER = ["base", "machine", "state", "platform", "gfx", "content", "game", "scre
 RANK = {name: i for i, name in enumerate(ORDER)}
 HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "machine/sdl/", "machine/web/")
 # The program's entry: the command line and the settings file under it.
-ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp")
+ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp", "shell/player_options.h",
+         "shell/player_options.cpp")
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
 def folder(path):

@@ -6,10 +6,6 @@
 
 namespace kal {
 
-namespace {
-constexpr std::string_view kScoreFile = "KALDREON.SCO";
-}  // namespace
-
 void LoadHighScores(Game& g) {
   TextFile file;
   g.m.OpenText(file, kScoreFile);

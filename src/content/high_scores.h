@@ -8,6 +8,9 @@
 
 namespace kal {
 
+// The table the player's scores go into: the one file of the game that the player keeps.
+inline constexpr std::string_view kScoreFile = "KALDREON.SCO";
+
 void LoadHighScores(Game& g);
 void SaveHighScores(Game& g);
 

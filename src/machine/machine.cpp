@@ -44,6 +44,7 @@ Machine::Machine(const MachineOptions& options)
   s.log.reserve(1 << 16);
   s.shown.reserve(720 * 348);
   s.random = options.seed ? *options.seed : ClockSeed();
+  s.userDir = options.userDir;
   if (s.options.fps < 1) s.options.fps = 60;
   s.volume = std::clamp(options.volume, 0, 100);
 }
@@ -54,12 +55,29 @@ Machine::~Machine() {
     if (f.fp) std::fclose(f.fp);
     f.fp = nullptr;
   }
+  impl_->FinishRecording();
   impl_->SaveRecording();
 }
 
 void Machine::SeedRandom() {
   impl_->Enter(kCallCostUs);
-  impl_->random = impl_->options.seed ? *impl_->options.seed : ClockSeed();
+  impl_->random = impl_->NextSeed();
+}
+
+uint64_t Machine::Impl::NextSeed() {
+  uint64_t seed = options.seed ? *options.seed : ClockSeed();
+  if (replaying) {
+    while (replaySeed < replay.size() && replay[replaySeed].kind != ReplayRecord::Kind::Seed) ++replaySeed;
+    if (replaySeed < replay.size()) seed = replay[replaySeed++].value;
+  }
+  if (recorder) {
+    ReplayRecord r;
+    r.timeUs = machine.ClockUs();
+    r.kind = ReplayRecord::Kind::Seed;
+    r.value = seed;
+    recorder->Write(r);
+  }
+  return seed;
 }
 
 // SplitMix64, and Lemire's multiply-and-reject for an exactly uniform 0 .. n-1.

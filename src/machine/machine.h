@@ -24,7 +24,10 @@
 // the backend may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker
 // change, in time order, stamped with machine time. OnStop closes the window and the audio and
 // lets go of the mouse when the program stops; it may come more than once. ToggleFullscreen
-// answers F11 and Alt+Enter. A hook never calls back into game code or makes a machine call,
+// answers F11 and Alt+Enter. AdvanceFile is Advance for a file call: the machine clock moves by
+// the cost all the same, but a backend on real time need not wait for it (the PC's disk is the
+// host's, as fast as that is, so loading is not slowed to the machine's slots). OnScreenshot
+// hears where F12 saved its picture. A hook never calls back into game code or makes a machine call,
 // never runs an interrupt handler or delivers input itself (the model delivers, in time order),
 // never draws on the surface, and never throws. Present puts a whole picture on the screen in one
 // step, never a part of one. Only Advance, WaitUntil and Idle sleep, none past the time it is
@@ -156,8 +159,10 @@ class Machine {
   virtual void Present(bool frameEnd) = 0;  // show the surface's shown page
   virtual void Idle() = 0;                  // a poll found nothing new: let the host rest
   virtual void OnSpeakerChange(const SpeakerChange&) {}
-  virtual void OnStop() {}            // close window, stop audio, release mouse
-  virtual void ToggleFullscreen() {}  // F11 or Alt+Enter
+  virtual void OnStop() {}                                // close window, stop audio, release mouse
+  virtual void ToggleFullscreen() {}                      // F11 or Alt+Enter
+  virtual void AdvanceFile(uint64_t us) { Advance(us); }  // a file call's cost
+  virtual void OnScreenshot(std::string_view /*file*/, bool /*saved*/) {}  // F12 was pressed
 
  private:
   friend class MachineHost;

@@ -23,6 +23,7 @@ void Machine::ConsoleWriteLine(std::string_view text) {
 }
 
 void Machine::ExitProgram(int code) {
+  impl_->NoteStop(code, true);
   OnStop();
   impl_->Out().flush();
   throw ProgramStop{code};
@@ -32,6 +33,7 @@ void Machine::RuntimeError(int code, std::string_view operation, std::string_vie
   Impl& s = *impl_;
   if (s.stopping) throw ProgramStop{code};  // a failure in the clean-up itself: the first report stands
   s.stopping = true;
+  s.NoteStop(code, true);
   if (s.stopHandler.fn) {
     try {
       s.stopHandler.fn(s.stopHandler.ctx);

@@ -122,7 +122,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   Machine& m = machine;
   Impl& s = *this;
   std::filesystem::path path;
-  const int err = FindGameFile(options.dataDir, name, !writing, path);
+  const int err = FindGameFile(DirFor(name, writing), name, !writing, path);
   if (err != 0) m.RuntimeError(err, op, name);
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
@@ -146,6 +146,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
   f.name = std::string(name);
   f.writing = writing;
   f.ended = false;
+  if (!writing && (recorder || replaying)) NoteRead(name, path);
   return slot;
 }
 
@@ -193,13 +194,13 @@ bool Machine::Impl::Writing() const {
 }
 
 void Machine::OpenText(TextFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);  // reopened
   f.slot = impl_->OpenSlot(name, false, "OpenText");
 }
 
 void Machine::CreateText(TextFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);
   f.slot = impl_->OpenSlot(name, true, "CreateText");
 }
@@ -208,7 +209,7 @@ void Machine::CreateText(TextFile& f, std::string_view name) {
 // LF after it are consumed. Ctrl-Z or the end of the file ends the text: from there on every line
 // is empty, without an error.
 void Machine::ReadLine(TextFile& file, Text& line) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "ReadLine", false);
   line.clear();
   if (f.ended) return;
@@ -233,7 +234,7 @@ void Machine::ReadLine(TextFile& file, Text& line) {
 }
 
 void Machine::WriteLine(TextFile& file, std::string_view text) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "WriteLine", true);
   const std::size_t bytes = text.size() + 2;
   bool ok = !impl_->diskFree || *impl_->diskFree >= bytes;
@@ -247,18 +248,18 @@ void Machine::WriteLine(TextFile& file, std::string_view text) {
 }
 
 void Machine::CloseText(TextFile& f) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   impl_->CloseSlot(f.slot, "CloseText");
 }
 
 void Machine::OpenBytes(ByteFile& f, std::string_view name) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseBytes(f);
   f.slot = impl_->OpenSlot(name, false, "OpenBytes");
 }
 
 uint8_t Machine::ReadByte(ByteFile& file) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "ReadByte", false);
   const int c = std::getc(f.fp);
   if (c == EOF) RuntimeError(kErrReadPastEnd, "ReadByte", f.name);
@@ -266,7 +267,7 @@ uint8_t Machine::ReadByte(ByteFile& file) {
 }
 
 void Machine::SeekByte(ByteFile& file, uint32_t position) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "SeekByte", false);
   // A position past the end is allowed; the next read there is the one that fails.
   if (std::fseek(f.fp, static_cast<long>(position), SEEK_SET) != 0)
@@ -274,7 +275,7 @@ void Machine::SeekByte(ByteFile& file, uint32_t position) {
 }
 
 void Machine::CloseBytes(ByteFile& f) {
-  impl_->Enter(kCallCostUs);
+  impl_->EnterFile();
   impl_->CloseSlot(f.slot, "CloseBytes");
 }
 

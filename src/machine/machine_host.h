@@ -16,11 +16,13 @@
 #include <iosfwd>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "machine/host_key.h"
 #include "machine/input_script.h"
 #include "machine/machine.h"
+#include "machine/replay.h"
 #include "machine/settings.h"
 
 namespace kal {
@@ -31,13 +33,17 @@ inline constexpr int kExitCaptureFailed = 73;
 
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
+  // The player's own directory: every file the game creates or renames goes there, and the one
+  // file named userFile (the game's own name for it, matched without regard to case) is read from
+  // there, copied from the game directory the first time. Empty: the game directory holds
+  // everything, as on the PC. The game still sees one directory.
+  std::filesystem::path userDir = {};
+  std::string userFile = {};
   bool hercules = false;
   int fps = 60;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   int scale = 0;                                // 0: fit the desktop
   bool fullscreen = false;
-  std::optional<Phosphor> colour = std::nullopt;
-  bool pauseOnFocusLoss = true;
   std::filesystem::path wavPath = {};  // empty: no recording; written when the machine goes
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
   // without a recording keeps none, so a long evening of play does not grow the machine's memory.
@@ -49,6 +55,16 @@ struct MachineOptions {
   int volume = 100;                                  // 0..100: the sound device and the recording alike
   ScaleMode scaleMode = ScaleMode::Sharp;            // how the window shows the page
   std::optional<WindowPlace> window = std::nullopt;  // the window's size and place, unless scale is given
+  // The foreground's phosphor in the window (none: white for CGA, green for Hercules).
+  // Screenshots stay black and white.
+  std::optional<Phosphor> colour = std::nullopt;
+  // The window unfocused or minimised stops the PC where it stands until it comes back.
+  bool pauseOnFocusLoss = true;
+  // The windowed machine keeps the headless machine's clock, paced to real time, so that a run it
+  // records or replays is the same run on either backend (--record, --replay).
+  bool steadyClock = false;
+  // Where F12 saves its pictures; empty: the working directory.
+  std::filesystem::path picturesDir = {};
 };
 
 class MachineHost : public Machine {
@@ -77,6 +93,10 @@ class MachineHost : public Machine {
   // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
   // itself before anything was shown.
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // Only the input script will ask for screenshots (a headless run from the command line): the
+  // last picture shown is then kept aside only while one of its shots is near, instead of a copy
+  // of the page at every frame.
+  void SetShotsFromScriptOnly(bool on);
   // Input script (format in the README); its actions fire as the machine clock reaches their
   // time, on either backend. Throws ScriptError. Further scripts add their actions.
   void LoadInputScript(std::string_view text);
@@ -91,6 +111,19 @@ class MachineHost : public Machine {
   // The player's volume, 0..100 (clamped); the recording follows it from the time it is set.
   void SetVolume(int percent);
   int Volume() const;
+
+  // Records the run (format in replay.h) from the machine's start: every input delivered, the
+  // seeds, the files read, a check of the picture every 60 frames; the end and the check line
+  // are written when the machine goes. game names the program. false when the file cannot be
+  // created. Call before the run starts.
+  bool StartRecording(const std::filesystem::path& file, std::string_view game);
+  // Plays a recording back: its input, seeds and the player's file as it was recorded replace
+  // the host's (the window's machine keys still work, and closing the window still quits); the
+  // run stops where the recording stopped. The machine must have been made with the recording's
+  // adapter and frame rate. Call before the run starts.
+  void LoadReplay(Replay replay);
+  // A replay that found the game going another way than the recording (its message was printed).
+  bool ReplayDiverged() const;
 
  protected:
   explicit MachineHost(const MachineOptions& options) : Machine(options) {}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "machine/input_script.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
+#include "machine/replay.h"
 #include "machine/wav_file.h"
 
 namespace kal {
@@ -100,8 +102,47 @@ struct Machine::Impl {
   static constexpr uint64_t kBusyPresentUs = 1000000 / 60;
   uint64_t lastPresentUs = 0;
   bool presentedOnce = false;
-  std::vector<uint8_t> shown;  // the last picture presented
+  std::vector<uint8_t> shown;  // the last picture presented, when it was kept (see KeepShown)
   int shownWidth = 0, shownHeight = 0;
+  // Only the script takes screenshots (a headless run): the presented picture is copied aside
+  // only when one of the script's shots is near; otherwise the page itself is the picture until
+  // the game draws on it again, and nobody asks for it after that.
+  bool shotsFromScriptOnly = false;
+  bool shownKept = false;  // shown holds the picture of shownChanges
+
+  // ---- the player's own directory (machine_user_files.cpp) ----
+  std::filesystem::path userDir;  // the options', or a replay's own
+  bool seedUserFile = true;       // a missing user file is copied from the game directory
+  // The directory a name of the game is looked up in: the user directory for what the game
+  // creates, renames or keeps as the user file, the game directory for the rest.
+  const std::filesystem::path& DirFor(std::string_view name, bool writing);
+  bool IsUserFile(std::string_view name) const;
+
+  // ---- recording and replay (machine_replay.cpp) ----
+  std::unique_ptr<ReplayWriter> recorder;
+  std::string game;                                             // the program named in the recording
+  std::vector<ReplayRecord> replay;                             // the records being played back
+  std::size_t replayNext = 0;                                   // the next input record
+  std::size_t replaySeed = 0, replayRead = 0, replayFrame = 0;  // the next of each kind
+  bool replaying = false;
+  bool userFileRecorded = false;
+  bool diverged = false;
+  uint64_t replayNextUs = UINT64_MAX;  // when the replay next has something to do
+  uint64_t replayEndUs = 0;
+  std::filesystem::path replayDir;  // holds the player's file as the recording read it
+  int stopCode = 0;
+  bool stopByGame = true, stopped = false;
+  uint64_t stopUs = 0;
+  void RecordInput(const InputEvent& e);
+  void FeedReplay(uint64_t now);
+  bool DeliverReplayed(uint64_t now);
+  void SkipToReplayInput();
+  uint64_t NextSeed();
+  void NoteRead(std::string_view name, const std::filesystem::path& path);
+  void NoteFrame();
+  void NoteStop(int code, bool byGame);
+  void FinishRecording();
+  [[noreturn]] void Refuse(std::string_view message);
 
   // ---- input script ----
   std::vector<ScriptAction> script;
@@ -120,12 +161,23 @@ struct Machine::Impl {
     if (inInterrupt) return false;  // a handler's own calls take time but never nest interrupts
     return Service();
   }
+  // A file call's opening: the same, its cost taken as loading time (see AdvanceFile).
+  bool EnterFile() {
+    if (!started) Start();
+    machine.AdvanceFile(Machine::kCallCostUs);
+    if (inInterrupt) return false;
+    return Service();
+  }
   void Start();
   bool Service();
   bool Deliver();
+  bool DeliveryDue(uint64_t now) const {
+    return nextTickUs <= now || (queueCount > 0 && queue[queueHead].timeUs <= now) || replayNextUs <= now;
+  }
   void Interrupt(const Handler& h);
   void RunEvent(const InputEvent& e);
-  void QueueEvent(const InputEvent& e);
+  void QueueEvent(const InputEvent& e);  // the host's input: none reaches a replayed game
+  void Enqueue(const InputEvent& e);
   void QueueClose();
   static void TickNothing(void*) {}
 
@@ -147,7 +199,11 @@ struct Machine::Impl {
   void PollFoundNothing();
   void PresentIfChanged();
   void Snapshot();
+  bool ShotNear(uint64_t now) const;
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // F12: the last picture shown as the player saw it (4:3), the next free kaldreon-NNN.png in
+  // the pictures directory; the backend hears where.
+  void SaveScreenshot();
 
   // Speaker (machine_speaker.cpp).
   void SpeakerSet(bool on, uint16_t div);
@@ -170,6 +226,10 @@ struct Machine::Impl {
 
   // Input script (machine_script.cpp).
   void FireScript(uint64_t now);
+  bool ScriptDue(uint64_t now) const {
+    return (scriptNext < script.size() && script[scriptNext].timeUs <= now) ||
+           (scriptLoaded && scriptTimeout && now >= scriptEndUs);
+  }
 };
 
 }  // namespace kal

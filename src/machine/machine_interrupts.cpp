@@ -36,9 +36,12 @@ bool Machine::Impl::Service() {
   std::atomic<bool>* request = options.closeRequest;
   if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) QueueClose();
   machine.PollHost();
-  FireScript(machine.ClockUs());
-  const bool any = Deliver();
-  lastClockUs = machine.ClockUs();
+  // Most calls find nothing due: the quick questions first, the work only when there is some.
+  const uint64_t now = machine.ClockUs();
+  if (ScriptDue(now)) FireScript(now);
+  if (replayNextUs <= now) FeedReplay(now);
+  const bool any = DeliveryDue(now) && Deliver();
+  lastClockUs = any ? machine.ClockUs() : now;
   // A close waits while a file is open for writing: a file the game has begun to write (the table
   // with the name just confirmed) is finished and closed before the program may end, and the
   // close comes at the first call after that.
@@ -59,6 +62,10 @@ bool Machine::Impl::Deliver() {
   bool any = false;
   for (;;) {
     const uint64_t now = machine.ClockUs();
+    if (replaying && replayNextUs <= now && DeliverReplayed(now)) {
+      any = true;
+      continue;
+    }
     const bool inputDue = queueCount > 0 && queue[queueHead].timeUs <= now;
     if (nextTickUs <= now && (!inputDue || nextTickUs <= queue[queueHead].timeUs)) {
       if (now - nextTickUs > kTickLagLimitUs) {
@@ -91,6 +98,7 @@ void Machine::Impl::Interrupt(const Handler& h) {
 }
 
 void Machine::Impl::RunEvent(const InputEvent& e) {
+  if (recorder) RecordInput(e);
   switch (e.kind) {
     case InputEvent::Kind::KeyByte:
       port60 = e.byte;  // held while the handler runs, and after, as the controller does
@@ -113,6 +121,12 @@ void Machine::Impl::RunEvent(const InputEvent& e) {
 }
 
 void Machine::Impl::QueueEvent(const InputEvent& e) {
+  // A replayed game hears only its recording; closing the window still ends it.
+  if (replaying && e.kind != InputEvent::Kind::Close) return;
+  Enqueue(e);
+}
+
+void Machine::Impl::Enqueue(const InputEvent& e) {
   if (queueCount == kQueue) return;  // a flooded host loses input, as a full keyboard buffer does
   queue[(queueHead + queueCount) % kQueue] = e;
   ++queueCount;

@@ -2,9 +2,6 @@
 // handler there fills the type-ahead buffer that KeyWaiting and ReadNextKey read. F11, Alt+Enter
 // and F12 are the machine's own keys and never reach the game.
 #include <algorithm>
-#include <cstdio>
-#include <filesystem>
-#include <system_error>
 
 #include "machine/machine.h"
 #include "machine/machine_host.h"
@@ -58,14 +55,7 @@ void Machine::Impl::KeyDown(HostKey key, bool repeat) {
   if (key == HostKey::F11 || key == HostKey::F12 || (key == HostKey::Enter && altHeld)) {
     if (!repeat && !swallowed[i]) {
       if (key == HostKey::F12) {
-        for (int n = 1; n < 1000; ++n) {
-          char name[32];
-          std::snprintf(name, sizeof name, "kaldreon-%03d.png", n);
-          std::error_code ec;
-          if (std::filesystem::exists(name, ec)) continue;
-          if (!WriteScreenshot(name)) Err() << "kaldreon: could not write " << name << "\n";
-          break;
-        }
+        SaveScreenshot();
       } else {
         machine.ToggleFullscreen();
       }

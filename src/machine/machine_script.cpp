@@ -17,6 +17,7 @@ void MachineHost::LoadInputScript(std::string_view text) {
   uint64_t last = now;
   for (const ScriptAction& a : actions) last = std::max(last, a.timeUs);
   if (s.scriptLoaded) last = std::max(last, s.scriptEndUs - 60000000);
+  last = std::max(last, s.replayEndUs);  // a replay's shots never cut the replay short
   // The actions still to come and the new ones, in time order (a stable merge keeps ties as written).
   s.script.erase(s.script.begin(), s.script.begin() + static_cast<std::ptrdiff_t>(s.scriptNext));
   s.scriptNext = 0;
@@ -70,12 +71,14 @@ void Machine::Impl::FireScript(uint64_t now) {
         QueueClose();
         break;
       case ScriptAction::Kind::End:
+        NoteStop(0, false);
         machine.OnStop();
         throw ProgramStop{0};
     }
   }
   if (scriptLoaded && scriptTimeout && now >= scriptEndUs) {
     Err() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
+    NoteStop(124, false);
     machine.OnStop();
     throw ProgramStop{124};
   }

@@ -2,7 +2,10 @@
 // presentation of the shown page: at every frame's end, and at most at the display's rate while
 // the game waits or polls. Also the screenshot of the last picture shown.
 #include <algorithm>
+#include <cstdio>
+#include <system_error>
 
+#include "machine/four_by_three.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
@@ -21,6 +24,7 @@ uint64_t Machine::Impl::WakeTime(uint64_t target) const {
   uint64_t wake = std::min(target, nextTickUs);
   if (scriptNext < script.size()) wake = std::min(wake, script[scriptNext].timeUs);
   if (scriptLoaded && scriptTimeout) wake = std::min(wake, scriptEndUs);
+  wake = std::min(wake, replayNextUs);
   // A change held back by the display rate is shown as soon as the rate allows.
   if (presentedOnce && machine.surface_.ChangeCount() != shownChanges)
     wake = std::min(wake, lastPresentUs + kBusyPresentUs);
@@ -52,13 +56,29 @@ void Machine::Impl::PollFoundNothing() {
   machine.Idle();
 }
 
+// A shot can only see this picture if it comes before the next one is shown, and the game shows
+// a new picture at every frame and within a frame of any change while it waits or polls: a shot
+// more than a second away will see a later picture.
+bool Machine::Impl::ShotNear(uint64_t now) const {
+  constexpr uint64_t kShotHorizonUs = 1000000;
+  for (std::size_t i = scriptNext; i < script.size() && script[i].timeUs <= now + kShotHorizonUs; ++i) {
+    const ScriptAction& a = script[i];
+    if (a.kind == ScriptAction::Kind::Shot ||
+        (a.kind == ScriptAction::Kind::KeyDown && a.key == HostKey::F12))
+      return true;
+  }
+  return false;
+}
+
 void Machine::Impl::Snapshot() {
   const Surface& gfx = machine.surface_;
   shownChanges = gfx.ChangeCount();
-  const auto pixels = gfx.ShownPixels();
-  shown.assign(pixels.begin(), pixels.end());
   shownWidth = gfx.IsOpen() ? gfx.Width() : 0;
   shownHeight = gfx.IsOpen() ? gfx.Height() : 0;
+  shownKept = !shotsFromScriptOnly || ShotNear(machine.ClockUs());
+  if (!shownKept) return;  // the page stays the picture until the game draws again
+  const auto pixels = gfx.ShownPixels();
+  shown.assign(pixels.begin(), pixels.end());
 }
 
 void Machine::Impl::PresentIfChanged() {
@@ -79,6 +99,7 @@ void Machine::EndFrame() {
   s.presentedOnce = true;
   s.lastPresentUs = ClockUs();
   ++s.frames;
+  if (s.recorder || s.replaying) s.NoteFrame();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
@@ -106,14 +127,39 @@ uint64_t MachineHost::FrameCount() const {
 }
 
 bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
-  if (shownWidth > 0) return WritePagePng(file, shown, shownWidth, shownHeight);
+  if (shownWidth > 0 && shownKept) return WritePagePng(file, shown, shownWidth, shownHeight);
   const Surface& gfx = machine.surface_;
   if (!gfx.IsOpen()) return false;
   return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
 }
 
+void Machine::Impl::SaveScreenshot() {
+  const Surface& gfx = machine.surface_;
+  const bool kept = shownWidth > 0 && shownKept;
+  const std::span<const uint8_t> page = kept ? std::span<const uint8_t>(shown) : gfx.ShownPixels();
+  const int w = kept ? shownWidth : gfx.Width(), h = kept ? shownHeight : gfx.Height();
+  if (!kept && !gfx.IsOpen()) return;  // nothing was ever shown
+  const std::filesystem::path& dir = options.picturesDir;
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+  for (int n = 1; n < 1000; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "kaldreon-%03d.png", n);
+    const std::filesystem::path file = dir.empty() ? std::filesystem::path(name) : dir / name;
+    if (std::filesystem::exists(file, ec)) continue;
+    const bool saved = WriteGreyPng(file, FourByThree(page, w, h));
+    if (!saved) Err() << "kaldreon: could not write " << file.string() << "\n";
+    machine.OnScreenshot(file.string(), saved);
+    return;
+  }
+}
+
 bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
   return impl_->WriteScreenshot(file);
+}
+
+void MachineHost::SetShotsFromScriptOnly(bool on) {
+  impl_->shotsFromScriptOnly = on;
 }
 
 }  // namespace kal

@@ -13,6 +13,7 @@
 #include "machine/sdl/sdl_machine.h"
 #include "machine/settings_keeper.h"
 #include "shell/config_options.h"
+#include "shell/player_options.h"
 #include "shell/run_game.h"
 
 namespace {
@@ -41,12 +42,19 @@ int main(int argc, char** argv) {
   uint32_t seed = 0;
 
   CLI::App app{"Kaldreon: a two-colour arcade shoot-'em-up on an emulated DOS PC."};
-  app.set_version_flag("--version", "kaldreon 1.0.0");
-  app.add_option("--data", dataDir, "the game directory (default: the current directory)")
-      ->check(CLI::ExistingDirectory);
+  app.set_version_flag("--version", std::string(kal::kProgramVersion));
+  kal::PlayerOptions player;
+  player.data = app.add_option("--data", dataDir,
+                               "a game directory of your own, score table included (default: the installed "
+                               "content, else the current directory)")
+                    ->check(CLI::ExistingDirectory);
   app.add_flag("--hercules,!--cga", options.hercules,
                "emulate a Hercules monochrome adapter (720x348), or the colour adapter (640x200)");
-  app.add_option("--fps", options.fps, "frames per second (default 60)")->check(CLI::Range(1, 1000));
+  app.add_option(
+         "--fps", options.fps,
+         "the game's speed, in frames per second (default 60): the game counts its speeds and time-outs "
+         "in frames, so at 120 everything moves twice as fast and a level lasts half as long")
+      ->check(CLI::Range(1, 1000));
   auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)")
                          ->check(
                              [](const std::string& value) {
@@ -69,6 +77,7 @@ int main(int argc, char** argv) {
   app.add_flag("--headless", headless, "no window and no audio device: a virtual clock, as fast as it can");
   app.add_option("--script", script, "drive the machine from an input script")->check(CLI::ExistingFile);
   app.add_option("--wav", wav, "record the speaker output of the whole run as a 48 kHz mono WAV");
+  kal::AddPlayerOptions(app, player);
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -99,6 +108,7 @@ int main(int argc, char** argv) {
   options.keepSpeakerLog = headless || !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
+  if (const int code = kal::ApplyPlayerOptions(player, headless, options)) return code;
 
   // Only the player's window keeps what changes in it; a headless run never writes the file.
   std::unique_ptr<kal::SettingsKeeper> keeper;
@@ -108,12 +118,14 @@ int main(int argc, char** argv) {
   try {
     if (headless) {
       machine = std::make_unique<kal::HeadlessMachine>(options);
+      machine->SetShotsFromScriptOnly(true);
       // Without a script the run still ends, 60 s of machine time after the start.
       if (script.empty()) machine->LoadInputScript("");
     } else {
       machine = std::make_unique<kal::SdlMachine>(options, keeper.get());
     }
     if (!script.empty()) machine->LoadInputScriptFile(script);
+    if (const int code = kal::StartPlayerRun(player, *machine)) return code;
   } catch (const kal::ScriptError& e) {
     std::cerr << "kaldreon: " << script;
     if (e.line > 0) std::cerr << " line " << e.line;

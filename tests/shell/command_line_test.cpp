@@ -205,8 +205,9 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
        "run.wav"},
       {"the recording into a directory that is not there", Args() + " --wav nowhere/run.wav", "unlimited", 73,
        "kaldreon: cannot write nowhere/run.wav\n", "nowhere"},
-      {"F12 past the file-size limit plays on", "--headless --data data --script f12.txt", "0", 73,
-       "kaldreon: could not write kaldreon-001.png\nkaldreon: could not write after.png\n",
+      // A headless run takes its pictures from the script only: F12 there saves nothing.
+      {"F12 in a headless run, then a shot past the file-size limit",
+       "--headless --data data --script f12.txt", "0", 73, "kaldreon: could not write after.png\n",
        "kaldreon-001.png"},
   };
   for (const auto& c : cases) {
@@ -219,7 +220,7 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   }
   // Where the captures can be written, the same runs end well.
   EXPECT_EQ(Run("--headless --data data --script f12.txt").code, 0);
-  EXPECT_GT(dir.Read("kaldreon-001.png").size(), 100u);
+  EXPECT_FALSE(dir.Exists("kaldreon-001.png"));
   EXPECT_GT(dir.Read("after.png").size(), 100u);
   EXPECT_EQ(Run(Args() + wav).code, 0);
   EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);

@@ -62,6 +62,10 @@ void SdlAudio::Rest() {
   resting_ = true;
 }
 
+void SdlAudio::Hold(bool on) {
+  if (device_ != 0) SDL_PauseAudioDevice(device_, on ? 1 : 0);
+}
+
 AudioStats SdlAudio::Stats() const {
   return {changes_.load(), latencySum_.load(), latencyMax_.load(),
           late_.load(),    dropped_.load(),    reanchors_.load()};

@@ -48,6 +48,9 @@ class SdlAudio {
   // Game's thread, while it waits: after a second of silence the device's thread is held (it
   // would otherwise wake a hundred times a second to render nothing); the next change frees it.
   void Rest();
+  // Game's thread: the device stops playing (silence) while the machine stands still, and plays
+  // on from where it was after.
+  void Hold(bool on);
   AudioStats Stats() const;
   // Game's thread: the player's volume, 0..100, heard from the next buffer on.
   void SetVolume(int percent) { volume_.store(percent, std::memory_order_relaxed); }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,8 @@
 
 #include "machine/sdl/host_clock.h"
 #include "machine/sdl/page_scaler.h"
+#include "machine/sdl/phosphor.h"
+#include "machine/sdl/sdl_gamepad.h"
 #include "machine/sdl/sdl_keys.h"
 #include "machine/sdl/view.h"
 
@@ -29,6 +32,27 @@ constexpr uint64_t kTitleUs = 2000000;  // how long the volume shows in the titl
 constexpr const char* kTitle = "Kaldreon";
 constexpr int kMaxDisplays = 8;
 constexpr int kVolumeStep = 10;
+// On the steady clock a polling game runs every pass the headless machine would; it runs them in
+// bursts this far ahead of real time and rests in between.
+constexpr uint64_t kSteadyLeadUs = 20000;
+constexpr uint64_t kTitleNoteUs = 4000000;  // how long the title says where a screenshot went
+constexpr uint64_t kPadStepMaxUs = 50000;   // the longest stretch one reading of the right stick moves
+
+// The window opens its input method in the plain C locale: the game reads where keys are, never
+// what they type, and reading the user's language's compose tables would cost more start-up time
+// than all the rest of the window. The environment is put back at once.
+bool InitVideo() {
+  const char* was = std::getenv("LC_ALL");
+  const std::string saved = was != nullptr ? was : "";
+  setenv("LC_ALL", "C", 1);
+  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+  if (was != nullptr) {
+    setenv("LC_ALL", saved.c_str(), 1);
+  } else {
+    unsetenv("LC_ALL");
+  }
+  return ok;
+}
 
 int ButtonNumber(uint8_t sdlButton) {
   switch (sdlButton) {
@@ -65,6 +89,7 @@ struct SdlMachine::Host {
   uint64_t displayPeriodUs = 16667;
   bool captured = false;
   std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
+  HostKeys keyboardHeld, padHeld;                     // what each holds: the game hears either
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
   SettingsKeeper* keeper = nullptr;
@@ -72,6 +97,11 @@ struct SdlMachine::Host {
   uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
   uint64_t titleUntilUs = 0;   // the volume is in the title until then; 0: the plain title
   char title[64] = {};
+  bool steady = false;  // the headless machine's clock, paced to real time
+  Gamepads pads;
+  uint64_t lastPadUs = 0;
+  bool shownOnce = false;  // the first picture is up: the slower devices may open now
+  bool focusLost = false, minimised = false;
 };
 
 namespace {
@@ -106,13 +136,13 @@ SdlMachine::SdlMachine(const MachineOptions& options, SettingsKeeper* keeper)
   Host& h = *host_;
   h.keeper = keeper;
   h.scaleMode = options.scaleMode;
+  h.steady = options.steadyClock;
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   // SIGINT and SIGTERM belong to main, which turns them into the close request.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-    throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
+  if (!InitVideo()) throw std::runtime_error(std::string("SDL video: ") + SDL_GetError());
   const view::Start start = FirstWindow(options);
   Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -129,17 +159,34 @@ SdlMachine::SdlMachine(const MachineOptions& options, SettingsKeeper* keeper)
   h.windowedW = start.size.w, h.windowedH = start.size.h;
   h.settleUntilUs = h.clock.Us() + kSettleUs;
   SDL_DisplayMode mode{};
-  if (SDL_GetWindowDisplayMode(h.window, &mode) == 0 && mode.refresh_rate > 0)
-    h.displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
-  h.blank.assign(720 * 348, 0);
-  h.audio.SetVolume(Volume());
+  if (SDL_GetWindowDisplayMode(host_->window, &mode) == 0 && mode.refresh_rate > 0)
+    host_->displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
+  host_->blank.assign(720 * 348, 0);
+  host_->audio.SetVolume(Volume());
+  // The first picture paints the whole window, bars included; the sound device and the pads open
+  // after it (OpenDevices), so that it comes sooner.
+}
+
+void SdlMachine::OpenDevices() {
+  Host& h = *host_;
+  h.shownOnce = true;
   h.audio.Open();  // no device: silent
-  Repaint();
+  h.pads.Open();   // the pads already plugged in arrive as events
+  h.lastPadUs = ClockUs();
 }
 
 SdlMachine::~SdlMachine() {
   SdlMachine::OnStop();
+  host_->pads.Close();
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+int SdlMachine::PadCount() const {
+  return host_->pads.Count();
+}
+
+uint32_t SdlMachine::WindowId() const {
+  return host_->window != nullptr ? SDL_GetWindowID(host_->window) : 0;
 }
 
 bool SdlMachine::AudioOpen() const {
@@ -153,25 +200,43 @@ const char* SdlMachine::WindowTitle() const {
 }
 
 uint64_t SdlMachine::ClockUs() const {
+  if (host_->steady) return host_->floorUs;
   return std::max(host_->clock.Us(), host_->floorUs);
+}
+
+// The clock the window's own pacing (the display's rate) is measured on: real time.
+uint64_t SdlMachine::PaceUs() const {
+  return host_->steady ? host_->clock.Us() : ClockUs();
 }
 
 // Real time passes by itself, but every call still occupies at least its slot of machine time, so
 // that a burst of speaker clicks has the length it has on the PC however fast the host runs it.
-// The machine clock may run a little ahead of real time; beyond that, real time catches up.
+// The machine clock may run a little ahead of real time; beyond that, real time catches up. On the
+// steady clock only the slots move the machine clock, as on the headless machine; a machine that
+// fell behind real time (a slow host) catches up in its waits.
 void SdlMachine::Advance(uint64_t us) {
   Host& h = *host_;
   const uint64_t real = h.clock.Us();
-  h.floorUs = std::max(real, h.floorUs) + us;
-  if (h.floorUs > real + kLeadUs) h.clock.SleepUntil(h.floorUs - kLeadUs / 2);
+  h.floorUs = (h.steady ? h.floorUs : std::max(real, h.floorUs)) + us;
+  const uint64_t lead = h.steady ? kSteadyLeadUs : kLeadUs;
+  if (h.floorUs > real + lead) h.clock.SleepUntil(h.floorUs - lead / 2);
+}
+
+// Loading takes no real time: when a file call puts the machine clock ahead, real time is taken
+// to have caught up at once instead of being waited for.
+void SdlMachine::AdvanceFile(uint64_t us) {
+  Host& h = *host_;
+  const uint64_t real = h.clock.Us();
+  h.floorUs = (h.steady ? h.floorUs : std::max(real, h.floorUs)) + us;
+  if (h.floorUs > real) h.clock.Skip(h.floorUs - real);
 }
 
 void SdlMachine::WaitUntil(uint64_t us) {
   Host& h = *host_;
   h.audio.Rest();
   for (;;) {
-    const uint64_t now = ClockUs();
-    if (now >= us) return;
+    const uint64_t now = PaceUs();
+    if (now >= us) break;
     uint64_t until = std::min(us, now + kPumpUs);
     // A picture held back by the display's rate is shown when its time comes.
     if (h.window != nullptr && PictureChanged()) {
@@ -186,6 +251,7 @@ void SdlMachine::WaitUntil(uint64_t us) {
     // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
     if (h.window != nullptr && until == now + kPumpUs) SDL_PumpEvents();
   }
+  if (h.steady) h.floorUs = std::max(h.floorUs, us);
 }
 
 void SdlMachine::Capture(bool on) {
@@ -205,6 +271,8 @@ void SdlMachine::ReleaseAll() {
   for (std::size_t k = 0; k < h.keysDown.size(); ++k)
     if (h.keysDown[k]) HostKeyUp(HostKey(k));
   h.keysDown.reset();
+  h.keyboardHeld.reset();
+  h.padHeld.reset();  // read again from the pads at the next poll
   for (int b = 0; b < 2; ++b)
     if (h.buttonsDown[b]) HostMouseButton(b, false);
   for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
@@ -264,7 +332,7 @@ void SdlMachine::OnVolumeKey(VolumeKey key) {
   h.titleUntilUs = h.clock.Us() + kTitleUs;
 }
 
-// The volume leaves the title when its time is over.
+// A note (the volume, where a screenshot went) leaves the title when its time is over.
 void SdlMachine::ShowTitle(uint64_t now) {
   Host& h = *host_;
   if (h.titleUntilUs != 0 && now >= h.titleUntilUs) {
@@ -289,6 +357,10 @@ void SdlMachine::PollHost() {
       case SDL_QUIT:  // the window's close button
         HostClose();
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+        h.pads.Handle(e);
+        break;
       case SDL_WINDOWEVENT:
         OnWindowEvent(e.window);
         break;
@@ -307,9 +379,82 @@ void SdlMachine::PollHost() {
         break;
     }
   }
+  ReadPads();
+  if (Options().pauseOnFocusLoss && (h.focusLost || h.minimised)) StandStill();
   if (h.repaint) Repaint();
   ShowTitle(now);
   if (h.keeper != nullptr) h.keeper->Tick(now);
+}
+
+// What the pads hold goes to the game like the keyboard's keys; the right stick moves the mouse
+// by the machine time since the last reading.
+void SdlMachine::ReadPads() {
+  Host& h = *host_;
+  if (h.pads.Count() == 0 && h.padHeld.none()) return;
+  const HostKeys held = h.pads.Held();
+  if (held != h.padHeld) {
+    const HostKeys changed = held ^ h.padHeld;
+    h.padHeld = held;
+    for (std::size_t k = 0; k < changed.size(); ++k)
+      if (changed[k]) SyncKey(HostKey(k));
+  }
+  const uint64_t now = ClockUs();
+  int dx = 0, dy = 0;
+  h.pads.Motion(std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs), dx, dy);
+  h.lastPadUs = now;
+  if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+}
+
+// A key is down for the game while the keyboard or a pad holds it.
+void SdlMachine::SyncKey(HostKey key) {
+  Host& h = *host_;
+  const std::size_t k = std::size_t(key);
+  const bool want = h.keyboardHeld[k] || h.padHeld[k];
+  if (want == h.keysDown[k]) return;
+  if (want) {
+    HostKeyDown(key);
+  } else {
+    HostKeyUp(key);
+  }
+  h.keysDown[k] = want;
+}
+
+// The window unfocused or minimised: the PC stands still where it is, no frames, no ticks, the
+// speaker silent, the process asleep on the display connection. The clock is held back by the
+// time it stood, so the machine goes on from the very microsecond it stopped at.
+void SdlMachine::StandStill() {
+  Host& h = *host_;
+  const uint64_t from = h.clock.Us();
+  h.audio.Hold(true);
+  SDL_SetWindowTitle(h.window, "Kaldreon (paused)");
+  std::atomic<bool>* closeRequest = Options().closeRequest;
+  while (h.window != nullptr && (h.focusLost || h.minimised)) {
+    if (closeRequest != nullptr && closeRequest->load()) break;  // the machine takes it at once
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, 250) == 0) continue;
+    if (e.type == SDL_QUIT) {
+      HostClose();
+      break;
+    }
+    if (e.type == SDL_WINDOWEVENT) OnWindowEvent(e.window);
+    if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) h.pads.Handle(e);
+    if (h.repaint) Repaint();
+    // Keys, the mouse and the pads' buttons meanwhile are not the game's.
+  }
+  h.clock.Hold(h.clock.Us() - from);
+  h.lastPumpUs = h.clock.Us();
+  h.audio.Hold(false);
+  h.titleUntilUs = 0;
+  if (h.window != nullptr) SDL_SetWindowTitle(h.window, "Kaldreon");
+}
+
+void SdlMachine::OnScreenshot(std::string_view file, bool saved) {
+  Host& h = *host_;
+  if (h.window == nullptr) return;
+  const std::string title = saved ? "Kaldreon: screenshot saved to " + std::string(file)
+                                  : "Kaldreon: the screenshot could not be saved to " + std::string(file);
+  SDL_SetWindowTitle(h.window, title.c_str());
+  h.titleUntilUs = h.clock.Us() + kTitleNoteUs;
 }
 
 void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
@@ -327,11 +472,22 @@ void SdlMachine::OnWindowEvent(const SDL_WindowEvent& e) {
       h.repaint = true;
       break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      h.focusLost = false;
       Capture(true);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      h.focusLost = true;
       Capture(false);
       ReleaseAll();
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+    case SDL_WINDOWEVENT_HIDDEN:
+      h.minimised = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+    case SDL_WINDOWEVENT_SHOWN:
+      h.minimised = false;
       break;
     default:
       break;
@@ -353,13 +509,13 @@ void SdlMachine::OnKey(const SDL_KeyboardEvent& e) {
   const auto key = HostKeyFromScancode(e.keysym.scancode);
   if (!key) return;
   const std::size_t k = std::size_t(*key);
-  if (e.type == SDL_KEYDOWN) {
-    HostKeyDown(*key, e.repeat != 0 && h.keysDown[k]);
-    h.keysDown.set(k);
-  } else if (h.keysDown[k]) {
-    HostKeyUp(*key);
-    h.keysDown.reset(k);
+  if (e.type == SDL_KEYDOWN && h.keysDown[k]) {
+    if (e.repeat != 0) HostKeyDown(*key, true);  // the keyboard's repeat sends the make code again
+    h.keyboardHeld.set(k);
+    return;
   }
+  h.keyboardHeld[k] = e.type == SDL_KEYDOWN;
+  SyncKey(*key);
 }
 
 void SdlMachine::OnMouseMotion(const SDL_MouseMotionEvent& e) {
@@ -415,7 +571,8 @@ bool SdlMachine::EnsureFramebuffer() {
       h.framebuffer = h.shadow;
     }
     const SDL_PixelFormat* f = h.framebuffer->format;
-    h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, 255, 255, 255), f->Rshift, f->Gshift,
+    const PhosphorRgb fg = PhosphorColour(ChosenPhosphor(Options().colour, Options().hercules));
+    h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, fg.r, fg.g, fg.b), f->Rshift, f->Gshift,
                         f->Bshift);
     h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h, h.scaleMode);
     const view::Rect pic = h.scaler.Picture();
@@ -437,7 +594,7 @@ void SdlMachine::PresentNow() {
   Host& h = *host_;
   // Counted as an attempt even when the window has no pixels to give (minimised, mid-resize):
   // the next try waits for the display's rate instead of spinning.
-  h.lastPresentUs = ClockUs();
+  h.lastPresentUs = PaceUs();
   if (!EnsureFramebuffer()) return;
   Surface& s = gfx();
   const bool open = s.IsOpen();
@@ -456,6 +613,7 @@ void SdlMachine::PresentNow() {
   h.shownChange = s.ChangeCount();
   h.shownOpen = open;
   Show(d);
+  if (!h.shownOnce) OpenDevices();
 }
 
 // All of a picture's rectangles go in one update, so the desktop never shows half of one; the
@@ -473,8 +631,10 @@ void SdlMachine::Show(const PageScaler::Damage& d) {
 }
 
 // After a resize or an expose: the last complete picture again, never the page being drawn.
+// Before the first picture there is nothing to repaint: that picture paints everything.
 void SdlMachine::Repaint() {
   Host& h = *host_;
+  if (!h.shownOnce) return;
   if (!EnsureFramebuffer()) return;
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
@@ -490,14 +650,14 @@ void SdlMachine::Present(bool frameEnd) {
   if (h.window == nullptr) return;
   if (!PictureChanged() && !h.repaint) return;
   // In a busy wait the game may draw between every poll: show it at most at the display's rate.
-  if (!frameEnd && ClockUs() < h.lastPresentUs + h.displayPeriodUs) return;
+  if (!frameEnd && PaceUs() < h.lastPresentUs + h.displayPeriodUs) return;
   PresentNow();
 }
 
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
   Host& h = *host_;
-  const uint64_t now = ClockUs();
+  const uint64_t now = PaceUs();
   if (now >= deadline) return false;
   const uint64_t rest = deadline - now;
   if (h.window == nullptr || rest < 1000) {
@@ -520,6 +680,21 @@ void SdlMachine::PresentDue(uint64_t now) {
 // host event, or the time a held-back picture may be shown, whichever comes first.
 void SdlMachine::Idle() {
   Host& h = *host_;
+  if (h.steady) {
+    // The machine clock stays where it is, as on the headless machine; the host rests while the
+    // machine is far enough ahead of real time, until it is level or an event comes.
+    const uint64_t real = h.clock.Us();
+    PresentDue(real);
+    if (h.floorUs > real + kSteadyLeadUs / 2) {
+      uint64_t deadline = h.floorUs;
+      if (h.window != nullptr && PictureChanged())
+        deadline = std::min(deadline, h.lastPresentUs + h.displayPeriodUs);
+      h.audio.Rest();
+      WaitForEvent(deadline);
+      PresentDue(h.clock.Us());
+    }
+    return;
+  }
   const uint64_t now = ClockUs();
   PresentDue(now);
   uint64_t deadline = std::max(NextWakeUs(), now);
@@ -527,7 +702,7 @@ void SdlMachine::Idle() {
     deadline = std::min(deadline, h.lastPresentUs + h.displayPeriodUs);
   h.audio.Rest();
   WaitForEvent(deadline);
-  PresentDue(ClockUs());
+  PresentDue(PaceUs());
 }
 
 void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {

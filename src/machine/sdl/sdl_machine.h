@@ -47,6 +47,8 @@ class SdlMachine : public MachineHost {
   bool AudioOpen() const;
   AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
   const char* WindowTitle() const;     // what the title bar says now
+  int PadCount() const;                // game controllers open now
+  uint32_t WindowId() const;           // SDL's number for the window, for tests; 0 when closed
 
  protected:
   uint64_t ClockUs() const override;
@@ -58,6 +60,8 @@ class SdlMachine : public MachineHost {
   void OnSpeakerChange(const SpeakerChange& change) override;
   void OnStop() override;
   void ToggleFullscreen() override;
+  void AdvanceFile(uint64_t us) override;
+  void OnScreenshot(std::string_view file, bool saved) override;
 
  private:
   struct Host;
@@ -80,6 +84,11 @@ class SdlMachine : public MachineHost {
   void ReleaseAll();
   void PresentDue(uint64_t now);
   bool WaitForEvent(uint64_t deadline);
+  uint64_t PaceUs() const;
+  void OpenDevices();
+  void ReadPads();
+  void SyncKey(HostKey key);
+  void StandStill();
 };
 
 }  // namespace kal

@@ -1,0 +1,24 @@
+// The picture as the player saw it: the page in the 4:3 shape of the screen it was made for, at
+// twice its height (CGA 640x200 as 533x400, Hercules 720x348 as 928x696). Each output pixel is
+// the share of its area that lit pixels cover, so a pixel stays a crisp block and only a block's
+// edge that falls inside an output pixel comes out grey; nothing is lost, however thin.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace kal {
+
+struct GreyPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> grey;  // 0 black .. 255 white, row by row
+};
+
+// page: width * height bytes, 0 or 1.
+GreyPicture FourByThree(std::span<const uint8_t> page, int width, int height);
+
+bool WriteGreyPng(const std::filesystem::path& file, const GreyPicture& picture);
+
+}  // namespace kal

@@ -1,0 +1,251 @@
+// Recording a run and playing it back. The recording holds what the machine delivered to the game
+// and when: every input at the machine time its interrupt ran (and how long it had waited), each
+// seed, a hash of every file the game read (the player's own file in full), and a hash of the
+// picture every 60 frames. Played back, the input comes from the recording at those times in
+// place of the host's, which on the same machine clock is the same run: the game cannot tell.
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <random>
+#include <system_error>
+
+#include "machine/dos_services.h"
+#include "machine/machine.h"
+#include "machine/machine_host.h"
+#include "machine/machine_impl.h"
+
+namespace kal {
+
+namespace {
+
+constexpr uint64_t kFramesPerCheck = 60;
+constexpr uint64_t kPastEndUs = 60000000;  // a replay that has not ended a minute after its end
+
+bool IsInput(ReplayRecord::Kind k) {
+  return k == ReplayRecord::Kind::Key || k == ReplayRecord::Kind::Move || k == ReplayRecord::Kind::Button ||
+         k == ReplayRecord::Kind::Close;
+}
+
+std::string FileBytes(const std::filesystem::path& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+bool MachineHost::StartRecording(const std::filesystem::path& file, std::string_view game) {
+  Impl& s = *impl_;
+  auto writer = std::make_unique<ReplayWriter>();
+  if (!writer->Open(file, game, s.options.hercules, s.options.fps)) return false;
+  s.recorder = std::move(writer);
+  s.game = std::string(game);
+  return true;
+}
+
+void MachineHost::LoadReplay(Replay replay) {
+  Impl& s = *impl_;
+  s.replay = std::move(replay.records);
+  s.replaying = true;
+  s.replayNext = s.replaySeed = s.replayRead = s.replayFrame = 0;
+  s.replayEndUs = s.replay.empty() ? 0 : s.replay.back().timeUs;
+  // The player's file as the game read it then, in a directory of the replay's own: the player's
+  // table today neither changes the replayed game nor is changed by it.
+  std::random_device rd;
+  s.replayDir = std::filesystem::temp_directory_path() /
+                ("kaldreon-replay-" + std::to_string(rd()) + "-" + std::to_string(rd()));
+  std::error_code ec;
+  std::filesystem::create_directories(s.replayDir, ec);
+  for (const ReplayRecord& r : s.replay) {
+    if (r.kind != ReplayRecord::Kind::File) continue;
+    std::ofstream f(s.replayDir / r.name, std::ios::binary);
+    f.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
+  }
+  s.userDir = s.replayDir;
+  s.seedUserFile = false;
+  if (s.scriptLoaded) s.scriptEndUs = std::max(s.scriptEndUs, s.replayEndUs + kPastEndUs);
+  s.SkipToReplayInput();
+}
+
+bool MachineHost::ReplayDiverged() const {
+  return impl_->diverged;
+}
+
+// replayNext to the next input or the end; replayNextUs to when it is due (the end of a run the
+// game ended itself is only a deadline: by then the game should have ended as it did).
+void Machine::Impl::SkipToReplayInput() {
+  while (replayNext < replay.size() && !IsInput(replay[replayNext].kind) &&
+         replay[replayNext].kind != ReplayRecord::Kind::End)
+    ++replayNext;
+  if (replayNext == replay.size()) {
+    replayNextUs = UINT64_MAX;
+    return;
+  }
+  const ReplayRecord& r = replay[replayNext];
+  replayNextUs = r.kind == ReplayRecord::Kind::End && r.down ? r.timeUs + kPastEndUs : r.timeUs;
+}
+
+// The next recorded input, if it is due now and nothing of the machine's own comes before it;
+// a tick that fell due before the input came goes first, as it did.
+bool Machine::Impl::DeliverReplayed(uint64_t now) {
+  const ReplayRecord& r = replay[replayNext];
+  if (!IsInput(r.kind) || r.timeUs > now) return false;
+  const uint64_t came = r.timeUs - r.lagUs;
+  if (nextTickUs <= now && nextTickUs <= came) return false;
+  InputEvent e{came, InputEvent::Kind::KeyByte, r.byte, r.down, 0, 0};
+  switch (r.kind) {
+    case ReplayRecord::Kind::Move:
+      e.kind = InputEvent::Kind::MouseMove;
+      e.dx = static_cast<int16_t>(r.dx);
+      e.dy = static_cast<int16_t>(r.dy);
+      break;
+    case ReplayRecord::Kind::Button:
+      e.kind = InputEvent::Kind::MouseButton;
+      break;
+    case ReplayRecord::Kind::Close:
+      e.kind = InputEvent::Kind::Close;
+      break;
+    default:
+      break;
+  }
+  ++replayNext;
+  SkipToReplayInput();
+  RunEvent(e);
+  return true;
+}
+
+// The end of the recording: a run the machine stopped stops here too; one the game ended should
+// have ended by now.
+void Machine::Impl::FeedReplay(uint64_t now) {
+  if (replayNext >= replay.size() || replay[replayNext].kind != ReplayRecord::Kind::End) return;
+  const ReplayRecord& end = replay[replayNext];
+  if (!end.down && now >= end.timeUs) {
+    replayNextUs = UINT64_MAX;
+    machine.OnStop();
+    throw ProgramStop{static_cast<int>(end.value)};
+  }
+  if (end.down && now >= end.timeUs + kPastEndUs) {
+    replayNextUs = UINT64_MAX;
+    Err() << "kaldreon: the replay ran a minute past the end of the recording without ending as it did\n";
+    machine.OnStop();
+    throw ProgramStop{124};
+  }
+}
+
+void Machine::Impl::RecordInput(const InputEvent& e) {
+  ReplayRecord r;
+  r.timeUs = machine.ClockUs();
+  r.lagUs = r.timeUs > e.timeUs ? r.timeUs - e.timeUs : 0;
+  r.byte = e.byte;
+  r.down = e.down;
+  switch (e.kind) {
+    case InputEvent::Kind::KeyByte:
+      r.kind = ReplayRecord::Kind::Key;
+      break;
+    case InputEvent::Kind::MouseMove:
+      r.kind = ReplayRecord::Kind::Move;
+      r.dx = e.dx;
+      r.dy = e.dy;
+      break;
+    case InputEvent::Kind::MouseButton:
+      r.kind = ReplayRecord::Kind::Button;
+      break;
+    case InputEvent::Kind::Close:
+      r.kind = ReplayRecord::Kind::Close;
+      break;
+  }
+  recorder->Write(r);
+}
+
+// Recording: the player's file in full the first time, any other file's hash. Replaying: the
+// files must be the ones recorded, or the game would go its own way without saying why.
+void Machine::Impl::NoteRead(std::string_view name, const std::filesystem::path& path) {
+  const std::string bytes = FileBytes(path);
+  const bool user = IsUserFile(name);
+  if (recorder) {
+    ReplayRecord r;
+    r.timeUs = machine.ClockUs();
+    r.name = std::string(name);
+    if (user && !userFileRecorded) {
+      r.kind = ReplayRecord::Kind::File;
+      r.bytes = bytes;
+      userFileRecorded = true;
+      recorder->Write(r);
+    } else if (!user) {
+      r.kind = ReplayRecord::Kind::Read;
+      r.hash = ReplayHash(bytes);
+      recorder->Write(r);
+    }
+  }
+  if (!replaying || user) return;
+  while (replayRead < replay.size() && replay[replayRead].kind != ReplayRecord::Kind::Read) ++replayRead;
+  if (replayRead == replay.size()) return;  // the game has gone its own way; the pictures will say so
+  const ReplayRecord& want = replay[replayRead++];
+  if (SameIgnoringCase(want.name, name) && want.hash != ReplayHash(bytes))
+    Refuse("the replay was recorded with another " + std::string(name) + " than the one in " +
+           options.dataDir.string());
+}
+
+void Machine::Impl::NoteFrame() {
+  if (frames % kFramesPerCheck != 0) return;
+  const Surface& gfx = machine.surface_;
+  const auto page = gfx.ShownPixels();
+  const uint64_t hash = ReplayHash(page.data(), page.size());
+  if (recorder) {
+    ReplayRecord r;
+    r.timeUs = machine.ClockUs();
+    r.kind = ReplayRecord::Kind::Frame;
+    r.value = frames;
+    r.hash = hash;
+    recorder->Write(r);
+  }
+  if (!replaying || diverged) return;
+  while (replayFrame < replay.size() &&
+         (replay[replayFrame].kind != ReplayRecord::Kind::Frame || replay[replayFrame].value < frames))
+    ++replayFrame;
+  if (replayFrame == replay.size() || replay[replayFrame].value != frames) return;
+  if (replay[replayFrame].hash != hash) {
+    diverged = true;
+    Err() << "kaldreon: the replay leaves the recorded game at frame " << frames
+          << ": its picture differs from the recording's\n";
+  }
+}
+
+void Machine::Impl::NoteStop(int code, bool byGame) {
+  if (stopped) return;  // the first stop is the one that ended the run
+  stopped = true;
+  stopCode = code;
+  stopByGame = byGame;
+  stopUs = started ? machine.ClockUs() : 0;
+}
+
+void Machine::Impl::FinishRecording() {
+  if (recorder) {
+    const uint64_t end = stopped ? stopUs : lastClockUs;
+    if (!recorder->Finish(end, stopped ? stopCode : 0, stopped ? stopByGame : false))
+      Err() << "kaldreon: the recording could not be written whole\n";
+    recorder.reset();
+  }
+  if (!replayDir.empty()) {
+    std::error_code ec;
+    std::filesystem::remove_all(replayDir, ec);
+  }
+}
+
+// A replay that cannot go on: the game's clean-up, the window closed, the reason, status 65.
+void Machine::Impl::Refuse(std::string_view message) {
+  stopping = true;
+  if (stopHandler.fn) {
+    try {
+      stopHandler.fn(stopHandler.ctx);
+    } catch (const ProgramStop&) {
+    }
+  }
+  machine.OnStop();
+  stopping = false;
+  Out().flush();
+  Err() << "kaldreon: " << message << "\n";
+  throw ProgramStop{kReplayUnusable};
+}
+
+}  // namespace kal

@@ -1,0 +1,47 @@
+// The player's own directory behind the one game directory the game sees: what the game creates
+// or renames (the new score table and its scratch file) and the one file it keeps for the player
+// live there, so the content can sit in a read-only install and each player has a table of their
+// own. That file is copied from the game directory the first time it is asked for.
+#include <system_error>
+
+#include "machine/dos_services.h"
+#include "machine/machine.h"
+#include "machine/machine_host.h"
+#include "machine/machine_impl.h"
+
+namespace kal {
+
+bool Machine::Impl::IsUserFile(std::string_view name) const {
+  return !options.userFile.empty() && SameIgnoringCase(name, options.userFile);
+}
+
+const std::filesystem::path& Machine::Impl::DirFor(std::string_view name, bool writing) {
+  if (userDir.empty()) return options.dataDir;
+  std::error_code ec;
+  if (writing) {
+    std::filesystem::create_directories(userDir, ec);  // a failure shows as the write's own error
+    return userDir;
+  }
+  if (!IsUserFile(name)) return options.dataDir;
+  std::filesystem::path mine, shipped;
+  if (FindGameFile(userDir, name, true, mine) == 0) return userDir;
+  if (!seedUserFile) return userDir;  // a replay's directory holds exactly what was recorded
+  if (FindGameFile(options.dataDir, name, true, shipped) != 0) return options.dataDir;
+  std::filesystem::create_directories(userDir, ec);
+  // Copied under the game's own name, through a scratch name, so that a failed copy never leaves
+  // half a table to be read next time.
+  const std::filesystem::path scratch = userDir / (options.userFile + ".new");
+  std::filesystem::copy_file(shipped, scratch, std::filesystem::copy_options::overwrite_existing, ec);
+  // An install's files may be read-only; the player's copy is the player's.
+  if (!ec)
+    std::filesystem::permissions(scratch, std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::add, ec);
+  if (!ec) std::filesystem::rename(scratch, userDir / options.userFile, ec);
+  if (ec) {
+    std::filesystem::remove(scratch, ec);
+    return options.dataDir;  // the shipped table still reads; a save will report what fails
+  }
+  return userDir;
+}
+
+}  // namespace kal

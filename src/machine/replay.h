@@ -1,0 +1,98 @@
+// Recordings of a run: everything the machine fed the game, each at the machine time it was
+// delivered, so that playing it back gives the same game on either backend. A text file, one
+// record a line:
+//
+//   kaldreon-replay 1              the format
+//   game kaldreon 1.0.0            the program that recorded it: only the same one replays it
+//   machine cga 60                 the adapter (cga | hercules) and the frame rate
+//   T seed N                       each time the game seeds its random numbers
+//   T key HH                       a scan-code byte on interrupt 9 (hex)
+//   T-L key HH                     the same, delivered at T though it came L microseconds before
+//                                  (the machine was busy with earlier interrupts); any input record
+//                                  may carry its L
+//   T move DX DY                   mouse motion, emulated pixels
+//   T button B down|up             mouse button 0 left, 1 right, 2 middle
+//   T close                        the window's close button (or a signal)
+//   T read NAME HASH               a file the game opened for reading, and its bytes' hash
+//   T file NAME HEX                the player's own file as the game first read it, byte for byte
+//   T frame N HASH                 the picture at frame N, every 60 frames: where a replay leaves
+//                                  the recorded game, it says so
+//   T end CODE game|machine        how the run ended: by the game itself, or stopped by the machine
+//   check HHHHHHHH                 CRC-32 of every byte above this line
+//
+// T is machine microseconds, never decreasing. A file that breaks any of this, or another
+// program's recording, is refused before the machine starts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kal {
+
+inline constexpr std::string_view kReplayFormat = "kaldreon-replay 1";
+// The exit status of a recording that cannot be played (the data is bad, as sysexits.h says).
+inline constexpr int kReplayUnusable = 65;
+
+// A recording that cannot be played: damaged, cut short, or made by another program.
+struct ReplayError {
+  std::string message;
+};
+
+struct ReplayRecord {
+  enum class Kind : uint8_t { Seed, Key, Move, Button, Close, Read, File, Frame, End };
+  uint64_t timeUs = 0;  // when the machine delivered it
+  uint64_t lagUs = 0;   // input: how long before that it came
+  Kind kind = Kind::End;
+  uint8_t byte = 0;    // key byte or button
+  bool down = false;   // button; End: ended by the game itself
+  int dx = 0, dy = 0;  // motion
+  uint64_t value = 0;  // seed, hash, frame number, exit code
+  uint64_t hash = 0;   // Frame: the picture's hash
+  std::string name;    // Read, File
+  std::string bytes;   // File
+};
+
+struct Replay {
+  std::string game;  // "kaldreon 1.0.0"
+  bool hercules = false;
+  int fps = 60;
+  std::vector<ReplayRecord> records;  // in time order; the last is the End
+};
+
+// Reads a recording made by `game`; throws ReplayError naming the line at fault.
+Replay ParseReplay(std::string_view text, std::string_view game);
+// The same from a file.
+Replay ReadReplayFile(const std::filesystem::path& file, std::string_view game);
+
+// The hashes a recording keeps: FNV-1a (64 bits) of bytes, and CRC-32 for the check line.
+uint64_t ReplayHash(std::string_view bytes);
+uint64_t ReplayHash(const uint8_t* data, std::size_t size);
+uint32_t Crc32(uint32_t crc, std::string_view bytes);
+
+// Writes a recording as it happens, line by line; the check line goes last, at Finish.
+class ReplayWriter {
+ public:
+  ReplayWriter() = default;
+  ~ReplayWriter();
+  ReplayWriter(const ReplayWriter&) = delete;
+  ReplayWriter& operator=(const ReplayWriter&) = delete;
+
+  // false when the file cannot be created.
+  bool Open(const std::filesystem::path& file, std::string_view game, bool hercules, int fps);
+  void Write(const ReplayRecord& r);
+  // The end record and the check line; true when everything reached the disk.
+  bool Finish(uint64_t timeUs, int code, bool byGame);
+  bool IsOpen() const { return fp_ != nullptr; }
+
+ private:
+  void Line(const std::string& text);
+  std::FILE* fp_ = nullptr;
+  uint32_t crc_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace kal

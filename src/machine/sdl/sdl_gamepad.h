@@ -1,0 +1,65 @@
+// Game controllers for the windowed machine: several at once, plugged in and out while the game
+// runs. A pad is another keyboard and mouse of the PC: the D-pad and the left stick hold the
+// cursor keys (a diagonal holds two), the south button Space (fire), Start P, Back Esc, the east
+// button Enter, and the right stick moves the mouse. The game reads its keys and its mouse driver
+// as ever and cannot tell a pad from the keyboard.
+#pragma once
+
+#include <SDL_events.h>
+#include <SDL_gamecontroller.h>
+
+#include <array>
+#include <bitset>
+#include <cstdint>
+
+#include "machine/host_key.h"
+
+namespace kal {
+
+using HostKeys = std::bitset<static_cast<std::size_t>(HostKey::Count)>;
+
+// A stick's axis as a direction key, with a dead zone and some hysteresis: a key goes down past
+// kStickPress and comes up again only inside kStickRelease, so a thumb resting at the edge does
+// not chatter.
+inline constexpr int kStickPress = 14000;
+inline constexpr int kStickRelease = 10000;
+// -1, 0 or +1: where an axis points now, given where it pointed before.
+int StickDirection(int value, int before);
+
+// The right stick's speed, emulated pixels a second at full tilt; inside the dead zone nothing
+// moves, and the speed rises with the square of the tilt beyond it for fine aiming.
+inline constexpr int kMouseDeadZone = 8000;
+inline constexpr double kMousePixelsPerSecond = 480.0;
+double StickSpeed(int value);
+
+class Gamepads {
+ public:
+  Gamepads() = default;
+  ~Gamepads() { Close(); }
+  Gamepads(const Gamepads&) = delete;
+  Gamepads& operator=(const Gamepads&) = delete;
+
+  // Starts the controller subsystem; the pads already plugged in arrive as events.
+  bool Open();
+  void Close();
+  // A pad plugged in or out: opens or closes it. Other events are not a pad's business.
+  void Handle(const SDL_Event& e);
+  // The keys the pads hold now (read from every open pad's sticks and buttons).
+  HostKeys Held();
+  // The right sticks' mouse motion over elapsedUs, whole emulated pixels (the rest is kept).
+  void Motion(uint64_t elapsedUs, int& dx, int& dy);
+  int Count() const;
+
+ private:
+  struct Pad {
+    SDL_GameController* controller = nullptr;
+    SDL_JoystickID id = -1;
+    int stickX = 0, stickY = 0;  // the left stick as directions, for the hysteresis
+  };
+  static constexpr std::size_t kPads = 8;
+  std::array<Pad, kPads> pads_{};
+  bool open_ = false;
+  double restX_ = 0, restY_ = 0;
+};
+
+}  // namespace kal

@@ -1,0 +1,89 @@
+#include "shell/player_options.h"
+
+#include <iostream>
+
+#include "content/high_scores.h"
+#include "machine/settings.h"
+#include "machine/user_dirs.h"
+
+namespace kal {
+
+namespace {
+
+constexpr int kUsageError = 64;
+// A file the content always has: an install is recognised by it.
+constexpr const char* kContentProbe = "KALDREON.DAT";
+
+}  // namespace
+
+void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
+  app.add_option("--content", p.content,
+                 "read the game's content from DIR, keeping the score table in the player's data directory "
+                 "(as an installed game does; ./play.sh passes the clone's data/)")
+      ->check(CLI::ExistingDirectory)
+      ->excludes(p.data);
+  app.add_option("--record", p.record,
+                 "record everything the machine feeds the game into FILE, for --replay (a recorded game is "
+                 "the best bug report)");
+  app.add_option("--replay", p.replay,
+                 "play FILE, made by --record, back: the same game picture for picture, in the window or "
+                 "--headless (its adapter, frame rate and seeds are the recording's)")
+      ->check(CLI::ExistingFile);
+  app.add_option("--colour", p.colour,
+                 "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
+                 "green for Hercules); screenshots stay black and white");
+  app.add_flag("--no-pause-on-focus-loss", p.noPauseOnFocusLoss,
+               "keep the PC running while the window is unfocused or minimised");
+}
+
+int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
+  if (!p.colour.empty()) {
+    Phosphor ph{};
+    if (!ParsePhosphor(p.colour, ph)) {
+      std::cerr << "--colour: " << p.colour << " is not one of white, green, amber\n";
+      return kUsageError;
+    }
+    o.colour = ph;
+  }
+  if (p.noPauseOnFocusLoss) o.pauseOnFocusLoss = false;  // else as the settings file says
+  o.userFile = std::string(kScoreFile);
+
+  // Without --data the content comes from --content or from the install beside the program, and
+  // the player's table from the player's own directory; with --data DIR everything is in DIR.
+  if (p.data == nullptr || p.data->count() == 0) {
+    std::filesystem::path content = p.content;
+    if (content.empty()) content = InstalledContentDir(ExecutablePath(), kContentProbe);
+    if (!content.empty()) {
+      o.dataDir = content;
+      o.userDir = UserDataDir();
+    }
+  }
+  o.picturesDir = UserPicturesDir();
+  if (o.picturesDir.empty()) o.picturesDir = o.userDir.empty() ? o.dataDir : o.userDir;
+
+  if (!p.replay.empty()) {
+    try {
+      p.loaded = ReadReplayFile(p.replay, kProgramVersion);
+    } catch (const ReplayError& e) {
+      std::cerr << "kaldreon: " << p.replay << ": " << e.message << "\n";
+      return kReplayUnusable;
+    }
+    o.hercules = p.loaded->hercules;
+    o.fps = p.loaded->fps;
+  }
+  // A window keeps the headless machine's clock while it records or replays, so the run is the
+  // same on either.
+  o.steadyClock = !headless && (!p.record.empty() || !p.replay.empty());
+  return 0;
+}
+
+int StartPlayerRun(PlayerOptions& p, MachineHost& machine) {
+  if (p.loaded) machine.LoadReplay(std::move(*p.loaded));
+  if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {
+    std::cerr << "kaldreon: --record: " << p.record << " cannot be written\n";
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace kal

@@ -1,0 +1,39 @@
+// The command line's options around the game for its player: where the content and the player's
+// own files are, recordings and replays, the window's colour and its pause when it loses focus.
+// main.cpp adds them to its command line and applies them once it is parsed.
+#pragma once
+
+#include <CLI/CLI.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "machine/machine_host.h"
+#include "machine/replay.h"
+
+namespace kal {
+
+// The program and its version, as --version prints it and recordings name it.
+inline constexpr std::string_view kProgramVersion = "kaldreon " KALDREON_VERSION;
+
+struct PlayerOptions {
+  std::string content;  // --content DIR
+  std::string record;   // --record FILE
+  std::string replay;   // --replay FILE
+  std::string colour;   // --colour white|green|amber
+  bool noPauseOnFocusLoss = false;
+  CLI::Option* data = nullptr;  // --data, whether it was given
+  std::optional<Replay> loaded;
+};
+
+void AddPlayerOptions(CLI::App& app, PlayerOptions& p);
+
+// Fills in the machine's options from the player's (a replay sets the adapter and the frame rate
+// it was recorded with). Returns 0, or the exit status after a message on standard error.
+int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& options);
+
+// Starts the recording or loads the replay on the machine about to run. Returns 0, or the exit
+// status after a message.
+int StartPlayerRun(PlayerOptions& p, MachineHost& machine);
+
+}  // namespace kal
