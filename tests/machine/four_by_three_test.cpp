@@ -25,9 +25,7 @@ int At(const GreyPicture& p, int x, int y) {
 }
 
 TEST(FourByThree, TheScreensShapeAtTwiceItsHeight) {
-  const struct {
-    int w, h, outW, outH;
-  } cases[] = {{640, 200, 533, 400}, {720, 348, 928, 696}};
+  const struct { int w, h, outW, outH; } cases[] = {{640, 200, 533, 400}, {720, 348, 928, 696}};
   for (const auto& c : cases) {
     Page page(c.w, c.h);
     const GreyPicture p = FourByThree(page.px, c.w, c.h);
@@ -42,7 +40,7 @@ TEST(FourByThree, PixelsStayBlocksAndNothingThinIsLost) {
   for (const auto& [w, h] : {std::pair{640, 200}, std::pair{720, 348}}) {
     SCOPED_TRACE(w);
     Page page(w, h);
-    for (int x = 0; x < w; ++x) page.Set(x, 50);  // a line one pixel high
+    for (int x = 0; x < w; ++x) page.Set(x, 50);   // a line one pixel high
     for (int y = 0; y < h; ++y) page.Set(301, y);  // a line one pixel wide
     for (int y = 100; y < 120; ++y)
       for (int x = 100; x < 140; ++x) page.Set(x, y);  // a block

@@ -105,21 +105,25 @@ TEST(ReplayFile, ADamagedOrForeignRecordingIsRefusedWithItsReason) {
     std::string text;
     const char* says;
   } cases[] = {
-      {"another program", Checked(Recording({"1 end 0 game"}, "kaldreon 0.9.0")), "recorded by kaldreon 0.9.0"},
+      {"another program", Checked(Recording({"1 end 0 game"}, "kaldreon 0.9.0")),
+       "recorded by kaldreon 0.9.0"},
       {"not a recording", "at 300 key Space tap\n", "not a Kaldreon recording"},
       {"empty", "", "cut short before its machine line"},
       {"a changed byte", flipped, "damaged: its check does not match"},
       {"cut in a line", goodFile.substr(0, goodFile.size() - 3), "cut short in the middle of a line"},
       {"cut at a line's end", good, "no end and check lines"},
-      {"time going back", Checked(Recording({"500 seed 1", "400 key 39", "900 end 0 game"})), "line 5: time 400"},
-      {"an unknown record", Checked(Recording({"5 jump 3", "9 end 0 game"})), "line 4: unknown record 'jump'"},
+      {"time going back", Checked(Recording({"500 seed 1", "400 key 39", "900 end 0 game"})),
+       "line 5: time 400"},
+      {"an unknown record", Checked(Recording({"5 jump 3", "9 end 0 game"})),
+       "line 4: unknown record 'jump'"},
       {"a record that does not read", Checked(Recording({"5 key 3g", "9 end 0 game"})), "a key record"},
       {"a button out of range", Checked(Recording({"5 button 3 down", "9 end 0 game"})), "a button record"},
       {"a lag on a seed", Checked(Recording({"5-2 seed 3", "9 end 0 game"})), "only input comes with a lag"},
       {"a lag longer than the time", Checked(Recording({"5-9 key 39", "9 end 0 game"})), "machine time"},
       {"after the end", Checked(Recording({"9 end 0 game", "10 key 39"})), "a record after the end"},
-      {"a bad machine line", Checked(std::string(kReplayFormat) + "\ngame " + std::string(kGame) +
-                                     "\nmachine ega 60\n9 end 0 game\n"),
+      {"a bad machine line",
+       Checked(std::string(kReplayFormat) + "\ngame " + std::string(kGame) +
+               "\nmachine ega 60\n9 end 0 game\n"),
        "the machine line does not read"},
       {"more after the check", goodFile + "10 key 39\n", "more after the check line"},
   };
@@ -144,7 +148,8 @@ struct Toy {
   static void Key(void* ctx) {
     auto& t = *static_cast<Toy*>(ctx);
     const uint8_t b = t.m.PortIn(0x60);
-    t.heard += std::to_string(b) + "@" + std::to_string(t.m.NowUs()) + "/" + std::to_string(t.m.RandomBelow(100)) + ",";
+    t.heard += std::to_string(b) + "@" + std::to_string(t.m.NowUs()) + "/" +
+               std::to_string(t.m.RandomBelow(100)) + ",";
     t.m.PortOut(0x20, 0x20);
     t.m.SpeakerTone(1000);
     t.m.SpeakerOff();
@@ -286,7 +291,8 @@ TEST_F(ToyReplay, AReplayThatLeavesTheRecordedRunSaysWhere) {
 TEST_F(ToyReplay, TheHostsInputDoesNotReachAReplayedGame) {
   const ToyRun recorded = RunToy(dir, input, "toy.rec", "");
   // The script's keys and mouse are the host's here: the replay hears the recording only.
-  const ToyRun replayed = RunToy(dir, "at 120 key B tap\nat 200 mouse move 5 5\nat 300 mouse left down\n", "", "toy.rec");
+  const ToyRun replayed =
+      RunToy(dir, "at 120 key B tap\nat 200 mouse move 5 5\nat 300 mouse left down\n", "", "toy.rec");
   EXPECT_EQ(replayed.heard, recorded.heard);
   EXPECT_EQ(replayed.speaker, recorded.speaker);
 }

@@ -21,7 +21,8 @@ class UserFiles : public ::testing::Test {
     dir.Write("game/KALDREON.DAT", "content\r\n");
   }
   MachineOptions Options() {
-    MachineOptions o{.dataDir = dir.path() / "game", .userDir = dir.path() / "home" / "kaldreon",
+    MachineOptions o{.dataDir = dir.path() / "game",
+                     .userDir = dir.path() / "home" / "kaldreon",
                      .userFile = "KALDREON.SCO"};
     o.err = &err;
     return o;
@@ -121,7 +122,8 @@ TEST(UserDirs, FollowTheXdgRules) {
   } cases[] = {
       {"XDG_DATA_HOME", {{"XDG_DATA_HOME", "/x/data"}, {"HOME", "/home/p"}}, "/x/data/kaldreon"},
       {"HOME alone", {{"HOME", "/home/p"}}, "/home/p/.local/share/kaldreon"},
-      {"a relative XDG_DATA_HOME is ignored", {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/p"}},
+      {"a relative XDG_DATA_HOME is ignored",
+       {{"XDG_DATA_HOME", "data"}, {"HOME", "/home/p"}},
        "/home/p/.local/share/kaldreon"},
       {"nothing", {}, ""},
   };
@@ -155,10 +157,10 @@ TEST(UserDirs, AnInstallIsFoundBesideTheProgram) {
   std::filesystem::create_directories(dir.path() / "bin");
   std::filesystem::create_directories(dir.path() / "share" / "kaldreon");
   const auto exe = dir.path() / "bin" / "kaldreon";
-  EXPECT_EQ(InstalledContentDir(exe, "KALDREON.DAT"), "") << "no content there yet";
+  EXPECT_EQ(InstalledContentDir(exe, "../share/kaldreon", "KALDREON.DAT"), "") << "no content there yet";
   dir.Write("share/kaldreon/KALDREON.DAT", "x");
-  EXPECT_EQ(InstalledContentDir(exe, "KALDREON.DAT"), dir.path() / "share" / "kaldreon");
-  EXPECT_EQ(InstalledContentDir("", "KALDREON.DAT"), "");
+  EXPECT_EQ(InstalledContentDir(exe, "../share/kaldreon", "KALDREON.DAT"), dir.path() / "share" / "kaldreon");
+  EXPECT_EQ(InstalledContentDir("", "../share/kaldreon", "KALDREON.DAT"), "");
 }
 
 }  // namespace

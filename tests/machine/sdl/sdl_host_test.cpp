@@ -1,9 +1,8 @@
 // The windowed machine driven through its host, with SDL's own synthetic events on its dummy video
 // driver: the window losing focus stops the PC where it stands; a game controller (a virtual one,
 // plugged in and out) is another keyboard and mouse; the phosphor tints the window only.
-#include <gtest/gtest.h>
-
 #include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -104,7 +103,9 @@ class Pad {
   }
   ~Pad() { Unplug(); }
   bool Ok() const { return joystick_ != nullptr; }
-  void Button(SDL_GameControllerButton b, bool down) { SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0); }
+  void Button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+  }
   void Axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick_, a, v); }
   void Unplug() {
     if (joystick_ == nullptr) return;
@@ -208,12 +209,19 @@ TEST(Sticks, ADeadZoneAndHysteresis) {
   const struct {
     int value, before, want;
   } cases[] = {
-      {0, 0, 0},        {kStickPress - 1, 0, 0}, {kStickPress, 0, 1},   {-kStickPress, 0, -1},
-      {kStickRelease, 1, 1}, {kStickRelease - 1, 1, 0}, {-kStickRelease, -1, -1},
+      {0, 0, 0},
+      {kStickPress - 1, 0, 0},
+      {kStickPress, 0, 1},
+      {-kStickPress, 0, -1},
+      {kStickRelease, 1, 1},
+      {kStickRelease - 1, 1, 0},
+      {-kStickRelease, -1, -1},
       {kStickPress, -1, 1},  // flung across in one reading
-      {32767, 1, 1},    {-32768, 0, -1},
+      {32767, 1, 1},
+      {-32768, 0, -1},
   };
-  for (const auto& c : cases) EXPECT_EQ(StickDirection(c.value, c.before), c.want) << c.value << " " << c.before;
+  for (const auto& c : cases)
+    EXPECT_EQ(StickDirection(c.value, c.before), c.want) << c.value << " " << c.before;
   EXPECT_EQ(StickSpeed(kMouseDeadZone), 0);
   EXPECT_EQ(StickSpeed(-32768), -kMousePixelsPerSecond);
   EXPECT_EQ(StickSpeed(32767), kMousePixelsPerSecond);
@@ -236,12 +244,17 @@ TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
     std::optional<Phosphor> colour;
     bool hercules;
     uint32_t lit;
-  } cases[] = {{std::nullopt, false, 0xFFFFFF}, {std::nullopt, true, 0x33FF33}, {Phosphor::Amber, false, 0xFFB000},
-               {Phosphor::Green, false, 0x33FF33}, {Phosphor::White, true, 0xFFFFFF}};
+  } cases[] = {{std::nullopt, false, 0xFFFFFF},
+               {std::nullopt, true, 0x33FF33},
+               {Phosphor::Amber, false, 0xFFB000},
+               {Phosphor::Green, false, 0x33FF33},
+               {Phosphor::White, true, 0xFFFFFF}};
   for (const auto& c : cases) {
     test::TempDir dir;
-    SdlMachine m(MachineOptions{.hercules = c.hercules, .scale = 1, .colour = c.colour, .picturesDir = dir.path()});
-    m.gfx().OpenGraphics(c.hercules ? kAdapterHercules : kAdapterCga, c.hercules ? kHerculesMode : kCgaHighMode);
+    SdlMachine m(
+        MachineOptions{.hercules = c.hercules, .scale = 1, .colour = c.colour, .picturesDir = dir.path()});
+    m.gfx().OpenGraphics(c.hercules ? kAdapterHercules : kAdapterCga,
+                         c.hercules ? kHerculesMode : kCgaHighMode);
     m.gfx().SetFill(1, 1);
     m.gfx().FillRectangle(0, 0, 99, 99);
     m.EndFrame();
