@@ -76,9 +76,10 @@ std::filesystem::path ExecutablePath() {
   return ec ? std::filesystem::path{} : exe;
 }
 
-std::filesystem::path InstalledContentDir(const std::filesystem::path& exe, const std::string& probe) {
+std::filesystem::path InstalledContentDir(const std::filesystem::path& exe,
+                                          const std::filesystem::path& fromBin, const std::string& probe) {
   if (exe.empty()) return {};
-  const std::filesystem::path dir = exe.parent_path().parent_path() / "share" / "kaldreon";
+  const std::filesystem::path dir = exe.parent_path() / fromBin;
   std::error_code ec;
   if (!std::filesystem::is_regular_file(dir / probe, ec)) return {};
   return dir.lexically_normal();

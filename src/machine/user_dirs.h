@@ -25,8 +25,9 @@ std::filesystem::path UserPicturesDir(const EnvLookup& env = ProcessEnv);
 // The running program's own file, through /proc/self/exe; empty when it cannot be read.
 std::filesystem::path ExecutablePath();
 
-// The content installed with a program at exe: exe's folder/../share/kaldreon, when that holds a
-// file called probe. Empty otherwise.
-std::filesystem::path InstalledContentDir(const std::filesystem::path& exe, const std::string& probe);
+// The content installed with a program at exe: fromBin (../share/kaldreon in an ordinary install)
+// from exe's folder, when that holds a file called probe. Empty otherwise.
+std::filesystem::path InstalledContentDir(const std::filesystem::path& exe,
+                                          const std::filesystem::path& fromBin, const std::string& probe);
 
 }  // namespace kal

@@ -25,10 +25,12 @@ void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
   app.add_option("--record", p.record,
                  "record everything the machine feeds the game into FILE, for --replay (a recorded game is "
                  "the best bug report)");
+  auto* record = app.get_option("--record");
   app.add_option("--replay", p.replay,
                  "play FILE, made by --record, back: the same game picture for picture, in the window or "
                  "--headless (its adapter, frame rate and seeds are the recording's)")
-      ->check(CLI::ExistingFile);
+      ->check(CLI::ExistingFile)
+      ->excludes(record);
   app.add_option("--colour", p.colour,
                  "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
                  "green for Hercules); screenshots stay black and white");
@@ -52,7 +54,8 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
   // the player's table from the player's own directory; with --data DIR everything is in DIR.
   if (p.data == nullptr || p.data->count() == 0) {
     std::filesystem::path content = p.content;
-    if (content.empty()) content = InstalledContentDir(ExecutablePath(), kContentProbe);
+    if (content.empty())
+      content = InstalledContentDir(ExecutablePath(), KALDREON_CONTENT_FROM_BIN, kContentProbe);
     if (!content.empty()) {
       o.dataDir = content;
       o.userDir = UserDataDir();

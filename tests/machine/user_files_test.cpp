@@ -156,10 +156,10 @@ TEST(UserDirs, AnInstallIsFoundBesideTheProgram) {
   std::filesystem::create_directories(dir.path() / "bin");
   std::filesystem::create_directories(dir.path() / "share" / "kaldreon");
   const auto exe = dir.path() / "bin" / "kaldreon";
-  EXPECT_EQ(InstalledContentDir(exe, "KALDREON.DAT"), "") << "no content there yet";
+  EXPECT_EQ(InstalledContentDir(exe, "../share/kaldreon", "KALDREON.DAT"), "") << "no content there yet";
   dir.Write("share/kaldreon/KALDREON.DAT", "x");
-  EXPECT_EQ(InstalledContentDir(exe, "KALDREON.DAT"), dir.path() / "share" / "kaldreon");
-  EXPECT_EQ(InstalledContentDir("", "KALDREON.DAT"), "");
+  EXPECT_EQ(InstalledContentDir(exe, "../share/kaldreon", "KALDREON.DAT"), dir.path() / "share" / "kaldreon");
+  EXPECT_EQ(InstalledContentDir("", "../share/kaldreon", "KALDREON.DAT"), "");
 }
 
 }  // namespace
