@@ -52,9 +52,20 @@ double StickSpeed(int value) {
 
 bool Gamepads::Open() {
   if (open_) return true;
+  // The pads are read when the machine polls (Update), not at every event pump: a machine resting
+  // on the title page, pads or none, is not woken a thousand times a second to look at them.
+  SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
   if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) return false;
   open_ = true;
   return true;
+}
+
+void Gamepads::Update(uint64_t nowUs) {
+  if (!open_) return;
+  const uint64_t every = Count() > 0 ? kReadEveryUs : kLookForPadsEveryUs;
+  if (nowUs >= lastUpdateUs_ && nowUs - lastUpdateUs_ < every) return;
+  lastUpdateUs_ = nowUs;
+  SDL_GameControllerUpdate();  // the pads' state, and plugging in or out as events
 }
 
 void Gamepads::Close() {

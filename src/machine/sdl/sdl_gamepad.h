@@ -42,6 +42,9 @@ class Gamepads {
   // Starts the controller subsystem; the pads already plugged in arrive as events.
   bool Open();
   void Close();
+  // Reads the pads from their devices: every couple of milliseconds while one is open, once a
+  // second while none is (to see one plugged in). nowUs: real time.
+  void Update(uint64_t nowUs);
   // A pad plugged in or out: opens or closes it. Other events are not a pad's business.
   void Handle(const SDL_Event& e);
   // The keys the pads hold now (read from every open pad's sticks and buttons).
@@ -58,6 +61,9 @@ class Gamepads {
   };
   static constexpr std::size_t kPads = 8;
   std::array<Pad, kPads> pads_{};
+  static constexpr uint64_t kReadEveryUs = 2000;
+  static constexpr uint64_t kLookForPadsEveryUs = 1000000;
+  uint64_t lastUpdateUs_ = 0;
   bool open_ = false;
   double restX_ = 0, restY_ = 0;
 };

@@ -390,6 +390,7 @@ void SdlMachine::PollHost() {
 // by the machine time since the last reading.
 void SdlMachine::ReadPads() {
   Host& h = *host_;
+  h.pads.Update(h.clock.Us());
   if (h.pads.Count() == 0 && h.padHeld.none()) return;
   const HostKeys held = h.pads.Held();
   if (held != h.padHeld) {
