@@ -93,11 +93,17 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
   const std::string value = StripComment(rawValue);
   // Keys above any section header are the machine's too: a file of a few hand-written lines needs
   // no header.
-  if (section[0] != '\0' && std::string_view(section) != "machine") {
-    Warn(p, "only a [machine] section is read; '" + key + "' is ignored");
+  const std::string_view sect = section;
+  Settings& s = p.settings;
+  if (sect == "keys" || sect == "pad") {
+    const auto why = sect == "keys" ? ParseKeyLine(key, value, s.keys) : ParsePadLine(key, value, s.keys);
+    if (why) Warn(p, *why + "; the line is ignored");
     return 1;
   }
-  Settings& s = p.settings;
+  if (!sect.empty() && sect != "machine") {
+    Warn(p, "only the [machine], [keys] and [pad] sections are read; '" + key + "' is ignored");
+    return 1;
+  }
   bool ok = true;
   if (key == "volume") {
     int v = 0;
@@ -120,6 +126,8 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
   } else if (key == "adapter") {
     ok = value == "cga" || value == "hercules";
     if (ok) s.hercules = value == "hercules";
+  } else if (key == "auto-fire") {
+    ok = ParseBool(value, s.autoFire);
   } else {
     Warn(p, "unknown key '" + key + "' is ignored");
     return 1;
@@ -265,7 +273,16 @@ std::string FormatSettings(const Settings& s) {
   out << "# Stand still while the window is in the background: yes or no.\n"
       << "pause-on-focus-loss = " << yesNo(s.pauseOnFocusLoss) << "\n"
       << "# The adapter: cga (640x200) or hercules (720x348).\n"
-      << "adapter = " << (s.hercules ? "hercules" : "cga") << "\n";
+      << "adapter = " << (s.hercules ? "hercules" : "cga") << "\n"
+      << "# While fire is held, fire as fast as the game takes shots: yes or no.\n"
+      << "auto-fire = " << yesNo(s.autoFire) << "\n"
+      << "# Your keys: KEY = PCKEY, the key you press and the PC key it sends (the input\n"
+         "# script's key names, or none). Keys not named here are themselves.\n"
+      << "[keys]\n"
+      << FormatKeyLines(s.keys)
+      << "# Pad buttons (south east west north start lshoulder rshoulder) = PCKEY.\n"
+      << "[pad]\n"
+      << FormatPadLines(s.keys);
   return out.str();
 }
 

@@ -9,8 +9,13 @@
 //   colour = green           # white | green | amber (unset: the adapter's own phosphor)
 //   pause-on-focus-loss = yes
 //   adapter = cga            # cga | hercules
+//   auto-fire = no
+//   [keys]                   # the player's key = the PC key it sends (the input script's names)
+//   Z = Space
+//   [pad]                    # a pad button = the PC key it sends
+//   south = Space
 //
-// The game reads none of it. Keys above the section header count as the machine's. A key that is
+// The game reads none of it. Keys above the first section header count as the machine's. A key that is
 // missing, unknown or holds a bad value keeps its default; the first such line is named in one warning, and
 // the file is left as it is until the player changes something, so a typo never costs the rest of the file.
 #pragma once
@@ -20,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "machine/key_map.h"
 #include "machine/window_types.h"
 
 namespace kal {
@@ -32,6 +38,8 @@ struct Settings {
   std::optional<Phosphor> colour;
   bool pauseOnFocusLoss = true;
   bool hercules = false;
+  bool autoFire = false;
+  KeyMap keys;  // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

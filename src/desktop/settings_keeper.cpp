@@ -40,6 +40,30 @@ void SettingsKeeper::SetWindow(const WindowPlace& place) {
   waiting_ = true;
 }
 
+void SettingsKeeper::SetScale(ScaleMode mode) {
+  Change(kept_.scale, mode);
+}
+
+void SettingsKeeper::SetColour(Phosphor colour) {
+  Change(kept_.colour, std::optional<Phosphor>(colour));
+}
+
+void SettingsKeeper::SetPauseOnFocusLoss(bool on) {
+  Change(kept_.pauseOnFocusLoss, on);
+}
+
+void SettingsKeeper::SetAdapter(bool hercules) {
+  Change(kept_.hercules, hercules);
+}
+
+void SettingsKeeper::SetAutoFire(bool on) {
+  Change(kept_.autoFire, on);
+}
+
+void SettingsKeeper::SetKeyMap(const KeyMap& map) {
+  Change(kept_.keys, map);
+}
+
 void SettingsKeeper::Tick(uint64_t nowUs) {
   if (!waiting_) return;
   if (lastHandUs_ && nowUs < *lastHandUs_ + kWriteEveryUs && nowUs >= *lastHandUs_) return;

@@ -1,4 +1,5 @@
-// What the player changes in the window (fullscreen, the window's size and place, the volume),
+// What the player changes in the window (fullscreen, the window's size and place, the volume, and
+// everything the machine menu offers),
 // kept in the settings file. It starts from what the file holds and changes only the key the
 // player changed: options given on the command line for one run never reach the file, and a
 // damaged file is left as it is until the player changes something (then it is written whole,
@@ -40,6 +41,13 @@ class SettingsKeeper {
   void SetVolume(int percent);
   void SetFullscreen(bool on);
   void SetWindow(const WindowPlace& place);
+  // The machine menu's.
+  void SetScale(ScaleMode mode);
+  void SetColour(Phosphor colour);
+  void SetPauseOnFocusLoss(bool on);
+  void SetAdapter(bool hercules);
+  void SetAutoFire(bool on);
+  void SetKeyMap(const KeyMap& map);
 
   // Called often, with a steady clock: hands what changed to the writer once it may.
   void Tick(uint64_t nowUs);
@@ -55,6 +63,12 @@ class SettingsKeeper {
   int Writes() const;                        // files written so far
 
  private:
+  template <typename T>
+  void Change(T& field, const T& value) {
+    if (field == value) return;
+    field = value;
+    waiting_ = true;
+  }
   void Hand();
   void Write();  // the writer's thread
 

@@ -10,21 +10,21 @@
 //
 // A backend (HeadlessMachine with a virtual clock, SdlMachine with a window, sound and the real
 // clock) derives from MachineHost and implements the protected hooks of Machine; only the model
-// calls them, on the game's thread, from inside a machine call (ToggleFullscreen alone answers a
-// host key at once). ClockUs is the machine clock in microseconds, read throughout and never going
-// back. Advance(us) opens every machine call with its cost: a virtual clock moves by it, a real one
-// may sleep to stay no more than a few milliseconds ahead of real time. WaitUntil(us) is called
-// when the game waits (DelayMs, EndFrame, ReadNextKey with nothing to read) and returns once
-// ClockUs() >= us; a virtual clock jumps there. PollHost opens every machine call outside an
-// interrupt handler and every turn of a wait: it hands the host's new input to the host methods
-// (HostKeyDown, HostMouseMotion, HostClose, ...), which queue it with its time. Present(frameEnd)
-// shows the surface's shown page: at every EndFrame (true), and when a waiting or polling game
-// changed the page (false, at most 60 times a second; a backend may hold it back to its display's
-// rate). Idle is called when the game waits for a key, or polled several times and nothing came:
-// the backend may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker
+// calls them, on the game's thread, from inside a machine call (ToggleFullscreen and OnMenuKey
+// alone answer a host key at once). ClockUs is the machine clock in microseconds, read throughout and never
+// going back. Advance(us) opens every machine call with its cost: a virtual clock moves by it, a real one may
+// sleep to stay no more than a few milliseconds ahead of real time. WaitUntil(us) is called when the game
+// waits (DelayMs, EndFrame, ReadNextKey with nothing to read) and returns once ClockUs() >= us; a virtual
+// clock jumps there. PollHost opens every machine call outside an interrupt handler and every turn of a wait:
+// it hands the host's new input to the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which
+// queue it with its time. Present(frameEnd) shows the surface's shown page: at every EndFrame (true), and
+// when a waiting or polling game changed the page (false, at most 60 times a second; a backend may hold it
+// back to its display's rate). Idle is called when the game waits for a key, or polled several times and
+// nothing came: the backend may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker
 // change, in time order, stamped with machine time. OnStop closes the window and the audio and
 // lets go of the mouse when the program stops; it may come more than once. ToggleFullscreen
-// answers F11 and Alt+Enter. AdvanceFile is Advance for a file call: the machine clock moves by
+// answers F11 and Alt+Enter; OnMenuKey answers F1 (the backend opens its menu at its next poll,
+// never inside the hook). AdvanceFile is Advance for a file call: the machine clock moves by
 // the cost all the same, but a backend on real time need not wait for it (the PC's disk is the
 // host's, as fast as that is, so loading is not slowed to the machine's slots). OnScreenshot
 // hears where F12 saved its picture. A hook never calls back into game code or makes a machine call,
@@ -161,6 +161,7 @@ class Machine {
   virtual void OnSpeakerChange(const SpeakerChange&) {}
   virtual void OnStop() {}                                // close window, stop audio, release mouse
   virtual void ToggleFullscreen() {}                      // F11 or Alt+Enter
+  virtual void OnMenuKey() {}                             // F1: the host opens its menu
   virtual void AdvanceFile(uint64_t us) { Advance(us); }  // a file call's cost
   virtual void OnScreenshot(std::string_view /*file*/, bool /*saved*/) {}  // F12 was pressed
 

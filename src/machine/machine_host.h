@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "machine/host_key.h"
+#include "machine/key_map.h"
 #include "machine/machine.h"
 #include "machine/record/input_script.h"
 #include "machine/record/replay.h"
@@ -65,6 +66,10 @@ struct MachineOptions {
   bool steadyClock = false;
   // Where F12 saves its pictures; empty: the working directory.
   std::filesystem::path picturesDir = {};
+  KeyMap keys = {};  // the player's keys and pad buttons to the PC's
+  // While Space is held the machine lets it go and presses it again at every other frame's end:
+  // the fastest the game takes a new shot (its trigger must be seen released for a frame).
+  bool autoFire = false;
 };
 
 class MachineHost : public Machine {
@@ -75,7 +80,15 @@ class MachineHost : public Machine {
   void HostMouseMotion(int dx, int dy);         // in emulated-screen pixels
   void HostMouseButton(int button, bool down);  // 0 left, 1 right, 2 middle
   void HostKeyByte(uint8_t scanByte);           // a raw scan-code byte, for tests
-  void HostClose();                             // window closed / signal
+  // A pad's hold on a PC key (the host has mapped the button already); the PC key stays down while
+  // any player key or pad holds it.
+  void HostPadKey(HostKey pc, bool down);
+  // The player's map, from now on: a key held meanwhile goes up as the key it went down as.
+  void SetKeyMap(const KeyMap& map);
+  const KeyMap& Keys() const;
+  void SetAutoFire(bool on);
+  bool AutoFire() const;
+  void HostClose();  // window closed / signal
 
   uint64_t NowUs() const;
   uint64_t TickCount() const;   // timer ticks delivered so far

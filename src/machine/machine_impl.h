@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "machine/bios_keyboard.h"
+#include "machine/key_map.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/record/input_script.h"
@@ -45,7 +46,7 @@ struct OpenFile {
 };
 
 struct Machine::Impl {
-  Impl(Machine& m, const MachineOptions& o) : machine(m), options(o) {}
+  Impl(Machine& m, const MachineOptions& o) : machine(m), options(o), keyMap(o.keys), autoFire(o.autoFire) {}
   Machine& machine;
   MachineOptions options;
 
@@ -73,6 +74,14 @@ struct Machine::Impl {
   BiosKeyboard bios;
   bool altHeld = false;
   std::array<bool, static_cast<std::size_t>(HostKey::Count)> swallowed = {};  // machine keys held
+  KeyMap keyMap;
+  // The PC key each held player key went down as (the map may change while it is held), and how
+  // many player keys and pad buttons hold each PC key: it goes up for the game with the last.
+  std::array<std::optional<HostKey>, kHostKeys> sentAs = {};
+  std::array<uint8_t, kHostKeys> holders = {};
+  std::array<bool, kHostKeys> padHolds = {};
+  bool autoFire = false;
+  bool autoFireUp = false;  // auto-fire has let Space go for this frame while the player holds it
 
   // ---- mouse driver ----
   bool mousePresent = true;
@@ -185,6 +194,9 @@ struct Machine::Impl {
   void KeyDown(HostKey key, bool repeat);
   void KeyUp(HostKey key);
   void QueueKeyBytes(HostKey key, bool down);
+  void PcKeyDown(HostKey pc, bool repeat);
+  void PcKeyUp(HostKey pc);
+  void AutoFire();
   static void BiosHandler(void* impl);
 
   // Mouse driver (machine_mouse.cpp).

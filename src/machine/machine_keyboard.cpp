@@ -1,6 +1,7 @@
 // The keyboard: host keys become set-1 scan-code bytes on interrupt 0x09, and the power-on BIOS
-// handler there fills the type-ahead buffer that KeyWaiting and ReadNextKey read. F11, Alt+Enter
-// and F12 are the machine's own keys and never reach the game.
+// handler there fills the type-ahead buffer that KeyWaiting and ReadNextKey read. The player's
+// keys go through the player's map first; F1, F11, Alt+Enter and F12 are the machine's own keys
+// and never reach the game.
 #include <algorithm>
 
 #include "machine/machine.h"
@@ -48,14 +49,17 @@ uint8_t Machine::ReadNextKey() {
   return s.bios.Take();
 }
 
+// The player's key through the map; the machine's own keys come before it and never reach it.
 void Machine::Impl::KeyDown(HostKey key, bool repeat) {
   const auto i = static_cast<std::size_t>(key);
   if (key == HostKey::LAlt) altHeld = true;
-  // The machine's own keys: fullscreen and the screenshot never reach the game.
-  if (key == HostKey::F11 || key == HostKey::F12 || (key == HostKey::Enter && altHeld)) {
+  // The machine's own keys: the menu, fullscreen and the screenshot never reach the game.
+  if (IsMachineKey(key) || (key == HostKey::Enter && altHeld)) {
     if (!repeat && !swallowed[i]) {
       if (key == HostKey::F12) {
         SaveScreenshot();
+      } else if (key == HostKey::F1) {
+        machine.OnMenuKey();
       } else {
         machine.ToggleFullscreen();
       }
@@ -63,7 +67,14 @@ void Machine::Impl::KeyDown(HostKey key, bool repeat) {
     swallowed[i] = true;
     return;
   }
-  QueueKeyBytes(key, true);  // a repeat sends the make code again
+  if (sentAs[i]) {  // held already: the keyboard's repeat sends the make code again
+    QueueKeyBytes(*sentAs[i], true);
+    return;
+  }
+  const std::optional<HostKey> pc = keyMap.PcKeyOf(key);
+  if (!pc) return;
+  sentAs[i] = pc;
+  PcKeyDown(*pc, repeat);
 }
 
 void Machine::Impl::KeyUp(HostKey key) {
@@ -73,7 +84,35 @@ void Machine::Impl::KeyUp(HostKey key) {
     swallowed[i] = false;
     return;
   }
-  QueueKeyBytes(key, false);
+  if (const std::optional<HostKey> pc = sentAs[i]) {
+    sentAs[i].reset();
+    PcKeyUp(*pc);
+  } else if (const std::optional<HostKey> unheld = keyMap.PcKeyOf(key);
+             unheld && holders[std::size_t(*unheld)] == 0) {
+    QueueKeyBytes(*unheld, false);  // a release the machine never saw go down still reaches the PC
+  }
+}
+
+void Machine::Impl::PcKeyDown(HostKey pc, bool repeat) {
+  uint8_t& n = holders[static_cast<std::size_t>(pc)];
+  if (n++ == 0 || repeat) QueueKeyBytes(pc, true);
+}
+
+void Machine::Impl::PcKeyUp(HostKey pc) {
+  uint8_t& n = holders[static_cast<std::size_t>(pc)];
+  if (n == 0 || --n > 0) return;
+  // Auto-fire may have let Space go already for this frame: the PC hears one release, not two.
+  const bool released = pc == HostKey::Space && autoFireUp;
+  if (pc == HostKey::Space) autoFireUp = false;
+  if (!released) QueueKeyBytes(pc, false);
+}
+
+// At a frame's end, with Space held: up for one frame, down for the next. The game fires on a
+// trigger it saw released, so this is a shot every second frame, the most it takes.
+void Machine::Impl::AutoFire() {
+  if (!autoFire || holders[static_cast<std::size_t>(HostKey::Space)] == 0) return;
+  autoFireUp = !autoFireUp;
+  QueueKeyBytes(HostKey::Space, !autoFireUp);
 }
 
 void MachineHost::HostKeyDown(HostKey key, bool repeat) {
@@ -82,6 +121,38 @@ void MachineHost::HostKeyDown(HostKey key, bool repeat) {
 
 void MachineHost::HostKeyUp(HostKey key) {
   impl_->KeyUp(key);
+}
+
+void MachineHost::HostPadKey(HostKey pc, bool down) {
+  Impl& s = *impl_;
+  bool& held = s.padHolds[static_cast<std::size_t>(pc)];
+  if (held == down || IsMachineKey(pc)) return;
+  held = down;
+  if (down) {
+    s.PcKeyDown(pc, false);
+  } else {
+    s.PcKeyUp(pc);
+  }
+}
+
+void MachineHost::SetKeyMap(const KeyMap& map) {
+  impl_->keyMap = map;
+}
+
+const KeyMap& MachineHost::Keys() const {
+  return impl_->keyMap;
+}
+
+void MachineHost::SetAutoFire(bool on) {
+  Impl& s = *impl_;
+  if (!on && s.autoFireUp && s.holders[static_cast<std::size_t>(HostKey::Space)] > 0)
+    s.QueueKeyBytes(HostKey::Space, true);  // still held: the PC hears it held again
+  s.autoFire = on;
+  s.autoFireUp = false;
+}
+
+bool MachineHost::AutoFire() const {
+  return impl_->autoFire;
 }
 
 void MachineHost::HostKeyByte(uint8_t scanByte) {

@@ -100,6 +100,7 @@ void Machine::EndFrame() {
   s.lastPresentUs = ClockUs();
   ++s.frames;
   if (s.recorder || s.replaying) s.NoteFrame();
+  s.AutoFire();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);

@@ -23,6 +23,8 @@ void ApplySettings(const Settings& file, const GivenOnCommandLine& given, Machin
   if (!given.pauseOnFocusLoss) options.pauseOnFocusLoss = file.pauseOnFocusLoss;
   if (!given.adapter) options.hercules = file.hercules;
   options.window = file.window;
+  options.keys = file.keys;
+  options.autoFire = file.autoFire;
 }
 
 }  // namespace kal

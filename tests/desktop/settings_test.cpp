@@ -59,7 +59,8 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
        With([](Settings& s) { s.hercules = true; }), "test.conf:2: 'loud' is not a value for volume"},
       {"unknown key", "[machine]\nvolume = 20\nturbo = yes\n", With([](Settings& s) { s.volume = 20; }),
        "test.conf:3: unknown key 'turbo'"},
-      {"another section", "[video]\nvolume = 20\n", Settings{}, "test.conf:2: only a [machine] section"},
+      {"another section", "[video]\nvolume = 20\n", Settings{},
+       "test.conf:2: only the [machine], [keys] and [pad] sections are read"},
       {"keys above the header", "volume = 20\n[machine]\nscale = integer\n", With([](Settings& s) {
          s.volume = 20;
          s.scale = ScaleMode::Integer;

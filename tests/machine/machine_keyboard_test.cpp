@@ -40,7 +40,7 @@ TEST(HostKeys, BecomeSetOneBytesWithThePrefixOnGreyKeys) {
       {HostKey::Z, {0x2C}, {0xAC}},
       {HostKey::N0, {0x0B}, {0x8B}},
       {HostKey::N1, {0x02}, {0x82}},
-      {HostKey::F1, {0x3B}, {0xBB}},
+      {HostKey::F2, {0x3C}, {0xBC}},
       {HostKey::F10, {0x44}, {0xC4}},
       {HostKey::LShift, {0x2A}, {0xAA}},
       {HostKey::RShift, {0x36}, {0xB6}},
@@ -80,12 +80,14 @@ TEST(HostKeys, BecomeSetOneBytesWithThePrefixOnGreyKeys) {
   }
 }
 
-TEST(HostKeys, FullscreenAndScreenshotKeysNeverReachTheProgram) {
+TEST(HostKeys, FullscreenScreenshotAndMenuKeysNeverReachTheProgram) {
   HeadlessMachine m;
   ByteRecorder rec{&m, {}};
   m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
   m.HostKeyDown(HostKey::F11);
   m.HostKeyUp(HostKey::F11);
+  m.HostKeyDown(HostKey::F1);
+  m.HostKeyUp(HostKey::F1);
   m.HostKeyDown(HostKey::LAlt);
   m.HostKeyDown(HostKey::Enter);  // Alt+Enter: fullscreen
   m.HostKeyUp(HostKey::Enter);
@@ -142,8 +144,8 @@ TEST(BiosKeyboard, TurnsKeysIntoCharactersByShiftAndLocks) {
        {' ', 13, 8, 27, 9}},
       {"auto-repeat types again", {{K::S, true}, {K::S, true}, {K::S, true}}, {'s', 's', 's'}},
       {"keys without a character: 0 then the scan code",
-       {{K::F1, true}, {K::Left, true}, {K::PgDn, true}, {K::Del, true}},
-       {0, 0x3B, 0, 0x4B, 0, 0x51, 0, 0x53}},
+       {{K::F2, true}, {K::Left, true}, {K::PgDn, true}, {K::Del, true}},
+       {0, 0x3C, 0, 0x4B, 0, 0x51, 0, 0x53}},
       {"keypad without Num Lock moves", {{K::KP8, true}, {K::KP1, true}}, {0, 0x48, 0, 0x4F}},
       {"keypad with Num Lock types digits",
        {{K::NumLock, true}, {K::NumLock, false}, {K::KP8, true}, {K::KP0, true}, {K::Up, true}},

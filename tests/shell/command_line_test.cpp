@@ -337,3 +337,36 @@ TEST_F(CommandLine, TheAdapterComesFromTheFileUnlessTheCommandLineNamesOne) {
 
 }  // namespace
 }  // namespace kal
+
+namespace kal {
+namespace {
+
+// The settings file's [keys] are the player's keys, and an input script's keys are the player's:
+// Z given Space's part skips the intro as Space does, to the byte; without the file it is only Z.
+TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
+  if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
+  WriteSettingsFile("[machine]\nvolume = 50\n[keys]\nZ = Space\n");
+  const auto titleShot = [&](const char* key, const std::string& options) {
+    const std::string shot = (dir.path() / "title.png").string();
+    std::filesystem::remove(shot);
+    dir.Write("skip.txt", std::string("at 300 key ") + key + " tap\nat 1000 shot " + shot + "\n+10 end\n");
+    const ProgramRun r = Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " +
+                                  (dir.path() / "skip.txt").string() + " " + options);
+    EXPECT_EQ(r.code, 0) << key << " " << options << ": " << r.output;
+    return dir.Read("title.png");
+  };
+  const std::string bySpace = titleShot("Space", "--no-config");
+  const std::string byZ = titleShot("Z", "");
+  ASSERT_FALSE(bySpace.empty());
+  EXPECT_TRUE(byZ == bySpace) << "Z skipped the intro as Space does";
+  EXPECT_FALSE(titleShot("Z", "--no-config") == bySpace) << "the plain machine: Z is only Z";
+  WriteSettingsFile("[keys]\nZ = Space\nQ = Sapce\n");
+  const ProgramRun damaged =
+      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string());
+  EXPECT_EQ(damaged.output,
+            "kaldreon: " + SettingsFile().string() + ":3: 'Sapce' is no key; the line is ignored\n")
+      << "one warning naming the file and the line";
+}
+
+}  // namespace
+}  // namespace kal

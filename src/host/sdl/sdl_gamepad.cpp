@@ -8,15 +8,29 @@ namespace kal {
 
 namespace {
 
+// The buttons the player's map gives a PC key; the D-pad is the cursor keys always.
+struct MappedButton {
+  SDL_GameControllerButton button;
+  PadButton as;
+};
+constexpr MappedButton kMapped[] = {
+    {SDL_CONTROLLER_BUTTON_A, PadButton::South},
+    {SDL_CONTROLLER_BUTTON_B, PadButton::East},
+    {SDL_CONTROLLER_BUTTON_X, PadButton::West},
+    {SDL_CONTROLLER_BUTTON_Y, PadButton::North},
+    {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
+};
 struct ButtonKey {
   SDL_GameControllerButton button;
   HostKey key;
 };
-constexpr ButtonKey kButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, HostKey::Space},        {SDL_CONTROLLER_BUTTON_B, HostKey::Enter},
-    {SDL_CONTROLLER_BUTTON_START, HostKey::P},        {SDL_CONTROLLER_BUTTON_BACK, HostKey::Esc},
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, HostKey::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, HostKey::Right},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, HostKey::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, HostKey::Down},
+constexpr ButtonKey kDpad[] = {
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, HostKey::Left},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, HostKey::Right},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, HostKey::Up},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, HostKey::Down},
 };
 
 void Set(HostKeys& keys, HostKey k) {
@@ -107,11 +121,15 @@ void Gamepads::Handle(const SDL_Event& e) {
   }
 }
 
-HostKeys Gamepads::Held() {
+HostKeys Gamepads::Held(const KeyMap& map) {
   HostKeys keys;
   for (Pad& p : pads_) {
     if (p.controller == nullptr) continue;
-    for (const ButtonKey& b : kButtons)
+    for (const MappedButton& b : kMapped) {
+      const std::optional<HostKey> pc = map.PcKeyOf(b.as);
+      if (pc && SDL_GameControllerGetButton(p.controller, b.button) != 0) Set(keys, *pc);
+    }
+    for (const ButtonKey& b : kDpad)
       if (SDL_GameControllerGetButton(p.controller, b.button) != 0) Set(keys, b.key);
     p.stickX = StickDirection(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTX), p.stickX);
     p.stickY = StickDirection(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTY), p.stickY);
@@ -121,6 +139,13 @@ HostKeys Gamepads::Held() {
     if (p.stickY > 0) Set(keys, HostKey::Down);
   }
   return keys;
+}
+
+bool Gamepads::BackHeld() const {
+  for (const Pad& p : pads_)
+    if (p.controller != nullptr && SDL_GameControllerGetButton(p.controller, SDL_CONTROLLER_BUTTON_BACK) != 0)
+      return true;
+  return false;
 }
 
 void Gamepads::Motion(uint64_t elapsedUs, int& dx, int& dy) {

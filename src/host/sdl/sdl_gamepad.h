@@ -1,7 +1,8 @@
 // Game controllers for the windowed machine: several at once, plugged in and out while the game
 // runs. A pad is another keyboard and mouse of the PC: the D-pad and the left stick hold the
-// cursor keys (a diagonal holds two), the south button Space (fire), Start P, Back Esc, the east
-// button Enter, and the right stick moves the mouse. The game reads its keys and its mouse driver
+// cursor keys (a diagonal holds two), the right stick moves the mouse, Back opens the machine's
+// menu, and the other buttons send the PC keys the player's map gives them (south Space, east
+// Enter, Start P unless the player chose otherwise). The game reads its keys and its mouse driver
 // as ever and cannot tell a pad from the keyboard.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 
 #include "machine/host_key.h"
+#include "machine/key_map.h"
 
 namespace kal {
 
@@ -47,8 +49,10 @@ class Gamepads {
   void Update(uint64_t nowUs);
   // A pad plugged in or out: opens or closes it. Other events are not a pad's business.
   void Handle(const SDL_Event& e);
-  // The keys the pads hold now (read from every open pad's sticks and buttons).
-  HostKeys Held();
+  // The PC keys the pads hold now (read from every open pad's sticks and buttons, through map).
+  HostKeys Held(const KeyMap& map);
+  // Some pad's Back is down: the menu's button, never the game's.
+  bool BackHeld() const;
   // The right sticks' mouse motion over elapsedUs, whole emulated pixels (the rest is kept).
   void Motion(uint64_t elapsedUs, int& dx, int& dy);
   int Count() const;

@@ -89,8 +89,8 @@ struct SdlMachine::Host {
   uint64_t lastPresentUs = 0;
   uint64_t displayPeriodUs = 16667;
   bool captured = false;
-  std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
-  HostKeys keyboardHeld, padHeld;                     // what each holds: the game hears either
+  HostKeys keysDown;  // the keyboard's keys the machine has been told are held
+  HostKeys padHeld;   // the PC keys the pads hold, as the machine was told
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
   SettingsKeeper* keeper = nullptr;
@@ -269,10 +269,11 @@ void SdlMachine::Capture(bool on) {
 // in another window would stay down in the game for ever.
 void SdlMachine::ReleaseAll() {
   Host& h = *host_;
-  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
+  for (std::size_t k = 0; k < h.keysDown.size(); ++k) {
     if (h.keysDown[k]) HostKeyUp(HostKey(k));
+    if (h.padHeld[k]) HostPadKey(HostKey(k), false);
+  }
   h.keysDown.reset();
-  h.keyboardHeld.reset();
   h.padHeld.reset();  // read again from the pads at the next poll
   for (int b = 0; b < 2; ++b)
     if (h.buttonsDown[b]) HostMouseButton(b, false);
@@ -393,32 +394,18 @@ void SdlMachine::ReadPads() {
   Host& h = *host_;
   h.pads.Update(h.clock.Us());
   if (h.pads.Count() == 0 && h.padHeld.none()) return;
-  const HostKeys held = h.pads.Held();
+  const HostKeys held = h.pads.Held(Keys());
   if (held != h.padHeld) {
     const HostKeys changed = held ^ h.padHeld;
     h.padHeld = held;
     for (std::size_t k = 0; k < changed.size(); ++k)
-      if (changed[k]) SyncKey(HostKey(k));
+      if (changed[k]) HostPadKey(HostKey(k), held[k]);
   }
   const uint64_t now = ClockUs();
   int dx = 0, dy = 0;
   h.pads.Motion(std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs), dx, dy);
   h.lastPadUs = now;
   if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
-}
-
-// A key is down for the game while the keyboard or a pad holds it.
-void SdlMachine::SyncKey(HostKey key) {
-  Host& h = *host_;
-  const std::size_t k = std::size_t(key);
-  const bool want = h.keyboardHeld[k] || h.padHeld[k];
-  if (want == h.keysDown[k]) return;
-  if (want) {
-    HostKeyDown(key);
-  } else {
-    HostKeyUp(key);
-  }
-  h.keysDown[k] = want;
 }
 
 // The window unfocused or minimised: the PC stands still where it is, no frames, no ticks, the
@@ -511,13 +498,14 @@ void SdlMachine::OnKey(const SDL_KeyboardEvent& e) {
   const auto key = HostKeyFromScancode(e.keysym.scancode);
   if (!key) return;
   const std::size_t k = std::size_t(*key);
-  if (e.type == SDL_KEYDOWN && h.keysDown[k]) {
-    if (e.repeat != 0) HostKeyDown(*key, true);  // the keyboard's repeat sends the make code again
-    h.keyboardHeld.set(k);
-    return;
+  if (e.type == SDL_KEYDOWN) {
+    // The keyboard's repeat sends the make code again; a key held already is not pressed twice.
+    if (!h.keysDown[k] || e.repeat != 0) HostKeyDown(*key, h.keysDown[k]);
+    h.keysDown.set(k);
+  } else if (h.keysDown[k]) {
+    HostKeyUp(*key);
+    h.keysDown.reset(k);
   }
-  h.keyboardHeld[k] = e.type == SDL_KEYDOWN;
-  SyncKey(*key);
 }
 
 void SdlMachine::OnMouseMotion(const SDL_MouseMotionEvent& e) {

@@ -88,7 +88,6 @@ class SdlMachine : public MachineHost {
   uint64_t PaceUs() const;
   void OpenDevices();
   void ReadPads();
-  void SyncKey(HostKey key);
   void StandStill();
 };
 

@@ -158,7 +158,7 @@ TEST_F(SdlHost, AGamePadIsAnotherKeyboardAndMouse) {
     SDL_GameControllerButton button;
     Bytes bytes;
   } buttons[] = {{SDL_CONTROLLER_BUTTON_START, {0x19, 0x99}},
-                 {SDL_CONTROLLER_BUTTON_BACK, {0x01, 0x81}},
+                 {SDL_CONTROLLER_BUTTON_Y, {}},  // north: nothing unless the player gives it a key
                  {SDL_CONTROLLER_BUTTON_B, {0x1C, 0x9C}},
                  {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {0xE0, 0x50, 0xE0, 0xD0}}};
   for (const auto& b : buttons) {
