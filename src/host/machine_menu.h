@@ -1,0 +1,99 @@
+// The machine's menu: what the player may change about the machine from inside the window or the
+// browser tab, driven by keys, the mouse or a pad. Plain data and rules, no drawing and no device:
+// the host opens it (F1, a pad's Back, a long right click, the page's button), hands it the
+// player's input, takes the choices it ends up with and draws it (menu_overlay.h) over the picture.
+// While it is open the PC stands still, as it does while the window is in the background.
+//
+// The main page's entries, in order: Resume, Volume (0 to 100 in tens, a bar), Scale (sharp or
+// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Keys, Pad buttons,
+// Auto-fire, Adapter (CGA or Hercules, from the next start), Send Esc, Quit. The Keys page gives
+// each PC key the game uses the player's keys that send it (Enter, then a key, adds one; Del puts
+// the row back to its own key); the Pad page gives each pad button a PC key. A map that would
+// leave a key the game needs without any key of the player's is refused, and the note says why.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "machine/key_map.h"
+#include "machine/window_types.h"
+
+namespace kal {
+
+// What the menu shows and changes.
+struct MenuChoices {
+  int volume = 100;
+  ScaleMode scale = ScaleMode::Sharp;
+  Phosphor colour = Phosphor::White;
+  bool fullscreen = false;
+  bool pauseOnFocusLoss = true;
+  bool autoFire = false;
+  bool hercules = false;  // the adapter of the next start
+  KeyMap keys;
+  friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
+};
+
+// The player's input as the menu takes it: the host turns keys, pad buttons and the wheel into
+// these (cursor keys and the D-pad move, Enter and south choose, Esc, F1 and east go back).
+enum class MenuInput : uint8_t { Up, Down, Left, Right, Choose, Back, Clear };
+
+// What the host is to do after an input, beyond taking the choices over.
+enum class MenuAction : uint8_t { None, Close, SendEsc, Quit };
+
+enum class MenuPage : uint8_t { Main, Keys, Pad };
+
+class MachineMenu {
+ public:
+  static constexpr int kMaxRows = 16;
+  static constexpr std::size_t kText = 48;  // a row's text, its end included
+
+  struct Row {
+    std::array<char, kText> text{};  // the label and its value
+    int bar = -1;                    // 0..10: a bar of that many tenths after the text; -1: none
+  };
+
+  void Open(const MenuChoices& now);
+  void Close() { open_ = false; }
+  bool IsOpen() const { return open_; }
+
+  MenuAction Press(MenuInput input);
+  // Waiting for the player's key to send the chosen PC key (Keys page): the host hands the next
+  // key of the keyboard to TakeKey instead of Press; Esc and F1 cancel.
+  bool Capturing() const { return capturing_; }
+  MenuAction TakeKey(HostKey player);
+  // The mouse: a row pointed at is chosen, a click on it chooses it as Enter does; on the volume
+  // bar (onBar: 0..1 across the bar, negative elsewhere) it sets the volume where it falls.
+  void Point(int row);
+  MenuAction Click(int row, double onBar);
+
+  const MenuChoices& Choices() const { return choices_; }
+  MenuPage Page() const { return page_; }
+  std::string_view Title() const;  // "Paused", or the page's name under it
+  int RowCount() const { return rowCount_; }
+  const Row& RowAt(int i) const { return rows_[static_cast<std::size_t>(i)]; }
+  int Selected() const { return selected_; }
+  std::string_view Note() const { return note_.data(); }  // why a change was refused, and such
+
+ private:
+  void Build();
+  void SetNote(std::string_view text);
+  MenuAction ChooseMain(int entry, int step);
+  void ChooseKeyRow(int row, bool clear);
+  void ChoosePadRow(int row, int step);
+  bool Accept(const KeyMap& map);
+
+  bool open_ = false;
+  bool capturing_ = false;
+  MenuPage page_ = MenuPage::Main;
+  int selected_ = 0;
+  int mainSelected_ = 0;
+  MenuChoices choices_;
+  bool herculesAtOpen_ = false;
+  std::array<Row, kMaxRows> rows_{};
+  int rowCount_ = 0;
+  std::array<char, kText * 2> note_{};
+};
+
+}  // namespace kal
