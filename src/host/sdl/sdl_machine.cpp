@@ -13,6 +13,8 @@
 
 #include "desktop/settings_keeper.h"
 #include "host/host_clock.h"
+#include "host/machine_menu.h"
+#include "host/menu_overlay.h"
 #include "host/page_scaler.h"
 #include "host/phosphor.h"
 #include "host/sdl/sdl_gamepad.h"
@@ -38,6 +40,9 @@ constexpr int kVolumeStep = 10;
 constexpr uint64_t kSteadyLeadUs = 20000;
 constexpr uint64_t kTitleNoteUs = 4000000;  // how long the title says where a screenshot went
 constexpr uint64_t kPadStepMaxUs = 50000;   // the longest stretch one reading of the right stick moves
+constexpr uint64_t kMenuHoldUs = 1000000;   // the right button held this long opens the menu
+constexpr uint64_t kSendEscUs = 100000;     // the menu's Send Esc holds the key this long
+constexpr const char* kPausedTitle = "Kaldreon - Paused";
 
 // The window opens its input method in the plain C locale: the game reads where keys are, never
 // what they type, and reading the user's language's compose tables would cost more start-up time
@@ -103,6 +108,16 @@ struct SdlMachine::Host {
   uint64_t lastPadUs = 0;
   bool shownOnce = false;  // the first picture is up: the slower devices may open now
   bool focusLost = false, minimised = false;
+  // The player's choices in the window, from the options and then the menu.
+  Phosphor colour = Phosphor::White;
+  bool pauseOnFocusLoss = true;
+  bool hercules = false;  // the adapter the next start will have, as the menu last set it
+  MachineMenu menu;
+  bool menuWanted = false;
+  std::optional<uint64_t> rightSinceUs;  // the right button is down since then
+  bool backHeld = false;                 // a pad's Back, as last read
+  uint64_t escUntilUs = 0;               // Send Esc's key goes up then; 0: none held
+  int unmutedVolume = 100;               // what Ctrl+0 brings back
 };
 
 namespace {
@@ -138,6 +153,9 @@ SdlMachine::SdlMachine(const MachineOptions& options, SettingsKeeper* keeper)
   h.keeper = keeper;
   h.scaleMode = options.scaleMode;
   h.steady = options.steadyClock;
+  h.colour = ChosenPhosphor(options.colour, options.hercules);
+  h.pauseOnFocusLoss = options.pauseOnFocusLoss;
+  h.hercules = options.hercules;
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -278,6 +296,7 @@ void SdlMachine::ReleaseAll() {
   for (int b = 0; b < 2; ++b)
     if (h.buttonsDown[b]) HostMouseButton(b, false);
   for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
+  h.rightSinceUs.reset();
 }
 
 void SdlMachine::ToggleFullscreen() {
@@ -318,9 +337,13 @@ void SdlMachine::KeepWindowPlace() {
 void SdlMachine::OnVolumeKey(VolumeKey key) {
   Host& h = *host_;
   const int now = Volume();
-  SetVolume(key == VolumeKey::Mute ? 0
-            : key == VolumeKey::Up ? std::min(now + kVolumeStep, 100)
-                                   : std::max(now - kVolumeStep, 0));
+  if (key == VolumeKey::Mute) {
+    // Mute, and pressed again, the level from before; a volume that was 0 all along comes up full.
+    if (now > 0) h.unmutedVolume = now;
+    SetVolume(now > 0 ? 0 : h.unmutedVolume);
+  } else {
+    SetVolume(key == VolumeKey::Up ? std::min(now + kVolumeStep, 100) : std::max(now - kVolumeStep, 0));
+  }
   const int v = Volume();
   h.audio.SetVolume(v);
   if (h.keeper != nullptr) h.keeper->SetVolume(v);
@@ -382,7 +405,13 @@ void SdlMachine::PollHost() {
     }
   }
   ReadPads();
-  if (Options().pauseOnFocusLoss && (h.focusLost || h.minimised)) StandStill();
+  if (h.pauseOnFocusLoss && (h.focusLost || h.minimised)) StandStill();
+  if (h.rightSinceUs && now >= *h.rightSinceUs + kMenuHoldUs) h.menuWanted = true;
+  if (h.escUntilUs != 0 && now >= h.escUntilUs) {
+    HostPadKey(HostKey::Esc, false);
+    h.escUntilUs = 0;
+  }
+  if (h.menuWanted) RunMenu();
   if (h.repaint) Repaint();
   ShowTitle(now);
   if (h.keeper != nullptr) h.keeper->Tick(now);
@@ -394,6 +423,9 @@ void SdlMachine::ReadPads() {
   Host& h = *host_;
   h.pads.Update(h.clock.Us());
   if (h.pads.Count() == 0 && h.padHeld.none()) return;
+  const bool back = h.pads.BackHeld();
+  if (back && !h.backHeld) h.menuWanted = true;
+  h.backHeld = back;
   const HostKeys held = h.pads.Held(Keys());
   if (held != h.padHeld) {
     const HostKeys changed = held ^ h.padHeld;
@@ -521,7 +553,8 @@ void SdlMachine::OnMouseButton(const SDL_MouseButtonEvent& e) {
   const int b = ButtonNumber(e.button);
   if (b < 0) return;
   if (e.type == SDL_MOUSEBUTTONDOWN) {
-    if (b == 2) {  // the middle button hands the pointer back to the desktop
+    if (b == 1) h.rightSinceUs = h.clock.Us();  // held a second, it opens the menu
+    if (b == 2) {                               // the middle button hands the pointer back to the desktop
       Capture(false);
       h.swallowUp[b] = true;
     } else if (!h.captured) {
@@ -532,7 +565,10 @@ void SdlMachine::OnMouseButton(const SDL_MouseButtonEvent& e) {
       HostMouseButton(b, true);
       h.buttonsDown[b] = true;
     }
-  } else if (h.swallowUp[b]) {
+    return;
+  }
+  if (b == 1) h.rightSinceUs.reset();
+  if (h.swallowUp[b]) {
     h.swallowUp[b] = false;
   } else if (h.buttonsDown[b]) {
     HostMouseButton(b, false);
@@ -561,7 +597,7 @@ bool SdlMachine::EnsureFramebuffer() {
       h.framebuffer = h.shadow;
     }
     const SDL_PixelFormat* f = h.framebuffer->format;
-    const PhosphorRgb fg = PhosphorColour(ChosenPhosphor(Options().colour, Options().hercules));
+    const PhosphorRgb fg = PhosphorColour(h.colour);
     h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, fg.r, fg.g, fg.b), f->Rshift, f->Gshift,
                         f->Bshift);
     h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h, h.scaleMode);
@@ -709,6 +745,249 @@ void SdlMachine::OnStop() {
     h.framebuffer = nullptr;
     SDL_DestroyWindow(h.window);
     h.window = nullptr;
+  }
+}
+
+// ---- the machine menu ----
+
+void SdlMachine::OnMenuKey() {
+  host_->menuWanted = true;
+}
+
+namespace {
+
+std::optional<MenuInput> MenuInputOfKey(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_KP_8:
+      return MenuInput::Up;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_KP_2:
+    case SDL_SCANCODE_TAB:
+      return MenuInput::Down;
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_KP_4:
+      return MenuInput::Left;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_KP_6:
+      return MenuInput::Right;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER:
+    case SDL_SCANCODE_SPACE:
+      return MenuInput::Choose;
+    case SDL_SCANCODE_ESCAPE:
+    case SDL_SCANCODE_BACKSPACE:
+      return MenuInput::Back;
+    case SDL_SCANCODE_DELETE:
+      return MenuInput::Clear;
+    default:
+      return std::nullopt;
+  }
+}
+
+std::optional<MenuInput> MenuInputOfButton(uint8_t button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+      return MenuInput::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+      return MenuInput::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+      return MenuInput::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+      return MenuInput::Right;
+    case SDL_CONTROLLER_BUTTON_A:
+      return MenuInput::Choose;
+    case SDL_CONTROLLER_BUTTON_B:
+      return MenuInput::Back;
+    case SDL_CONTROLLER_BUTTON_X:
+      return MenuInput::Clear;
+    default:
+      return std::nullopt;
+  }
+}
+
+}  // namespace
+
+// What the menu changed reaches the machine, the window and the settings file at once.
+void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now) {
+  Host& h = *host_;
+  SettingsKeeper* keep = h.keeper;
+  if (now.volume != was.volume) {
+    SetVolume(now.volume);
+    h.audio.SetVolume(Volume());
+    if (keep != nullptr) keep->SetVolume(Volume());
+  }
+  if (now.scale != was.scale) {
+    h.scaleMode = now.scale;
+    h.framebufferStale = true;
+    if (keep != nullptr) keep->SetScale(now.scale);
+  }
+  if (now.colour != was.colour) {
+    h.colour = now.colour;
+    h.framebufferStale = true;
+    if (keep != nullptr) keep->SetColour(now.colour);
+  }
+  if (now.fullscreen != was.fullscreen) ToggleFullscreen();
+  if (now.pauseOnFocusLoss != was.pauseOnFocusLoss) {
+    h.pauseOnFocusLoss = now.pauseOnFocusLoss;
+    if (keep != nullptr) keep->SetPauseOnFocusLoss(now.pauseOnFocusLoss);
+  }
+  if (now.autoFire != was.autoFire) {
+    SetAutoFire(now.autoFire);
+    if (keep != nullptr) keep->SetAutoFire(now.autoFire);
+  }
+  if (now.hercules != was.hercules) {
+    h.hercules = now.hercules;
+    if (keep != nullptr) keep->SetAdapter(now.hercules);
+  }
+  if (!(now.keys == was.keys)) {
+    SetKeyMap(now.keys);
+    if (keep != nullptr) keep->SetKeyMap(now.keys);
+  }
+}
+
+// The last picture again, whole, with the menu over it when it is open; one update.
+void SdlMachine::DrawMenuOver() {
+  Host& h = *host_;
+  if (!h.shownOnce || !EnsureFramebuffer()) return;
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
+  auto* pixels = static_cast<uint32_t*>(fb->pixels);
+  PageScaler::Damage d = h.scaler.Draw(h.scaler.Last(), pixels, fb->pitch, true);
+  if (h.menu.IsOpen()) {
+    const PhosphorRgb fg = PhosphorColour(h.colour);
+    const SDL_PixelFormat* f = fb->format;
+    DrawMenu(h.menu, LayOutMenu(h.menu, fb->w, fb->h), pixels, fb->pitch, SDL_MapRGB(f, fg.r, fg.g, fg.b),
+             SDL_MapRGB(f, 0, 0, 0));
+  }
+  if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
+  h.repaint = false;
+  d.count = 1;
+  d.rects[0] = {0, 0, fb->w, fb->h};
+  Show(d);
+}
+
+// The menu's own event loop. The PC stands still meanwhile exactly as when the window is in the
+// background: no frames, no ticks, the speaker held, and the clock held back by the time the menu
+// was open, so the machine goes on from the very microsecond it stopped at.
+void SdlMachine::RunMenu() {
+  Host& h = *host_;
+  h.menuWanted = false;
+  if (h.window == nullptr) return;
+  const uint64_t from = h.clock.Us();
+  h.audio.Hold(true);
+  ReleaseAll();
+  Capture(false);  // the pointer is the menu's now
+  SDL_SetWindowTitle(h.window, kPausedTitle);
+  MenuChoices choices;
+  choices.volume = Volume();
+  choices.scale = h.scaleMode;
+  choices.colour = h.colour;
+  choices.fullscreen = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
+  choices.pauseOnFocusLoss = h.pauseOnFocusLoss;
+  choices.autoFire = AutoFire();
+  choices.hercules = h.hercules;
+  choices.keys = Keys();
+  h.menu.Open(choices);
+  // The pad's Back that opened it is not also the press that closes it.
+  SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
+  DrawMenuOver();
+  std::atomic<bool>* closeRequest = Options().closeRequest;
+  MenuAction action = MenuAction::None;
+  while (h.window != nullptr && h.menu.IsOpen()) {
+    if (closeRequest != nullptr && closeRequest->load()) break;  // the machine takes it at once
+    h.pads.Update(h.clock.Us());                                 // the pads' buttons come as events
+    SDL_Event e;
+    if (SDL_WaitEventTimeout(&e, h.pads.Count() > 0 ? 10 : 250) == 0) continue;
+    const MenuChoices before = h.menu.Choices();
+    bool redraw = false;
+    switch (e.type) {
+      case SDL_QUIT:
+        action = MenuAction::Quit;
+        break;
+      case SDL_WINDOWEVENT:
+        OnWindowEvent(e.window);
+        redraw = h.repaint;
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+      case SDL_CONTROLLERDEVICEREMOVED:
+        h.pads.Handle(e);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
+            e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
+          action = MenuAction::Close;
+        } else if (const auto in = MenuInputOfButton(e.cbutton.button)) {
+          action = h.menu.Press(*in);
+        }
+        redraw = true;
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Scancode code = e.key.keysym.scancode;
+        if (code == SDL_SCANCODE_F1 && e.key.repeat != 0) break;  // the F1 that opened it, still held
+        if (code == SDL_SCANCODE_F1) {
+          action = MenuAction::Close;
+        } else if (h.menu.Capturing()) {
+          if (const auto key = HostKeyFromScancode(code)) action = h.menu.TakeKey(*key);
+        } else if (const auto in = MenuInputOfKey(code)) {
+          action = h.menu.Press(*in);
+        }
+        redraw = true;
+        break;
+      }
+      case SDL_MOUSEMOTION:
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEWHEEL: {
+        if (!EnsureFramebuffer()) break;
+        const MenuLayout l = LayOutMenu(h.menu, h.framebuffer->w, h.framebuffer->h);
+        int winW = 0, winH = 0;
+        SDL_GetWindowSize(h.window, &winW, &winH);
+        const double density = winW > 0 ? double(h.framebuffer->w) / winW : 1.0;
+        int mx = 0, my = 0;
+        SDL_GetMouseState(&mx, &my);
+        const int x = int(mx * density), y = int(my * density);
+        const int before_row = h.menu.Selected();
+        if (e.type == SDL_MOUSEWHEEL) {
+          action = h.menu.Press(e.wheel.y > 0 ? MenuInput::Up : MenuInput::Down);
+        } else if (e.type == SDL_MOUSEMOTION) {
+          h.menu.Point(l.RowAt(x, y));
+        } else if (e.button.button == SDL_BUTTON_LEFT) {
+          action = h.menu.Click(l.RowAt(x, y), l.OnBar(x));
+        } else if (e.button.button == SDL_BUTTON_RIGHT) {
+          action = h.menu.Press(MenuInput::Back);
+        }
+        redraw = e.type != SDL_MOUSEMOTION || h.menu.Selected() != before_row;
+        break;
+      }
+      default:
+        break;
+    }
+    TakeMenuChoices(before, h.menu.Choices());
+    if (action != MenuAction::None) break;
+    if (redraw || h.repaint) DrawMenuOver();
+    if (h.keeper != nullptr) h.keeper->Tick(h.clock.Us());
+  }
+  h.menu.Close();
+  h.clock.Hold(h.clock.Us() - from);
+  h.lastPumpUs = h.clock.Us();
+  h.audio.Hold(false);
+  h.titleUntilUs = 0;
+  if (h.window == nullptr) return;
+  SDL_SetWindowTitle(h.window, kTitle);
+  DrawMenuOver();  // the picture without the menu
+  if ((SDL_GetWindowFlags(h.window) & SDL_WINDOW_INPUT_FOCUS) != 0) Capture(true);
+  switch (action) {
+    case MenuAction::Quit:
+      HostClose();
+      break;
+    case MenuAction::SendEsc:
+      // A tap the game sees: down now, up a little later, as a key pressed by hand.
+      HostPadKey(HostKey::Esc, true);
+      h.escUntilUs = h.clock.Us() + kSendEscUs;
+      break;
+    case MenuAction::None:
+    case MenuAction::Close:
+      break;
   }
 }
 

@@ -28,6 +28,7 @@
 
 #include <memory>
 
+#include "host/machine_menu.h"
 #include "host/page_scaler.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_keys.h"
@@ -63,6 +64,7 @@ class SdlMachine : public MachineHost {
   void ToggleFullscreen() override;
   void AdvanceFile(uint64_t us) override;
   void OnScreenshot(std::string_view file, bool saved) override;
+  void OnMenuKey() override;
 
  private:
   struct Host;
@@ -89,6 +91,10 @@ class SdlMachine : public MachineHost {
   void OpenDevices();
   void ReadPads();
   void StandStill();
+  // The machine menu (F1, a pad's Back, the right button held a second).
+  void RunMenu();
+  void DrawMenuOver();
+  void TakeMenuChoices(const MenuChoices& was, const MenuChoices& now);
 };
 
 }  // namespace kal

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/settings_keeper.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
 #include "support/temp_dir.h"
@@ -203,6 +204,108 @@ TEST_F(SdlHost, AGamePadIsAnotherKeyboardAndMouse) {
   const Bytes released = heard.Take();
   EXPECT_EQ(released.size(), 4u) << "the keys it held go up with it";
   for (std::size_t i = 1; i < released.size(); i += 2) EXPECT_GE(released[i], 0x80);
+}
+
+void PushKey(SDL_Scancode code) {
+  for (const Uint32 type : {Uint32(SDL_KEYDOWN), Uint32(SDL_KEYUP)}) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+  }
+}
+
+// Keys pressed by a player's hand while the machine's thread is in the menu: after `after` ms,
+// one every 30 ms.
+std::thread TypeLater(int after, std::vector<SDL_Scancode> keys) {
+  return std::thread([after, keys = std::move(keys)] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(after));
+    for (const SDL_Scancode k : keys) {
+      PushKey(k);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+  });
+}
+
+// The machine menu in the window: a pad's Back and F1 open it, the PC stands still while it is
+// open as it does in the background, what the player changes there is the machine's and the
+// settings file's at once (a remapped key works with the next press), and Send Esc is a tap.
+TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  SettingsKeeper keeper(file, Settings{});
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, &keeper);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  int ticks = 0;
+  m.SetVector(kTickVector, Handler{CountTick, &ticks});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+
+  // Back: the menu; Down to Volume, Left twice (80), Esc closes.
+  std::thread hand =
+      TypeLater(400, {SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_LEFT, SDL_SCANCODE_ESCAPE});
+  std::string titleInside;
+  std::thread look([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    titleInside = m.WindowTitle();
+  });
+  const uint64_t frames = m.FrameCount(), machine0 = m.NowUs();
+  const int ticks0 = ticks;
+  const auto wall0 = std::chrono::steady_clock::now();
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
+  Play(m, 20);
+  const double wallMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+  hand.join();
+  look.join();
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, false);
+  EXPECT_GE(wallMs, 450) << "the menu held the machine until it was closed";
+  EXPECT_LT((m.NowUs() - machine0) / 1000, 60u) << "the machine's clock stood meanwhile";
+  EXPECT_LE(ticks - ticks0, 2);
+  EXPECT_EQ(m.FrameCount(), frames);
+  EXPECT_EQ(titleInside, "Kaldreon - Paused");
+  EXPECT_STREQ(m.WindowTitle(), "Kaldreon");
+  EXPECT_EQ(m.Volume(), 80);
+  Play(m, 30);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "Back is no key of the game's";
+
+  // F1: Keys, the Space row, Z for it, F1 closes; Z is Space at once.
+  hand = TypeLater(
+      100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
+            SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
+  PushKey(SDL_SCANCODE_F1);
+  Play(m, 20);
+  hand.join();
+  Play(m, 20);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "F1 is the machine's";
+  PushKey(SDL_SCANCODE_Z);
+  Play(m, 30);
+  EXPECT_EQ(heard.Take(), (Bytes{0x39, 0xB9})) << "Z sends Space";
+
+  // Send Esc, two up from Resume: the game hears Esc go down, and up a tenth of a second later.
+  hand = TypeLater(100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
+  PushKey(SDL_SCANCODE_F1);
+  Play(m, 20);
+  hand.join();
+  Play(m, 50);
+  EXPECT_EQ(heard.Take(), Bytes{0x01});
+  Play(m, 100);
+  EXPECT_EQ(heard.Take(), Bytes{0x81});
+
+  keeper.Flush();
+  keeper.Settle();
+  const Settings kept = ReadSettings(file).settings;
+  EXPECT_EQ(kept.volume, 80);
+  EXPECT_EQ(kept.keys.PcKeyOf(HostKey::Z), HostKey::Space);
 }
 
 TEST(Sticks, ADeadZoneAndHysteresis) {

@@ -76,6 +76,8 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
         {SDLK_0, SDL_SCANCODE_0, 0, "Kaldreon - muted"},
         {SDLK_MINUS, SDL_SCANCODE_MINUS, 0, "Kaldreon - muted"},
         {SDLK_KP_PLUS, SDL_SCANCODE_KP_PLUS, 10, "Kaldreon - volume 10%"},
+        {SDLK_0, SDL_SCANCODE_0, 0, "Kaldreon - muted"},
+        {SDLK_KP_0, SDL_SCANCODE_KP_0, 10, "Kaldreon - volume 10%"},  // again: the level from before
     };
     for (const auto& s : steps) {
       Key(s.sym, s.code, KMOD_LCTRL);
