@@ -13,11 +13,11 @@ jobs="$(nproc)"
 python3 scripts/check_layers.py
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-sdl-tests kaldreon-tests kaldreon \
   kaldreon-soak-run
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
@@ -31,7 +31,7 @@ scripts/file_faults.py
 scripts/window_test.py
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-web -j"$jobs"
 # puppeteer-core from the lock file; it drives the system's Chromium and downloads no browser.
 if [ ! -f tests/web/node_modules/.package-lock.json ] ||

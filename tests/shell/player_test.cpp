@@ -42,7 +42,7 @@ const std::string kProgram = std::string(KALDREON_BINARY_DIR) + "/kaldreon";
 const fs::path kShipped = fs::path(KALDREON_SOURCE_DIR) / "data";
 
 std::string Quote(const fs::path& p) {
-  return "'" + p.string() + "'";
+  return std::string("'").append(p.string()).append("'");
 }
 
 // A table every score beats.
