@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layering and format checks, a normal build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
-# the shipped content through the checker; then the proofs from outside: every fuzz target for
-# a bounded time, a short soak of whole games, the file-fault table and the real window; then the
-# browser version built with Emscripten and driven in headless Chromium (skipped, saying so, only
-# where Chromium cannot start).
+# the shipped content through the checker, the Debian package (a Release build) with its metainfo
+# and desktop entry; then the proofs from outside: every fuzz target for a bounded time, a short
+# soak of whole games, the file-fault table and the real window; then the browser version built
+# with Emscripten and driven in headless Chromium (skipped, saying so, only where Chromium cannot
+# start). Warnings are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -24,6 +25,7 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:ha
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 build/kaldreon-check data
+scripts/package_check.sh
 
 scripts/fuzz.sh 20
 scripts/soak.py --games 30 --chain 30
