@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Checks the game as a distribution takes it: a Release build with Debian's hardening flags and
-# warnings as errors (build-package/), the AppStream metainfo and the desktop entry validated, the
-# Debian package made by CPack and passed by lintian (no errors, no warnings), the one version in
-# the program, the package and the metainfo, and the package installed into a scratch root and
+# Checks the game as a distribution takes it: the Debian package's Release build with warnings
+# as errors (scripts/build_deb.sh, in build-package/), the AppStream metainfo and the desktop
+# entry validated, lintian on the package (no errors, no warnings), the one version in the
+# program, the package and the metainfo, and the package installed into a scratch root and
 # removed again: the program runs from there, keeps its table in the player's directory, and
 # nothing it installed is left behind.
 #   scripts/package_check.sh
@@ -19,15 +19,7 @@ quiet() {
   said="$("$@" 2>&1)" || { printf '%s\n' "$said" >&2; return 1; }
 }
 
-# Debian's flags, every hardening feature on, as a Debian package build would pass them. They go
-# on the command line, not the environment, so that a second run configures as the first did.
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
-ldflags="$(dpkg-buildflags --get LDFLAGS)"
-quiet cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DKALDREON_WERROR=ON \
-  -DCMAKE_INSTALL_BINDIR=games -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags"
-quiet cmake --build "$build" -j"$(nproc)" --target kaldreon
-
+deb="$(scripts/build_deb.sh . "$build" -DKALDREON_WERROR=ON)"
 metainfo="$(ls "$build"/dist/*.metainfo.xml)"
 appstreamcli validate --no-net --strict "$metainfo" >/dev/null ||
   { appstreamcli validate --no-net --strict "$metainfo"; fail "the metainfo does not validate"; }
@@ -36,9 +28,6 @@ desktop="$(ls dist/*.desktop)"
 said="$(desktop-file-validate "$desktop" 2>&1)" || true
 [ -z "$said" ] || fail "$desktop: $said"
 
-rm -rf "$build/package"
-(cd "$build" && quiet cpack -G DEB)
-deb="$(ls "$build"/package/*.deb)"
 # Infos are left to be read; an error or a warning fails.
 lintian --fail-on error,warning "$deb" 2> >(grep -v 'running with root privileges' >&2) ||
   fail "lintian found errors or warnings in $deb"
