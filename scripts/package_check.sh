@@ -8,7 +8,7 @@
 #   scripts/package_check.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-package
+build="build-package"
 fail() {
   echo "package check: $*" >&2
   exit 1

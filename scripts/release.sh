@@ -24,7 +24,8 @@ version="${said#kaldreon }"
 
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S "$work/source" -B "$work/web" -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S "$work/source" -B "$work/web" -DCMAKE_BUILD_TYPE=Release >/dev/null 2>&1 ||
+  { echo "release: the browser build does not configure (emcmake cmake -S . -B build-web)" >&2; exit 1; }
 cmake --build "$work/web" -j"$(nproc)" >/dev/null
 site="$work/web/site"
 [ -f "$site/index.html" ] || { echo "release: the browser build made no site" >&2; exit 1; }
@@ -43,4 +44,4 @@ mv "$site" "$work/$web"
 (cd "$work" && zip -q -r -X "$out/$web.zip" "$web")
 (cd "$out" && sha256sum -- *.tar.gz *.deb *.zip >SHA256SUMS)
 echo "release $version in dist/out/:"
-(cd "$out" && ls -l -- * | awk '{print "  " $5 "\t" $9}')
+for f in "$out"/*; do printf '  %9s  %s\n' "$(stat -c %s "$f")" "$(basename "$f")"; done
