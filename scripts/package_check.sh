@@ -57,6 +57,8 @@ HOME="$scratch/home" XDG_DATA_HOME="$scratch/xdg" XDG_CONFIG_HOME="$scratch/conf
   fail "the installed program did not play"
 cmp -s "$scratch/xdg/kaldreon/KALDREON.SCO" "$root/usr/share/kaldreon/KALDREON.SCO" ||
   fail "the player's table was not seeded from the installed one"
+# What a software centre reads of the install: the metainfo with its desktop entry and icon.
+quiet appstreamcli validate-tree --no-net --strict "$root" || fail "the installed metainfo does not validate"
 # Every file of the package is installed, and dpkg -r takes every one away again.
 files_in="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | grep -v '/$' | sed 's|^\./||' | sort)"
 for f in $files_in; do [ -f "$root/$f" ] || fail "dpkg -i left out /$f"; done
