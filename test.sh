@@ -31,6 +31,7 @@ scripts/fuzz.sh 20
 scripts/soak.py --games 30 --chain 30
 scripts/file_faults.py
 scripts/window_test.py
+scripts/menu_window_test.py
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKALDREON_WERROR=ON >/dev/null

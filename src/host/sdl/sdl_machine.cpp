@@ -889,8 +889,13 @@ void SdlMachine::RunMenu() {
   choices.hercules = h.hercules;
   choices.keys = Keys();
   h.menu.Open(choices);
-  // The pad's Back that opened it is not also the press that closes it.
+  // The pad's Back that opened it is not also the press that closes it, and the pointer let go
+  // of (which the window system may put anywhere) points at nothing until the player moves it.
+  SDL_PumpEvents();
   SDL_FlushEvents(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLERBUTTONUP);
+  SDL_FlushEvent(SDL_MOUSEMOTION);
+  int pointerX = 0, pointerY = 0;
+  SDL_GetMouseState(&pointerX, &pointerY);
   DrawMenuOver();
   std::atomic<bool>* closeRequest = Options().closeRequest;
   MenuAction action = MenuAction::None;
@@ -946,17 +951,19 @@ void SdlMachine::RunMenu() {
         int mx = 0, my = 0;
         SDL_GetMouseState(&mx, &my);
         const int x = int(mx * density), y = int(my * density);
-        const int before_row = h.menu.Selected();
+        const int rowBefore = h.menu.Selected();
         if (e.type == SDL_MOUSEWHEEL) {
           action = h.menu.Press(e.wheel.y > 0 ? MenuInput::Up : MenuInput::Down);
         } else if (e.type == SDL_MOUSEMOTION) {
-          h.menu.Point(l.RowAt(x, y));
+          if (e.motion.x == pointerX && e.motion.y == pointerY) break;
+          pointerX = e.motion.x, pointerY = e.motion.y;
+          h.menu.Point(l.RowAt(int(pointerX * density), int(pointerY * density)));
         } else if (e.button.button == SDL_BUTTON_LEFT) {
           action = h.menu.Click(l.RowAt(x, y), l.OnBar(x));
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           action = h.menu.Press(MenuInput::Back);
         }
-        redraw = e.type != SDL_MOUSEMOTION || h.menu.Selected() != before_row;
+        redraw = e.type != SDL_MOUSEMOTION || h.menu.Selected() != rowBefore;
         break;
       }
       default:
