@@ -738,14 +738,17 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 void SdlMachine::OnStop() {
   Host& h = *host_;
   if (h.keeper != nullptr) h.keeper->Flush();  // handed over; the keeper's owner waits for the disk
-  h.audio.Close();
+  // The window goes first: closing the sound device waits for its thread (a buffer's time or
+  // more, by the driver), and the player should not look at a dead window meanwhile.
   if (h.window != nullptr) {
     Capture(false);
     if (h.shadow != nullptr) SDL_FreeSurface(h.shadow), h.shadow = nullptr;
     h.framebuffer = nullptr;
     SDL_DestroyWindow(h.window);
+    SDL_PumpEvents();  // the display server hears of it now, not at the next call
     h.window = nullptr;
   }
+  h.audio.Close();
 }
 
 // ---- the machine menu ----
