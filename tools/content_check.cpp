@@ -15,6 +15,7 @@
 
 #include "check_session.h"
 #include "clearance.h"
+#include "fairness.h"
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/number_reader.h"
@@ -423,6 +424,7 @@ int CheckContent(const std::filesystem::path& dir, std::ostream& out) {
   CheckHighScores(dir, r);
   CheckSpriteSheet(dir, r);
   CheckClearance(dir, r);
+  CheckFairness(dir, r);
   return r.problems;
 }
 
