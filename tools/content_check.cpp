@@ -15,10 +15,10 @@
 
 #include "check_session.h"
 #include "clearance.h"
-#include "fairness.h"
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/number_reader.h"
+#include "fairness.h"
 #include "game/enemy_step.h"
 #include "game/level_start.h"
 #include "game/records.h"

@@ -1,8 +1,8 @@
 #include "fairness.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -41,7 +41,8 @@ HitTable RuleHits(Game& g) {
   for (int dy = kFromY; dy <= kToY; ++dy)
     for (int dx = kFromX; dx <= kToX; ++dx) {
       EnemySlot& s = g.slots[1];
-      s = EnemySlot{static_cast<uint16_t>(kShipAt + dx), static_cast<uint16_t>(kShipAt + dy), rammer, 1, 1, 1};
+      s = EnemySlot{
+          static_cast<uint16_t>(kShipAt + dx), static_cast<uint16_t>(kShipAt + dy), rammer, 1, 1, 1};
       g.state.lives = 100;
       CheckPlayerCollision(g);
       hits[static_cast<std::size_t>(dy - kFromY)][static_cast<std::size_t>(dx - kFromX)] =
@@ -237,8 +238,10 @@ void CheckFairness(const std::filesystem::path& dir, Report& r) {
   const Fairness all = Overall(sprites);
   if (all.FalseKillShare() > kMostFalseKills)
     r.Problem("kaldreon.spr", 0,
-              Percent(all.FalseKillShare()) + " of the hits on the ship are false kills (its picture and the "
-              "enemy's 3 pixels or more apart); at most " + Percent(kMostFalseKills));
+              Percent(all.FalseKillShare()) +
+                  " of the hits on the ship are false kills (its picture and the "
+                  "enemy's 3 pixels or more apart); at most " +
+                  Percent(kMostFalseKills));
   for (const Fairness& f : sprites)
     if (f.FalseKillShare() > kMostFalseKillsOfOne)
       r.Problem("kaldreon.spr", 0,

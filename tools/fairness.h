@@ -48,8 +48,8 @@ bool FalseKill(const Game& g, const Pictures& p, uint16_t shipX, uint16_t shipY,
 // The figures for one sprite, or for all of them (weighted) as sprite 0.
 struct Fairness {
   uint8_t sprite = 0;
-  int weight = 0;       // moves that show it
-  int64_t hits = 0;     // offsets the rule counts as a hit
+  int weight = 0;    // moves that show it
+  int64_t hits = 0;  // offsets the rule counts as a hit
   int64_t falseKills = 0;
   int64_t overlaps = 0;  // offsets where the pictures overlap
   int64_t freePasses = 0;
