@@ -7,6 +7,7 @@
 #include <string>
 
 #include "check_session.h"
+#include "clearance.h"
 #include "content/enemy_data.h"
 #include "game/collision.h"
 #include "game/enemy_step.h"
@@ -102,7 +103,8 @@ std::array<int, 31> Weights(const Game& g) {
     if (t == kExplosionType) continue;
     for (unsigned j = 1; j <= std::min<unsigned>(g.types[t].moveCount, kMaxMoves); ++j) {
       const Animation* a = MoveAnimation(g, static_cast<uint8_t>(t), static_cast<uint8_t>(j));
-      if (a == nullptr) continue;
+      // A cycle without frames is a fault of its own; what it happens to show is no picture.
+      if (a == nullptr || a->frameCount == 0) continue;
       std::set<uint8_t> shown;
       for (unsigned f = 1; f <= CycleLength(*a); ++f)
         if (a->sprites[f] <= 30) shown.insert(a->sprites[f]);
@@ -127,14 +129,43 @@ Fairness MeasureWith(const HitTable& hits, const Picture& ship, const Picture& e
   return f;
 }
 
+// A picture filled all over but for the blank margins its steps need (the trail rule): the best
+// any drawing of it can do.
+Picture FilledWithin(const Picture& of, const Margins& m) {
+  Picture p;
+  p.width = of.width;
+  p.height = of.height;
+  for (int y = m.top; y < p.height - m.bottom; ++y)
+    for (int x = m.left; x < p.width - m.right; ++x)
+      p.lit[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] = 1;
+  return p;
+}
+
+// The margins every picture's steps need, from the steps of play.
+std::array<Margins, 31> NeededMargins(const Game& g) {
+  std::array<Margins, 31> need{};
+  for (const Step& step : StepsOfPlay(g)) {
+    Margins& m = need[step.sprite];
+    int& side = step.direction == kRight  ? m.left
+                : step.direction == kLeft ? m.right
+                : step.direction == kDown ? m.top
+                                          : m.bottom;
+    side = std::max(side, step.pixels);
+  }
+  return need;
+}
+
 std::vector<Fairness> FairnessWith(const Game& g, const HitTable& hits, const Pictures& p) {
   std::vector<Fairness> out;
   const std::array<int, 31> weight = Weights(g);
+  const std::array<Margins, 31> need = NeededMargins(g);
+  const Picture shipFilled = FilledWithin(p[0], need[0]);
   for (uint8_t n = 0; n <= 30; ++n) {
     if (weight[n] == 0) continue;
     Fairness f = MeasureWith(hits, p[0], p[n]);
     f.sprite = n;
     f.weight = weight[n];
+    f.forced = MeasureWith(hits, shipFilled, FilledWithin(p[n], need[n])).falseKills;
     out.push_back(f);
   }
   std::stable_sort(out.begin(), out.end(), [](const Fairness& a, const Fairness& b) {
@@ -231,23 +262,27 @@ Fairness Overall(const std::vector<Fairness>& sprites) {
   return all;
 }
 
+double LimitOf(const Fairness& f) {
+  return std::max(kMostFalseKillsOfOne, f.ForcedShare());
+}
+
 void CheckFairness(const std::filesystem::path& dir, Report& r) {
   Session s(dir);
   if (!Load(s)) return;
   const std::vector<Fairness> sprites = FairnessOfPlay(*s.game);
   const Fairness all = Overall(sprites);
+  const std::string what = " of the hits on the ship are false kills (the pictures 3 pixels or more apart)";
   if (all.FalseKillShare() > kMostFalseKills)
     r.Problem("kaldreon.spr", 0,
-              Percent(all.FalseKillShare()) +
-                  " of the hits on the ship are false kills (its picture and the "
-                  "enemy's 3 pixels or more apart); at most " +
-                  Percent(kMostFalseKills));
-  for (const Fairness& f : sprites)
-    if (f.FalseKillShare() > kMostFalseKillsOfOne)
-      r.Problem("kaldreon.spr", 0,
-                Percent(f.FalseKillShare()) + " of the hits of " + TileName(f.sprite) +
-                    " on the ship are false kills; at most " + Percent(kMostFalseKillsOfOne) +
-                    " for one picture: draw it where the rule's area is");
+              Percent(all.FalseKillShare()) + what + "; at most " + Percent(kMostFalseKills));
+  for (const Fairness& f : sprites) {
+    if (f.falseKills <= f.forced || f.FalseKillShare() <= kMostFalseKillsOfOne) continue;
+    r.Problem("kaldreon.spr", 0,
+              TileName(f.sprite) + ": " + Percent(f.FalseKillShare()) + what + "; at most " +
+                  Percent(LimitOf(f)) +
+                  (f.ForcedShare() > kMostFalseKillsOfOne ? ", what its steps force" : "") +
+                  ": draw it where the rule's area is");
+  }
 }
 
 bool PrintFairness(const std::filesystem::path& dir, std::ostream& out, bool every) {
@@ -257,21 +292,28 @@ bool PrintFairness(const std::filesystem::path& dir, std::ostream& out, bool eve
   const Fairness all = Overall(sprites);
   out << "fair hits: " << Percent(all.FalseKillShare()) << " of hits are false kills, "
       << Percent(all.FreePassShare()) << " of overlaps pass free";
-  if (!every) {
-    out << "; worst:";
-    for (std::size_t i = 0; i < std::min<std::size_t>(5, sprites.size()); ++i)
-      out << (i ? "," : "") << " tile " << int(sprites[i].sprite) << " "
-          << Percent(sprites[i].FalseKillShare()) << " / " << Percent(sprites[i].FreePassShare());
-    out << "\n";
+  if (every) {
+    out << "\n tile  moves  false kills  free passes  forced by its steps\n";
+    for (const Fairness& f : sprites) {
+      char line[80];
+      std::snprintf(line, sizeof line, "%5d  %5d  %9.1f %%  %9.1f %%  %17.1f %%\n", f.sprite, f.weight,
+                    f.FalseKillShare() * 100, f.FreePassShare() * 100, f.ForcedShare() * 100);
+      out << line;
+    }
     return true;
   }
-  out << "\n tile  moves  false kills  free passes\n";
-  for (const Fairness& f : sprites) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%5d  %5d  %9.1f %%  %9.1f %%\n", f.sprite, f.weight,
-                  f.FalseKillShare() * 100, f.FreePassShare() * 100);
-    out << line;
-  }
+  out << "; worst:";
+  for (std::size_t i = 0; i < std::min<std::size_t>(5, sprites.size()); ++i)
+    out << (i ? "," : "") << " tile " << int(sprites[i].sprite) << " " << Percent(sprites[i].FalseKillShare())
+        << " / " << Percent(sprites[i].FreePassShare());
+  // Where the steps leave the pictures no way under the limit, the data is to blame.
+  std::string forced;
+  for (const Fairness& f : sprites)
+    if (f.ForcedShare() > kMostFalseKillsOfOne)
+      forced += (forced.empty() ? "" : ", ") + TileName(f.sprite) + " " + Percent(f.ForcedShare());
+  if (!forced.empty())
+    out << "; steps alone force more than " << Percent(kMostFalseKillsOfOne) << " on " << forced;
+  out << "\n";
   return true;
 }
 

@@ -53,7 +53,10 @@ struct Fairness {
   int64_t falseKills = 0;
   int64_t overlaps = 0;  // offsets where the pictures overlap
   int64_t freePasses = 0;
+  // False kills no drawing can avoid: those of filled pictures within the margins the steps need.
+  int64_t forced = 0;
   double FalseKillShare() const { return hits > 0 ? double(falseKills) / double(hits) : 0; }
+  double ForcedShare() const { return hits > 0 ? double(forced) / double(hits) : 0; }
   double FreePassShare() const { return overlaps > 0 ? double(freePasses) / double(overlaps) : 0; }
 };
 // Every sprite an enemy shows while it can ram, worst first, the hits counted by play's own
@@ -61,7 +64,8 @@ struct Fairness {
 std::vector<Fairness> FairnessOfPlay(Game& g);
 Fairness Overall(const std::vector<Fairness>& sprites);
 
-// The limits: the whole, and any one sprite.
+// The limits: the whole, and any one sprite, unless its steps alone force more (a picture that
+// moves faster than its share of the hit area allows): then no more than they force.
 inline constexpr double kMostFalseKills = 0.10, kMostFalseKillsOfOne = 0.15;
 
 // Reports the whole or any sprite over its limit.
