@@ -34,7 +34,8 @@ using HitTable = std::array<std::array<bool, kSpanX>, kSpanY>;  // [dy - kFromY]
 // the ship, and CheckPlayerCollision asked.
 HitTable RuleHits(Game& g) {
   HitTable hits{};
-  const uint8_t rammer = kExplosionType == 1 ? 2 : 1;  // any type but the explosion rams
+  constexpr uint8_t kRammer = 1;  // any type but the explosion rams
+  static_assert(kRammer != kExplosionType);
   const int8_t lives = g.state.lives;
   for (EnemySlot& s : g.slots) s = EnemySlot{0, kParked, 0, 1, 1, 1};
   g.shipX = kShipAt;
@@ -43,7 +44,7 @@ HitTable RuleHits(Game& g) {
     for (int dx = kFromX; dx <= kToX; ++dx) {
       EnemySlot& s = g.slots[1];
       s = EnemySlot{
-          static_cast<uint16_t>(kShipAt + dx), static_cast<uint16_t>(kShipAt + dy), rammer, 1, 1, 1};
+          static_cast<uint16_t>(kShipAt + dx), static_cast<uint16_t>(kShipAt + dy), kRammer, 1, 1, 1};
       g.state.lives = 100;
       CheckPlayerCollision(g);
       hits[static_cast<std::size_t>(dy - kFromY)][static_cast<std::size_t>(dx - kFromX)] =
