@@ -246,6 +246,24 @@ bool FalseKill(const Game& g, const Pictures& p, uint16_t shipX, uint16_t shipY,
   return LitGap(p[0], p[sprite], dx, dy) > kTouchReach;
 }
 
+Rams RamsOfFrame(const Game& g, const Pictures& p, const std::array<EnemySlot, 10>& before, int livesLost) {
+  Rams r;
+  for (std::size_t i = 1; i <= 10 && r.rams < livesLost; ++i) {
+    const EnemySlot& now = g.slots[i];
+    const EnemySlot& was = before[i - 1];
+    if (now.type != kExplosionType || was.type == kExplosionType || was.type == 0) continue;
+    const EnemySlot at = NextFrame(g, was);
+    const int dx = static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX));
+    const int dy = static_cast<int16_t>(static_cast<uint16_t>(at.y - g.shipY));
+    // The ship's reach (the corner strictly within -12 .. 30): what a shot exploded in the same
+    // frame farther off was not a ram.
+    if (at.x != now.x || at.y != now.y || dx <= -12 || dx >= 30 || dy <= -12 || dy >= 30) continue;
+    ++r.rams;
+    r.falseKills += FalseKill(g, p, g.shipX, g.shipY, at);
+  }
+  return r;
+}
+
 std::vector<Fairness> FairnessOfPlay(Game& g) {
   const HitTable hits = RuleHits(g);
   return FairnessWith(g, hits, TakePictures(g));

@@ -45,6 +45,15 @@ EnemySlot NextFrame(const Game& g, EnemySlot s);
 // (shipX, shipY), before it turned into the explosion.
 bool FalseKill(const Game& g, const Pictures& p, uint16_t shipX, uint16_t shipY, const EnemySlot& rammer);
 
+// The rams of the frame just played, told from outside play: the slots as they stood after the
+// frame before (`before`, slot 1 first) and as they stand now, in a frame that cost `livesLost`.
+// A slot that turned into the explosion where its flight took it, within the ship's reach,
+// rammed the ship there. For a pilot that watches a game from the machine's side.
+struct Rams {
+  int rams = 0, falseKills = 0;
+};
+Rams RamsOfFrame(const Game& g, const Pictures& p, const std::array<EnemySlot, 10>& before, int livesLost);
+
 // The figures for one sprite, or for all of them (weighted) as sprite 0.
 struct Fairness {
   uint8_t sprite = 0;

@@ -297,26 +297,41 @@ TEST_F(ContentFaults, APictureDrawnAwayFromTheRulesAreaFailsFairness) {
 
 // The count of a life lost across a gap: the nearest lit pixels of the ship's image and of the
 // picture the rammer showed, across, down or diagonally, on boxes whose gaps are known. The ship
-// fills x 10..27 and y 10..29 of its image, the enemy x 3..26 and y 2..26 of its tile.
-TEST(FairHits, AHitCountsAsFalseWhenNoLitPixelsAreWithinTwo) {
-  MachineOptions options;
-  options.dataDir = KALDREON_SOURCE_DIR "/data";
-  HeadlessMachine m(options);
-  auto game = std::make_unique<Game>(m);
+// fills x 10..27 and y 10..29 of its image, every enemy picture x 3..26 and y 2..26 of its tile.
+class FairHits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadEnemyData(g);
+    p[0].width = 38;
+    p[0].height = 40;
+    for (int y = 10; y <= 29; ++y)
+      for (int x = 10; x <= 27; ++x) p[0].lit[y][x] = 1;
+    for (int n = 1; n <= 30; ++n) {
+      p[n].width = p[n].height = 30;
+      for (int y = 2; y <= 26; ++y)
+        for (int x = 3; x <= 26; ++x) p[n].lit[y][x] = 1;
+    }
+  }
+  static MachineOptions Options() {
+    MachineOptions o;
+    o.dataDir = KALDREON_SOURCE_DIR "/data";
+    return o;
+  }
+  // Type 1 at its first move, as a slot of play holds it.
+  EnemySlot Flying(int x, int y) const {
+    return {static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, g.types[1].frames[1], 1};
+  }
+  HeadlessMachine m{Options()};
+  std::unique_ptr<Game> game = std::make_unique<Game>(m);
   Game& g = *game;
-  LoadEnemyData(g);
-  EnemySlot rammer{0, 0, 1, 1, g.types[1].frames[1], 1};
+  check::Pictures p{};
+};
+
+TEST_F(FairHits, AHitCountsAsFalseWhenNoLitPixelsAreWithinTwo) {
+  EnemySlot rammer = Flying(0, 0);
   const uint8_t sprite = check::ShownSprite(g, rammer);
   ASSERT_GE(sprite, 1);
   ASSERT_LE(sprite, 30);
-  check::Pictures p{};
-  p[0].width = 38;
-  p[0].height = 40;
-  for (int y = 10; y <= 29; ++y)
-    for (int x = 10; x <= 27; ++x) p[0].lit[y][x] = 1;
-  p[sprite].width = p[sprite].height = 30;
-  for (int y = 2; y <= 26; ++y)
-    for (int x = 3; x <= 26; ++x) p[sprite].lit[y][x] = 1;
   struct Case {
     int dx, dy, gap;
   };
@@ -332,6 +347,28 @@ TEST(FairHits, AHitCountsAsFalseWhenNoLitPixelsAreWithinTwo) {
     rammer.y = static_cast<uint16_t>(5 + c.dy);
     EXPECT_EQ(check::FalseKill(g, p, 5, 5, rammer), c.gap > check::kTouchReach) << c.dx << ", " << c.dy;
   }
+}
+
+// A frame that cost two lives, seen from outside: two slots turned into the explosion where their
+// flight took them within the ship's reach, one of them across a gap of 3; another, shot far off
+// in the same frame, rammed nothing.
+TEST_F(FairHits, TheRamsOfAFrameAreTheExplosionsWithinTheShipsReach) {
+  g.shipX = g.shipY = 100;
+  const int step = static_cast<int8_t>(g.types[1].dx[1]);
+  ASSERT_EQ(static_cast<int8_t>(g.types[1].dy[1]), 0) << "type 1 flies across first";
+  std::array<EnemySlot, 10> before{};
+  for (EnemySlot& s : before) s.y = kParked;
+  before[0] = Flying(200 - step, 50);  // shot, and looked at first
+  before[1] = Flying(127 - step, 100);
+  before[2] = Flying(100 - step, 100);
+  for (EnemySlot& s : g.slots) s.y = kParked;
+  for (std::size_t i = 1; i <= 3; ++i) {
+    g.slots[i] = check::NextFrame(g, before[i - 1]);
+    MakeExplosion(g, g.slots[i]);
+  }
+  const check::Rams r = check::RamsOfFrame(g, p, before, 2);
+  EXPECT_EQ(r.rams, 2);
+  EXPECT_EQ(r.falseKills, 1);
 }
 
 TEST_F(ContentFaults, MissingFilesAreReportedAsTheGameWouldStop) {

@@ -1,8 +1,7 @@
 // kaldreon-fair-hits: how many of the lives the graded playthrough pilots lose are false kills
 // (rammed while no lit pixels of the ship and the enemy lie within two pixels of each other).
 // It flies the very pilots and grades of the playthrough test, which it takes in whole, and
-// watches each game from the machine's side: a slot that turned into the explosion in a frame
-// that cost a life rammed the ship there, showing the sprite its last move and cycle put up.
+// watches each game from the machine's side with the checker's RamsOfFrame.
 // A measuring program, not a test: build/kaldreon-fair-hits prints the counts and runs nothing
 // else of that file; with --each it names every false kill (type, sprite, offset).
 #include <cstdio>
@@ -38,29 +37,28 @@ class WatchingMachine : public PilotedMachine {
 
  private:
   void Look(Game& g) {
-    int lost = lastLives_ - g.state.lives;
-    for (std::size_t i = 1; i <= 10; ++i) {
-      const EnemySlot& now = g.slots[i];
-      const EnemySlot& was = last_[i - 1];
-      if (lost > 0 && now.type == kExplosionType && was.type != kExplosionType && was.type != 0) {
-        // Where and as what it stood when it turned: one step of its flight on from last frame.
-        const EnemySlot at = check::NextFrame(g, was);
-        const int dx = static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX));
-        const int dy = static_cast<int16_t>(static_cast<uint16_t>(at.y - g.shipY));
-        // A shot's explosion in the same frame lies outside the ship's reach.
-        if (at.x == now.x && at.y == now.y && dx > -12 && dx < 30 && dy > -12 && dy < 30) {
-          ++count.rams;
-          const bool isFalse = check::FalseKill(g, pictures, g.shipX, g.shipY, at);
-          count.falseKills += isFalse;
-          if (isFalse && each)
-            std::printf("  false kill: type %d sprite %d at (%+d, %+d) from the ship\n", was.type,
-                        check::ShownSprite(g, at), dx, dy);
-          --lost;
-        }
-      }
-      last_[i - 1] = now;
+    const int lost = lastLives_ - g.state.lives;
+    if (lost > 0) {
+      const check::Rams r = check::RamsOfFrame(g, pictures, last_, lost);
+      count.rams += r.rams;
+      count.falseKills += r.falseKills;
+      if (each && r.falseKills > 0) Name(g);
     }
+    for (std::size_t i = 1; i <= 10; ++i) last_[i - 1] = g.slots[i];
     lastLives_ = g.state.lives;
+  }
+
+  // The false kills of this frame, one by one.
+  void Name(const Game& g) const {
+    for (std::size_t i = 1; i <= 10; ++i) {
+      const EnemySlot& was = last_[i - 1];
+      if (g.slots[i].type != kExplosionType || was.type == kExplosionType || was.type == 0) continue;
+      const EnemySlot at = check::NextFrame(g, was);
+      if (!check::FalseKill(g, pictures, g.shipX, g.shipY, at)) continue;
+      std::printf("  false kill: type %d sprite %d at (%+d, %+d) from the ship\n", was.type,
+                  check::ShownSprite(g, at), static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX)),
+                  static_cast<int16_t>(static_cast<uint16_t>(at.y - g.shipY)));
+    }
   }
 
   uint64_t lastFrame_ = ~0ull;
