@@ -24,10 +24,25 @@ Size BaseSize(bool hercules) {
   return hercules ? Size{720, 540} : Size{640, 480};
 }
 
+namespace {
+
+// A window larger than the display it opens on, shrunk in its own shape to nine tenths of it:
+// room for the title bar and panels the usable area may not account for, so that a window the
+// desktop centres keeps its title bar on the screen.
+Size ShrunkToFit(Size s, Size display) {
+  if (display.w <= 0 || display.h <= 0 || (s.w <= display.w && s.h <= display.h)) return s;
+  const int64_t roomW = int64_t{display.w} * 9 / 10, roomH = int64_t{display.h} * 9 / 10;
+  // The smaller of the two factors roomW / s.w and roomH / s.h, in whole pixels.
+  if (roomW * s.h <= roomH * s.w) return {static_cast<int>(roomW), static_cast<int>(roomW * s.h / s.w)};
+  return {static_cast<int>(roomH * s.w / s.h), static_cast<int>(roomH)};
+}
+
+}  // namespace
+
 Size InitialWindowSize(int scale, bool hercules, Size desktop) {
   if (scale > 0) {
     const Size base = BaseSize(hercules);
-    return {base.w * scale, base.h * scale};
+    return ShrunkToFit({base.w * scale, base.h * scale}, desktop);
   }
   Size s{1280, 960};
   if (desktop.w > 0 && desktop.h > 0 && (desktop.w < s.w || desktop.h < s.h)) {
@@ -87,9 +102,14 @@ Start RestoredWindow(Size saved, std::optional<Point> place, std::span<const Rec
       }
     }
   }
-  if (on != nullptr && on->w > 0 && on->h > 0) {
-    s.size.w = std::min(s.size.w, on->w);
-    s.size.h = std::min(s.size.h, on->h);
+  if (on != nullptr) {
+    const Size fit = ShrunkToFit(s.size, {on->w, on->h});
+    // A window shrunk here is brought wholly onto its display, title bar first.
+    if (s.place && !(fit == s.size)) {
+      s.place->x = std::max(on->x, std::min(s.place->x, on->x + on->w - fit.w));
+      s.place->y = std::max(on->y, std::min(s.place->y, on->y + on->h - fit.h));
+    }
+    s.size = fit;
   }
   return s;
 }

@@ -32,7 +32,9 @@ Rect IntegerPlace(int w, int h, Size page);
 // 720x540 for Hercules; --scale N is N times that.
 Size BaseSize(bool hercules);
 // The window a run starts with: N x the base size for --scale N; otherwise 1280x960, shrunk
-// (still 4:3) to fit the usable desktop when that is smaller. A desktop of 0 x 0 means unknown.
+// (still 4:3) to fit the usable desktop when that is smaller. Either, larger than the desktop, is
+// shrunk to nine tenths of it, so that its title bar stays on the screen. A desktop of 0 x 0 means
+// unknown.
 Size InitialWindowSize(int scale, bool hercules, Size desktop);
 
 // The window as the settings left it, on the desktop there is now: the saved size, shrunk to the

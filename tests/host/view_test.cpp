@@ -22,7 +22,10 @@ TEST(Letterbox, CentresTheLargestFourByThreeRectangle) {
 TEST(WindowSize, ScaleMultipliesTheBaseAndTheDefaultFitsTheDesktop) {
   EXPECT_EQ(InitialWindowSize(1, false, {}), (Size{640, 480}));
   EXPECT_EQ(InitialWindowSize(2, false, {1920, 1080}), (Size{1280, 960}));
-  EXPECT_EQ(InitialWindowSize(3, true, {1920, 1080}), (Size{2160, 1620}));  // asked for: given
+  EXPECT_EQ(InitialWindowSize(3, true, {1920, 1080}), (Size{1296, 972}))
+      << "too big: nine tenths of the desktop";
+  EXPECT_EQ(InitialWindowSize(3, false, {1920, 1080}), (Size{1296, 972}));
+  EXPECT_EQ(InitialWindowSize(3, false, {2560, 1600}), (Size{1920, 1440})) << "it fits: as asked";
   EXPECT_EQ(InitialWindowSize(0, true, {1920, 1080}), (Size{1280, 960}));
   EXPECT_EQ(InitialWindowSize(0, false, {}), (Size{1280, 960}));
   const Size small = InitialWindowSize(0, false, {1366, 768});
@@ -30,7 +33,7 @@ TEST(WindowSize, ScaleMultipliesTheBaseAndTheDefaultFitsTheDesktop) {
   EXPECT_EQ(small.w * 3, small.h * 4);
 }
 
-TEST(RestoredWindow, KeepsThePlaceWhileTheTitleBarIsOnADisplayAndShrinksToTheDisplay) {
+TEST(RestoredWindow, KeepsThePlaceWhileTheTitleBarIsOnADisplayAndShrinksIntoTheDisplay) {
   const Rect two[] = {{0, 0, 1920, 1080}, {1920, 0, 1280, 1024}};
   struct Case {
     const char* name;
@@ -41,12 +44,13 @@ TEST(RestoredWindow, KeepsThePlaceWhileTheTitleBarIsOnADisplayAndShrinksToTheDis
   const Case cases[] = {
       {"no place", {1280, 960}, std::nullopt, {{1280, 960}, std::nullopt}},
       {"on the first display", {1280, 960}, Point{100, 50}, {{1280, 960}, Point{100, 50}}},
-      {"on the second, shrunk to it", {1600, 1200}, Point{2000, 10}, {{1280, 1024}, Point{2000, 10}}},
+      {"on the second, shrunk to it", {1600, 1200}, Point{2000, 10}, {{1152, 864}, Point{2000, 10}}},
+      {"shrunk and brought on", {1600, 1200}, Point{2400, 300}, {{1152, 864}, Point{2048, 160}}},
       {"reaching past the edge", {1280, 960}, Point{1800, 500}, {{1280, 960}, Point{1800, 500}}},
       {"a display that is gone", {1280, 960}, Point{3400, 100}, {{1280, 960}, std::nullopt}},
       {"the title bar above the top", {1280, 960}, Point{100, -10}, {{1280, 960}, std::nullopt}},
       {"only a corner on the desktop", {1280, 960}, Point{-1240, 200}, {{1280, 960}, std::nullopt}},
-      {"too big for any display", {4000, 3000}, std::nullopt, {{1920, 1080}, std::nullopt}},
+      {"too big for any display", {4000, 3000}, std::nullopt, {{1296, 972}, std::nullopt}},
   };
   for (const Case& c : cases) EXPECT_EQ(RestoredWindow(c.saved, c.place, two), c.want) << c.name;
   EXPECT_EQ(RestoredWindow({1280, 960}, Point{5, 5}, {}), (Start{{1280, 960}, std::nullopt}))

@@ -32,10 +32,14 @@ std::vector<Span> Spans(int src, int dst) {
 
 }  // namespace
 
-GreyPicture FourByThree(std::span<const uint8_t> page, int width, int height) {
+int ScreenshotHeight(int width, int height) {
+  return std::max(width > 640 ? 1080 : 960, 2 * height);
+}
+
+GreyPicture FourByThree(std::span<const uint8_t> page, int width, int height, int outHeight) {
   GreyPicture p;
   if (width <= 0 || height <= 0 || page.size() < static_cast<std::size_t>(width) * height) return p;
-  p.height = 2 * height;
+  p.height = outHeight > 0 ? outHeight : 2 * height;
   p.width = (p.height * 4 + 1) / 3;  // rounded to the nearest
   p.grey.resize(static_cast<std::size_t>(p.width) * p.height);
   const std::vector<Span> xs = Spans(width, p.width), ys = Spans(height, p.height);

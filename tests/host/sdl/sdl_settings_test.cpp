@@ -116,7 +116,8 @@ TEST_F(SdlSettings, TheWindowOpensAsTheSettingsLeftItWhereTheDisplayAllows) {
       {"size and place", {800, 600, 100, 50}, false, 0, 800, 600, 100, 50},
       {"a size without a place", {640, 480, std::nullopt, std::nullopt}, false, 0, 640, 480, -1, -1},
       {"a place on no display", {800, 600, 3000, 2000}, false, 0, 800, 600, -1, -1},
-      {"larger than the display", {1600, 1200, 0, 0}, false, 0, 1024, 768, 0, 0},
+      {"larger than the display: nine tenths", {1600, 1200, 0, 0}, false, 0, 921, 690, 0, 0},
+      {"--scale larger than the display", {640, 480, std::nullopt, std::nullopt}, false, 3, 921, 690, -1, -1},
       {"--scale names the size", {800, 600, 100, 50}, false, 1, 640, 480, 100, 50},
   };
   for (const Case& c : cases) {

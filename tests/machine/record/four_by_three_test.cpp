@@ -34,6 +34,13 @@ TEST(FourByThree, TheScreensShapeAtTwiceItsHeight) {
     EXPECT_EQ(p.grey.size(), static_cast<std::size_t>(c.outW * c.outH));
   }
   EXPECT_EQ(FourByThree({}, 640, 200).width, 0) << "a page too small for its size";
+  const struct { int w, h, outW, outH; } shots[] = {{640, 200, 1280, 960}, {720, 348, 1440, 1080}};
+  for (const auto& c : shots) {
+    Page page(c.w, c.h);
+    const GreyPicture p = FourByThree(page.px, c.w, c.h, ScreenshotHeight(c.w, c.h));
+    EXPECT_EQ(p.width, c.outW) << "F12's picture";
+    EXPECT_EQ(p.height, c.outH);
+  }
 }
 
 TEST(FourByThree, PixelsStayBlocksAndNothingThinIsLost) {
@@ -94,8 +101,8 @@ TEST(FourByThree, F12SavesTheNextFreeNameInThePicturesDirectory) {
     return (uint32_t(uint8_t(png[at])) << 24) | (uint32_t(uint8_t(png[at + 1])) << 16) |
            (uint32_t(uint8_t(png[at + 2])) << 8) | uint32_t(uint8_t(png[at + 3]));
   };
-  EXPECT_EQ(be32(16), 533u);
-  EXPECT_EQ(be32(20), 400u);
+  EXPECT_EQ(be32(16), 1280u) << "the size of the window's default picture";
+  EXPECT_EQ(be32(20), 960u);
   EXPECT_EQ(png[25], 0) << "grey, never tinted";
   EXPECT_EQ(m.BiosBufferCount(), 0u) << "F12 is the machine's, not the game's";
 }
