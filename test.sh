@@ -42,4 +42,5 @@ if [ ! -f tests/web/node_modules/.package-lock.json ] ||
   (cd tests/web && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
 fi
 node tests/web/web_test.js build-web/site build/kaldreon data
+node tests/web/menu_test.js build-web/site
 echo "All tests passed."

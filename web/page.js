@@ -75,6 +75,19 @@
   };
   window.Module = Module;
 
+  // The machine menu; the PC stands still while it is open. Taken at the press already (the
+  // first press changes the hint, and the bar's layout with it, before a click would land), and
+  // without taking the focus: Space and Enter are the game's and the menu's, not the button's.
+  const menuButton = document.getElementById('menu');
+  menuButton.addEventListener('mousedown', (e) => {
+    e.preventDefault();
+    if (Module.openMenu) Module.openMenu();
+  });
+  menuButton.addEventListener('click', (e) => {
+    menuButton.blur();
+    if (Module.openMenu) Module.openMenu();
+  });
+
   document.getElementById('fullscreen').addEventListener('click', () => {
     if (document.fullscreenElement) document.exitFullscreen();
     else Module.fullscreenTarget.requestFullscreen().catch(() => {});

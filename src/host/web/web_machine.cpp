@@ -6,8 +6,13 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "host/machine_menu.h"
+#include "host/menu_overlay.h"
+#include "host/page_scaler.h"
+#include "host/phosphor.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
@@ -26,6 +31,17 @@ void kal_host_audio_stop();
 void kal_host_fullscreen();
 void kal_host_pointer(int captured);
 void kal_host_end(int code);
+void kal_host_machine(void* machine);
+void kal_host_menu(int open);
+}
+
+// The page's menu button and its own inputs (MenuInput's numbers), on the machine the page was
+// told of (kal_host_machine).
+extern "C" EMSCRIPTEN_KEEPALIVE void kal_menu_open(void* machine) {
+  static_cast<kal::WebMachine*>(machine)->OpenMenu();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void kal_menu_input(void* machine, int input) {
+  static_cast<kal::WebMachine*>(machine)->MenuInputNow(input);
 }
 
 namespace kal {
@@ -36,8 +52,41 @@ constexpr int kMouseButtons = 3;           // left, right, middle as HostMouseBu
 constexpr uint64_t kLeadUs = 4000;         // how far the machine clock may run ahead of real time
 constexpr uint64_t kYieldEveryUs = 50000;  // the tab is never held longer than this
 constexpr uint64_t kHeartbeatUs = 100000;  // the audio thread hears the clock this often
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;  // RGBA bytes, little-endian
+constexpr uint32_t kBlack = 0xFF000000u;   // RGBA bytes, little-endian
+constexpr int kMenuW = 640, kMenuH = 480;  // the picture with the menu over it, in the 4:3 shape
+constexpr uint64_t kSendEscUs = 100000;    // the menu's Send Esc holds the key this long
 
+uint32_t Rgba(PhosphorRgb c) {
+  return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
+}
+
+std::optional<MenuInput> MenuInputOf(HostKey key) {
+  switch (key) {
+    case HostKey::Up:
+    case HostKey::KP8:
+      return MenuInput::Up;
+    case HostKey::Down:
+    case HostKey::KP2:
+    case HostKey::Tab:
+      return MenuInput::Down;
+    case HostKey::Left:
+    case HostKey::KP4:
+      return MenuInput::Left;
+    case HostKey::Right:
+    case HostKey::KP6:
+      return MenuInput::Right;
+    case HostKey::Enter:
+    case HostKey::Space:
+      return MenuInput::Choose;
+    case HostKey::Esc:
+    case HostKey::Backspace:
+      return MenuInput::Back;
+    case HostKey::Del:
+      return MenuInput::Clear;
+    default:
+      return std::nullopt;
+  }
+}
 // DOM buttons: 0 left, 1 middle, 2 right.
 int ButtonNumber(unsigned short domButton) {
   switch (domButton) {
@@ -73,6 +122,15 @@ struct WebMachine::Host {
   std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
+
+  Phosphor colour = Phosphor::White;
+  uint32_t foreground = 0xFFFFFFFFu;
+  MachineMenu menu;
+  bool menuWanted = false;
+  PageScaler menuScaler;              // the picture under the menu, in the 4:3 shape
+  std::vector<uint32_t> menuPicture;  // kMenuW x kMenuH, what the canvas shows while it is open
+  std::vector<uint8_t> menuPage;      // the last picture as a page, for the scaler
+  uint64_t escUntilUs = 0;            // Send Esc's key goes up then (real time); 0: none held
 };
 
 // The browser's event handlers. They run while the game sleeps, queue the event on the machine
@@ -84,6 +142,10 @@ struct WebMachine::Events {
     const auto key = HostKeyFromCode(e->code);
     if (!key || h.stopped) return EM_FALSE;
     const auto i = std::size_t(*key);
+    if (h.menu.IsOpen()) {
+      if (type == EMSCRIPTEN_EVENT_KEYDOWN) m.MenuKey(*key, e->repeat != 0);
+      return EM_TRUE;
+    }
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
       // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so
       // in every browser, and the key still goes to the game.
@@ -194,9 +256,13 @@ WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
     : MachineHost(options), host_(std::make_unique<Host>()) {
   Host& h = *host_;
   h.picture.assign(720 * 348, kBlack);
+  h.colour = ChosenPhosphor(options.colour, options.hercules);
+  h.foreground = Rgba(PhosphorColour(h.colour));
+  h.menuPicture.assign(std::size_t(kMenuW) * kMenuH, kBlack);
   h.originMs = emscripten_get_now();
   kal_host_init(options.dataDir.c_str(), store.c_str());
-  kal_host_store_open();  // reported on the page when it fails; the game then starts without
+  kal_host_machine(this);  // for the page's menu button
+  kal_host_store_open();   // reported on the page when it fails; the game then starts without
   void* self = this;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
@@ -241,8 +307,14 @@ uint64_t WebMachine::RealUs() const {
 // Hands the tab to the browser for this long (0: just long enough for its pending work). A
 // resting machine also wakes for host input.
 void WebMachine::Sleep(uint64_t us, bool wakeOnInput) {
+  Host& h = *host_;
   kal_host_sleep(double(us) / 1000.0, wakeOnInput ? 1 : 0);
-  host_->lastYieldUs = RealUs();
+  if (h.menuWanted) StandStillInMenu();
+  if (h.escUntilUs != 0 && RealUs() >= h.escUntilUs) {
+    HostPadKey(HostKey::Esc, false);
+    h.escUntilUs = 0;
+  }
+  h.lastYieldUs = RealUs();
 }
 
 uint64_t WebMachine::ClockUs() const {
@@ -306,7 +378,7 @@ void WebMachine::Present(bool) {
   if (open) {
     h.width = s.Width(), h.height = s.Height();
     const auto page = s.ShownPixels();
-    for (std::size_t i = 0; i < page.size(); ++i) h.picture[i] = page[i] ? kWhite : kBlack;
+    for (std::size_t i = 0; i < page.size(); ++i) h.picture[i] = page[i] ? h.foreground : kBlack;
   } else {  // a closed screen shows black
     std::fill(h.picture.begin(), h.picture.end(), kBlack);
   }
@@ -378,6 +450,114 @@ void WebMachine::OnStop() {
   }
   kal_host_audio_stop();
   h.stopped = true;
+}
+
+// ---- the machine menu ----
+
+void WebMachine::OnMenuKey() {
+  host_->menuWanted = true;
+  kal_host_wake();
+}
+
+void WebMachine::OpenMenu() {
+  if (host_->stopped || host_->menu.IsOpen()) return;
+  host_->menuWanted = true;
+  kal_host_wake();
+}
+
+// The last picture in the 4:3 shape through the window's own scaler, the menu over it.
+void WebMachine::ShowMenu() {
+  Host& h = *host_;
+  const int w = h.pictureOpen ? h.width : 640, ht = h.pictureOpen ? h.height : 200;
+  std::vector<uint8_t>& page = h.menuPage;
+  page.resize(std::size_t(w) * ht);
+  for (std::size_t i = 0; i < page.size(); ++i) page[i] = h.picture[i] != kBlack;
+  h.menuScaler.SetColours(kBlack, h.foreground, 0, 8, 16);
+  h.menuScaler.Configure(w, ht, kMenuW, kMenuH);
+  h.menuScaler.Draw(page, h.menuPicture.data(), kMenuW * 4, true);
+  if (h.menu.IsOpen())
+    DrawMenu(h.menu, LayOutMenu(h.menu, kMenuW, kMenuH), h.menuPicture.data(), kMenuW * 4, h.foreground,
+             kBlack);
+  kal_host_picture(h.menuPicture.data(), kMenuW, kMenuH);
+}
+
+void WebMachine::MenuInputNow(int input) {
+  Host& h = *host_;
+  if (!h.menu.IsOpen() || input < 0 || input > int(MenuInput::Clear)) return;
+  TakeMenu(h.menu.Choices(), h.menu.Press(static_cast<MenuInput>(input)));
+}
+
+void WebMachine::MenuKey(HostKey key, bool repeat) {
+  Host& h = *host_;
+  if (key == HostKey::F1) {
+    if (!repeat) TakeMenu(h.menu.Choices(), MenuAction::Close);
+    return;
+  }
+  const MenuChoices before = h.menu.Choices();
+  if (h.menu.Capturing()) {
+    TakeMenu(before, h.menu.TakeKey(key));
+  } else if (const auto in = MenuInputOf(key)) {
+    TakeMenu(before, h.menu.Press(*in));
+  }
+}
+
+// What the menu changed reaches the machine at once; an action closes it. Runs in the key's or
+// the button's own handler, where the browser allows fullscreen.
+void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
+  Host& h = *host_;
+  const MenuChoices& now = h.menu.Choices();
+  if (now.volume != was.volume) SetVolume(now.volume);
+  if (now.colour != was.colour) {
+    h.colour = now.colour;
+    h.foreground = Rgba(PhosphorColour(h.colour));
+    for (uint32_t& p : h.picture) p = p != kBlack ? h.foreground : kBlack;
+  }
+  if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
+  if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
+  if (!(now.keys == was.keys)) SetKeyMap(now.keys);
+  switch (action) {
+    case MenuAction::None:
+      ShowMenu();
+      return;
+    case MenuAction::Quit:
+      HostClose();
+      break;
+    case MenuAction::SendEsc:
+      HostPadKey(HostKey::Esc, true);
+      h.escUntilUs = RealUs() + kSendEscUs;
+      break;
+    case MenuAction::Close:
+      break;
+  }
+  h.menu.Close();
+  kal_host_wake();
+}
+
+// The PC stands still while the menu is open, as the window's does: no frames, no ticks, the
+// speaker silent, and the real clock taken back by the time it stood, so the machine goes on
+// from the very microsecond it stopped at. The browser has the tab meanwhile.
+void WebMachine::StandStillInMenu() {
+  Host& h = *host_;
+  h.menuWanted = false;
+  if (h.stopped) return;
+  const double from = emscripten_get_now();
+  ReleaseAll();
+  kal_host_audio_stop();
+  MenuChoices choices;
+  choices.volume = Volume();
+  choices.colour = h.colour;
+  choices.pauseOnFocusLoss = false;
+  choices.autoFire = AutoFire();
+  choices.hercules = Options().hercules;
+  choices.keys = Keys();
+  h.menu.Open(choices);
+  kal_host_menu(1);
+  ShowMenu();
+  while (h.menu.IsOpen() && !h.stopped) kal_host_sleep(250, 1);
+  kal_host_menu(0);
+  h.originMs += emscripten_get_now() - from;
+  h.pictureChange = ~uint64_t(0);  // the game's own picture again
+  kal_host_picture(h.picture.data(), h.width, h.height);
 }
 
 }  // namespace kal

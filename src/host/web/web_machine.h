@@ -19,7 +19,8 @@
 //
 // Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
 // Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button. Losing the focus lets go of every key and button, as the window does.
+// middle button. Losing the focus lets go of every key and button, as the window does. F1 or the
+// page's menu button opens the machine menu over the picture; the PC stands still while it is open.
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/machine_menu.h"
 #include "machine/machine_host.h"
 
 namespace kal {
@@ -48,6 +50,11 @@ class WebMachine : public MachineHost {
   // Tells the page that the program has ended with this status; the last picture stays.
   void ShowEnd(int code);
 
+  // The machine menu: the page's button opens it (kal_menu_open), the page may drive it
+  // (kal_menu_input, a MenuInput's number); F1 opens it too, and its keys drive it.
+  void OpenMenu();
+  void MenuInputNow(int input);
+
   // Host events, called by the browser's event handlers (public for them only).
   struct Events;
 
@@ -61,6 +68,7 @@ class WebMachine : public MachineHost {
   void OnSpeakerChange(const SpeakerChange& change) override;
   void OnStop() override;
   void ToggleFullscreen() override;
+  void OnMenuKey() override;
 
  private:
   struct Host;
@@ -72,6 +80,10 @@ class WebMachine : public MachineHost {
   void ReleaseAll();
   void ReleaseButtons();
   void Capture(bool on);
+  void StandStillInMenu();
+  void ShowMenu();
+  void MenuKey(HostKey key, bool repeat);
+  void TakeMenu(const MenuChoices& was, MenuAction action);
 };
 
 }  // namespace kal

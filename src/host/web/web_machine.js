@@ -415,6 +415,21 @@ mergeInto(LibraryManager.library, {
     KalHost.hook('onPointer', !!captured);
   },
 
+  // The machine the page's menu button opens the menu of: Module.openMenu() and
+  // Module.menuInput(n) (n: up 0, down 1, left 2, right 3, choose 4, back 5, clear 6).
+  kal_host_machine__deps: ['$KalHost'],
+  kal_host_machine: function(machine) {
+    Module.openMenu = () => Module._kal_menu_open(machine);
+    Module.menuInput = (n) => Module._kal_menu_input(machine, n);
+  },
+
+  // The menu opened or closed: the page may say so.
+  kal_host_menu__deps: ['$KalHost'],
+  kal_host_menu: function(open) {
+    Module.menuOpen = !!open;
+    KalHost.hook('onMenu', !!open);
+  },
+
   kal_host_end__deps: ['$KalHost'],
   kal_host_end: function(code) {
     KalHost.hook('onEnd', code);

@@ -1,0 +1,86 @@
+// The machine menu in the browser, in headless Chromium: the page's Menu button opens it over the
+// picture (the canvas in the 4:3 shape, the PC standing still: the same pixels over two seconds),
+// its keys drive it, the colour chosen there shows at once, and a key remapped there works at
+// once (Z given Esc's part leaves the title page, and the program ends with status 0).
+//
+//   node tests/web/menu_test.js SITE_DIR
+'use strict';
+
+const harness = require('./harness');
+
+async function main() {
+  const site = process.argv[2];
+  if (!site) throw new Error('usage: menu_test.js SITE_DIR');
+  const server = await harness.serve(site, {});
+  const browser = await harness.launch();
+  const problems = [];
+  const check = (ok, what) => {
+    console.log((ok ? 'ok   ' : 'FAIL ') + what);
+    if (!ok) problems.push(what);
+  };
+  try {
+    const page = await harness.openPage(browser, 'http://127.0.0.1:' + server.address().port + '/');
+    await page.goto(page.base + '?seed=7');
+    await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
+    await harness.sleep(500);  // into the intro, which moves
+    const canvasHash = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let h = 0;
+      for (let i = 0; i < d.length; i += 4) h = (Math.imul(h, 31) + d[i] + d[i + 1] * 7 + d[i + 2] * 13) | 0;
+      return {w: c.width, h: c.height, hash: h, green: Array.from(d).some((v, i) => i % 4 === 0 && d[i] === 0x33 &&
+        d[i + 1] === 0xFF && d[i + 2] === 0x33)};
+    });
+    await page.click('#menu');
+    await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+    await harness.sleep(200);
+    const a = await canvasHash();
+    await harness.sleep(2000);
+    const b = await canvasHash();
+    check(a.w === 640 && a.h === 480, 'the menu is drawn over the picture in the 4:3 shape (' + a.w + 'x' + a.h + ')');
+    check(a.hash === b.hash, 'the picture stands still while the menu is open');
+
+    const press = async (...keys) => {
+      for (const k of keys) {
+        await page.keyboard.press(k);
+        await harness.sleep(30);
+      }
+    };
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
+    await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    await harness.sleep(300);
+    const c = await canvasHash();
+    check(c.w === 640 && c.h === 200, 'closed: the game\'s own picture again (' + c.w + 'x' + c.h + ')');
+    check(c.green, 'the colour chosen in the menu shows at once');
+
+    // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
+    await press('F1');
+    await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+        ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
+    await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    // The game reads which keys are held: its keys are held as a person holds them.
+    const tap = async (key) => {
+      await page.keyboard.down(key);
+      await harness.sleep(80);
+      await page.keyboard.up(key);
+    };
+    await tap('Space');
+    await harness.sleep(1500);
+    await tap('KeyZ');
+    const ended = await page.waitForFunction(() => window.kaldreon.ended !== null, {timeout: 10000})
+        .then(() => page.evaluate(() => window.kaldreon.ended), () => null);
+    check(ended === 0, 'Z, remapped to Esc in the menu, leaves the title page (status ' + ended + ')');
+    if (problems.length) console.log(page.log.join('\n'));
+  } finally {
+    await harness.close(browser);
+    server.close();
+  }
+  console.log(problems.length ? 'menu test: FAILED' : 'menu test: passed');
+  process.exit(problems.length ? 1 : 0);
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
