@@ -142,9 +142,9 @@ async function realInput(browser) {
   const p0 = await shipAt(page);
   check(p0 !== null, 'a game has started: the ship is in the field', p0);
   if (!p0) return page.close();
-  await tap(page, 'F1');
+  await tap(page, 'F2');
   const kept = await page.evaluate(() => window.kept);
-  check(kept.Space === true && kept.Enter === true && kept.KeyH === true && kept.F1 === false,
+  check(kept.Space === true && kept.Enter === true && kept.KeyH === true && kept.F2 === false,
     'game keys are kept from the browser, its own keys are not', kept);
 
   await page.keyboard.down('ArrowLeft');

@@ -66,6 +66,7 @@ std::optional<HostKey> HostKeyFromCode(std::string_view code) {
 
 bool KeepFromBrowser(HostKey key, bool ctrlOrMeta) {
   if (key == HostKey::F11) return true;  // the machine's own fullscreen switch
+  if (key == HostKey::F1) return true;   // and its menu, where the browser lets the page have it
   if (key >= HostKey::F1 && key <= HostKey::F12) return false;
   if (ctrlOrMeta) return key == HostKey::LCtrl;
   return true;

@@ -84,7 +84,8 @@ TEST(WebKeys, TheBrowserKeepsItsFunctionKeysAndShortcuts) {
       {HostKey::Space, false, true},  // would scroll the page
       {HostKey::Down, false, true},  {HostKey::Backspace, false, true}, {HostKey::Tab, false, true},
       {HostKey::F11, false, true},  // the machine's fullscreen, not the browser's
-      {HostKey::F5, false, false},   {HostKey::F12, false, false},      {HostKey::F1, false, false},
+      {HostKey::F1, false, true},   // the machine's menu
+      {HostKey::F5, false, false},   {HostKey::F12, false, false},      {HostKey::F2, false, false},
       {HostKey::R, true, false},  // Ctrl+R reloads
       {HostKey::LCtrl, true, true},
   };
