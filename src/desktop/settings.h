@@ -20,7 +20,7 @@
 #include <optional>
 #include <string>
 
-#include "machine/window_types.h"
+#include "host/window_types.h"
 
 namespace kal {
 
