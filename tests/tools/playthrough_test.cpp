@@ -1,14 +1,18 @@
 // The shipped game played from the first level to the ending by a scripted pilot on the headless
 // machine, through the real game flow (PlayGame: level files, pages, frames, bonuses, the ending).
-// The pilot knows the enemy paths as a practised player learns them, dodges what would ram the
-// ship and fires when a shot would hit. It shows that the game can be won without cheat mode, and
-// it reports per level how long it lasts, what it sends and what it is worth.
+// The pilot dodges what would ram the ship and fires when a shot would hit. Pilots of one family
+// know the enemy paths as a practised player learns them; those of the other meet the game for the
+// first time and see only where the enemies are and how they last moved. It shows that the game
+// can be won without cheat mode, and it reports per level how long it lasts, what it sends and what
+// it is worth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -58,15 +62,31 @@ void Predict(const Game& g, const EnemySlot& s, std::array<Point, kHorizon + 1>&
   }
 }
 
+// How a pilot foresees an enemy's flight. One who weighs its path knows the moves its kind flies
+// and where it stands in them, as a practised player does. One who is blind to paths sees where
+// the enemies were a reaction time ago and how each moved in its last step, and takes it to fly
+// straight on at that speed, as a player meeting the game for the first time does.
+enum class Sight : uint8_t { kWeighsPaths, kPathBlind };
+
 // How much the pilot sees: an expert foresees the next enemy to enter and reacts at once; a
-// careful player sees an enemy only once it has been in the field for a fifth of a second.
+// careful player sees an enemy only once it has been in the field for a fifth of a second. A
+// path-blind pilot decides from a picture reactionFrames old.
 struct Skill {
   int reactionFrames;
   bool foreseesSpawns;
   int lookAhead;       // frames of enemy movement weighed when dodging, up to kHorizon
   int planEvery;       // frames between decisions; the hand keeps its motion in between
   bool spare = false;  // for measuring: lives topped up at each level, so every level is played
+  Sight sight = Sight::kWeighsPaths;
 };
+
+// What the player's eye keeps of one frame: each slot as the picture shows it.
+struct Seen {
+  int x = 0, y = 0;
+  uint8_t type = 0, moveIndex = 1;
+  bool alive = false;  // an enemy in the field, not an explosion
+};
+constexpr int kMemory = 64;  // frames of pictures kept; more than any reaction time flown
 
 class Pilot {
  public:
@@ -85,14 +105,18 @@ class Pilot {
     }
     lastFrame_ = frame;
     idlePolls_ = 0;
+    ++frame_;
+    std::array<Seen, 10>& picture = pictures_[static_cast<std::size_t>(frame_ % kMemory)];
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
       const bool in = InField(s.x, s.y);
-      if (!in || s.type == kExplosionType) {
+      const bool alive = in && s.type != kExplosionType && s.type != 0 && s.type <= g.typeCount;
+      if (!alive) {
         seenFor_[i - 1] = 0;
       } else {
         ++seenFor_[i - 1];
       }
+      picture[i - 1] = {s.x, s.y, s.type, s.moveIndex, alive};
     }
     Track();
     if (++sincePlan_ >= skill_.planEvery) {
@@ -115,6 +139,7 @@ class Pilot {
     if (g.schedulePosition == 0 && g.spawnClock == 1 && level != level_) {
       if (skill_.spare) g.state.lives = 100;
       level_ = level;
+      levelStart_ = frame_;  // nothing of the level before is remembered
       lastScore_ = g.state.score;
       lastLives_ = g.state.lives;
       for (unsigned i = 1; i <= g.schedule.length && i <= 200; ++i) {
@@ -133,8 +158,18 @@ class Pilot {
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
+        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50) {
           ++rammedBy[lastType_[i - 1]];
+          if (std::getenv("BLIND_DEBUG")) {
+            std::printf("DBG L%u f%lld rammed by type %d slot %zu at (%d,%d) ship (%d,%d) move (%d,%d)\n", level,
+                        static_cast<long long>(frame_), lastType_[i - 1], i, g.slots[i].x, g.slots[i].y, g.shipX,
+                        g.shipY, moveX_, moveY_);
+            for (int b = 12; b >= 0; --b) {
+              const Seen& e = pictures_[static_cast<std::size_t>((frame_ - b) % kMemory)][i - 1];
+              std::printf("   -%d: (%d,%d) t%d alive %d\n", b, e.x, e.y, e.type, e.alive);
+            }
+          }
+        }
     }
     for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
     lastScore_ = g.state.score;
@@ -145,11 +180,37 @@ class Pilot {
     return e.in && e.x > sx - 12 && e.x < sx + 30 && e.y > sy - 12 && e.y < sy + 30;
   }
 
+  // Where a path-blind pilot takes every enemy to be, from the picture a reaction time old and
+  // the one before it: straight on at its last step's speed. An enemy seen for the first time is
+  // taken to stand still.
+  void Extrapolate(std::vector<std::array<Point, kHorizon + 1>>& paths, std::vector<int>& worth) const {
+    const int64_t shown = frame_ - skill_.reactionFrames;
+    if (shown < levelStart_) return;
+    const auto& now = pictures_[static_cast<std::size_t>(shown % kMemory)];
+    const auto& before = pictures_[static_cast<std::size_t>((shown - 1) % kMemory)];
+    for (std::size_t i = 0; i < 10; ++i) {
+      const Seen& e = now[i];
+      if (!e.alive) continue;
+      int vx = 0, vy = 0;
+      if (shown > levelStart_ && before[i].alive && before[i].type == e.type) {
+        vx = e.x - before[i].x;
+        vy = e.y - before[i].y;
+      }
+      paths.emplace_back();
+      for (int k = 0; k <= kHorizon; ++k) {
+        const int x = e.x + vx * (skill_.reactionFrames + k), y = e.y + vy * (skill_.reactionFrames + k);
+        paths.back()[k] = {x, y, x >= 0 && x < 400 && y >= 0 && y < 200};
+      }
+      worth.push_back(g.animations[g.types[e.type].animation[std::min<unsigned>(e.moveIndex, 6)]].points);
+    }
+  }
+
   void Steer(MachineHost& m) {
     // Where every live enemy will be, and the one the schedule places next.
     std::vector<std::array<Point, kHorizon + 1>> paths;
     std::vector<int> worth;
-    for (std::size_t i = 1; i <= 10; ++i) {
+    if (skill_.sight == Sight::kPathBlind) Extrapolate(paths, worth);
+    for (std::size_t i = 1; i <= 10 && skill_.sight == Sight::kWeighsPaths; ++i) {
       const EnemySlot& s = g.slots[i];
       if (!InField(s.x, s.y) || s.type == kExplosionType || s.type == 0 || s.type > g.typeCount) continue;
       if (seenFor_[i - 1] <= skill_.reactionFrames) continue;
@@ -199,6 +260,14 @@ class Pilot {
     }
 
     // Candidate moves of one frame; each is judged by how soon the ship, staying there, is rammed.
+    // A path-blind pilot knows its hand keeps the motion until it next decides, and judges the
+    // ship along that motion (a step that would cross an edge is dropped, as play drops it).
+    const int held = skill_.sight == Sight::kPathBlind ? skill_.planEvery : 1;
+    auto along = [held](int from, int step, int k, int bound) {
+      for (int i = 0; i < std::min(k, held); ++i)
+        if (from + step >= 0 && from + step <= bound) from += step;
+      return from;
+    };
     int bestDx = 0, bestDy = 0;
     double bestCost = 1e18;
     static constexpr int kSteps[] = {-10, -6, -3, 0, 3, 6, 10};
@@ -209,11 +278,12 @@ class Pilot {
         double danger = 0;
         for (const auto& p : paths)
           for (int k = 1; k <= skill_.lookAhead; ++k)
-            if (Touches(nx, ny, p[k])) {
+            if (Touches(along(sx, dx, k, kFieldMaxX), along(sy, dy, k, kFieldMaxY), p[k])) {
               danger += 1e6 / (k * k);
               break;
             }
-        const double cost = danger + std::abs(aimX - nx) * 10.0 + std::abs(150 - ny) * 2.0;
+        const int ex = along(sx, dx, held, kFieldMaxX), ey = along(sy, dy, held, kFieldMaxY);
+        const double cost = danger + std::abs(aimX - ex) * 10.0 + std::abs(150 - ey) * 2.0;
         if (cost < bestCost) {
           bestCost = cost;
           bestDx = dx;
@@ -244,6 +314,8 @@ class Pilot {
   Game& g;
   Skill skill_;
   std::array<int, 10> seenFor_{};
+  std::array<std::array<Seen, 10>, kMemory> pictures_{};
+  int64_t frame_ = 0, levelStart_ = 0;  // frames of play polled, and the first of this level
   std::array<uint8_t, 10> lastType_{};
   int sincePlan_ = 0, moveX_ = 0, moveY_ = 0;
   uint64_t lastFrame_ = ~0ull;
@@ -543,11 +615,12 @@ struct Curve {
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
 };
 
-Curve Measure(const Grade& grade) {
+Curve Measure(const Grade& grade, bool spare = false) {
   Curve c;
   for (int d = -grade.band; d <= grade.band; ++d) {
     Skill s = grade.skill;
     s.reactionFrames += d;
+    s.spare = spare;
     const Playthrough p = Fly(s);
     c.each.push_back({s.reactionFrames, p});
     ++c.runs;
@@ -638,6 +711,61 @@ TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
   EXPECT_GE(careful.minScore, top);
   EXPECT_LT(middling.maxScore, top);
   EXPECT_LT(novice.maxScore, top);
+}
+
+// Pilots meeting the game for the first time, graded by reaction time alone: each decides every
+// 0.07 s from a picture its reaction time old, takes every enemy to fly straight on at its last
+// step's speed and weighs the next third of a second. Five pilots a grade, as for the others.
+constexpr Skill PathBlind(int reactionFrames) { return {reactionFrames, false, 20, 4, false, Sight::kPathBlind}; }
+constexpr Grade kPathBlind[] = {
+    {"0.15 s", PathBlind(9), 2},  {"0.20 s", PathBlind(12), 2}, {"0.25 s", PathBlind(15), 2},
+    {"0.28 s", PathBlind(17), 2}, {"0.33 s", PathBlind(20), 2}, {"0.38 s", PathBlind(23), 2},
+    {"0.45 s", PathBlind(27), 2},
+};
+constexpr int kPathBlindGrades = static_cast<int>(std::size(kPathBlind));
+
+// The curve a player meets before learning any path: the later the reactions, the earlier the
+// fall, a little at a time (no grade falls more than a level short of the next quicker one); a
+// player reacting in a third of a second gets to level 3 and one reacting in a quarter to level 5;
+// and, with fresh lives at every level, no level costs more than a later one, the last aside.
+// Prints the curve, then what each level costs with fresh lives.
+TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
+  const Grade* grades[kPathBlindGrades];
+  Curve curves[kPathBlindGrades], fresh[kPathBlindGrades];
+  for (int i = 0; i < kPathBlindGrades; ++i) {
+    grades[i] = &kPathBlind[i];
+    curves[i] = Measure(kPathBlind[i]);
+    fresh[i] = Measure(kPathBlind[i], true);
+  }
+  std::printf("path-blind pilots\n");
+  PrintCurve(grades, curves, kPathBlindGrades);
+  std::array<double, 9> cost{};  // lives a level costs, mean over every path-blind run
+  std::printf("lives lost per level with fresh lives at each\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < kPathBlindGrades; ++i) {
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) {
+      std::printf(" %7.1f", fresh[i].lost[l]);
+      cost[l] += fresh[i].lost[l] / kPathBlindGrades;
+    }
+  }
+  std::printf("\n%-9s", "all");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7.2f", cost[l]);
+  std::printf("\n\n");
+
+  for (int i = 1; i < kPathBlindGrades; ++i) {
+    SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
+    if (curves[i - 1].wins < curves[i - 1].runs) {
+      EXPECT_GT(curves[i - 1].reached, curves[i].reached) << "a quicker grade gets no further";
+    }
+    EXPECT_GE(curves[i - 1].reached, curves[i].reached);
+    EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
+  }
+  EXPECT_GE(curves[2].reached, 5.0) << "reacting in a quarter of a second should reach level 5";
+  EXPECT_GE(curves[4].reached, 3.0) << "reacting in a third of a second should reach level 3";
+  for (int l = 1; l < 7; ++l)
+    for (int later = l + 1; later <= 7; ++later)
+      EXPECT_LE(cost[l], cost[later]) << "level " << l << " costs more than level " << later;
 }
 
 // For tuning: what each level costs every grade when every level is played (lives topped up at
@@ -758,5 +886,30 @@ TEST(PlaythroughPictures, DISABLED_TheEndingOfAWonGame) {
   EXPECT_TRUE(m.taken);
 }
 
+}  // namespace
+}  // namespace kal
+
+namespace kal {
+namespace {
+TEST(PlaythroughScratch, DISABLED_Blind) {
+  const char* env = std::getenv("BLIND_PE");
+  const int pe = env ? std::atoi(env) : 4;
+  const char* env2 = std::getenv("BLIND_LA");
+  const int la = env2 ? std::atoi(env2) : 20;
+  const int r0 = std::getenv("BLIND_R0") ? std::atoi(std::getenv("BLIND_R0")) : 6;
+  const int r1 = std::getenv("BLIND_R1") ? std::atoi(std::getenv("BLIND_R1")) : 30;
+  const int s0 = std::getenv("BLIND_S0") ? std::atoi(std::getenv("BLIND_S0")) : 0;
+  for (int spare = s0; spare <= 1; ++spare)
+    for (int r = r0; r <= r1; r += 1) {
+      const Playthrough p = Fly({r, false, la, pe, spare == 1, Sight::kPathBlind});
+      std::printf("%s r%2d reached %d lives %3d score %6d  lost", spare ? "spare" : "game ", r, p.level, p.lives,
+                  p.score * 100);
+      for (int l = 1; l <= 8; ++l) std::printf(" %d", p.levels[l].livesLost);
+      std::printf("   by");
+      for (int t = 1; t <= 50; ++t)
+        if (p.rammedBy[t]) std::printf(" %d:%d", t, p.rammedBy[t]);
+      std::printf("\n");
+    }
+}
 }  // namespace
 }  // namespace kal
