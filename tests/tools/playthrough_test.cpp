@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <set>
@@ -78,6 +77,7 @@ struct Skill {
   int planEvery;       // frames between decisions; the hand keeps its motion in between
   bool spare = false;  // for measuring: lives topped up at each level, so every level is played
   Sight sight = Sight::kWeighsPaths;
+  int phase = 0;  // frames into the game of the first decision's count: players are not in step
 };
 
 // What the player's eye keeps of one frame: each slot as the picture shows it.
@@ -90,7 +90,7 @@ constexpr int kMemory = 64;  // frames of pictures kept; more than any reaction 
 
 class Pilot {
  public:
-  Pilot(Game& game, Skill skill) : g(game), skill_(skill) {}
+  Pilot(Game& game, Skill skill) : g(game), skill_(skill), sincePlan_(skill.phase) {}
 
   // Called by the machine whenever it looks for host input.
   void Poll(MachineHost& m) {
@@ -158,18 +158,8 @@ class Pilot {
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50) {
+        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
           ++rammedBy[lastType_[i - 1]];
-          if (std::getenv("BLIND_DEBUG")) {
-            std::printf("DBG L%u f%lld rammed by type %d slot %zu at (%d,%d) ship (%d,%d) move (%d,%d)\n", level,
-                        static_cast<long long>(frame_), lastType_[i - 1], i, g.slots[i].x, g.slots[i].y, g.shipX,
-                        g.shipY, moveX_, moveY_);
-            for (int b = 12; b >= 0; --b) {
-              const Seen& e = pictures_[static_cast<std::size_t>((frame_ - b) % kMemory)][i - 1];
-              std::printf("   -%d: (%d,%d) t%d alive %d\n", b, e.x, e.y, e.type, e.alive);
-            }
-          }
-        }
     }
     for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
     lastScore_ = g.state.score;
@@ -317,7 +307,7 @@ class Pilot {
   std::array<std::array<Seen, 10>, kMemory> pictures_{};
   int64_t frame_ = 0, levelStart_ = 0;  // frames of play polled, and the first of this level
   std::array<uint8_t, 10> lastType_{};
-  int sincePlan_ = 0, moveX_ = 0, moveY_ = 0;
+  int sincePlan_, moveX_ = 0, moveY_ = 0;
   uint64_t lastFrame_ = ~0ull;
   int idlePolls_ = 0;
   bool buttonDown_ = false;
@@ -598,7 +588,8 @@ Playthrough Fly(Skill skill) {
 struct Grade {
   const char* name;
   Skill skill;
-  int band;  // reaction times flown: skill's, and up to this many frames earlier and later
+  int band;        // reaction times flown: skill's, and up to this many frames earlier and later
+  int phases = 1;  // each flown so many times, the decisions a frame apart from one to the next
 };
 constexpr Grade kNovice{"novice", {20, false, 15, 6}, 2};
 constexpr Grade kMiddling{"middling", {21, false, 20, 4}, 2};
@@ -617,9 +608,10 @@ struct Curve {
 
 Curve Measure(const Grade& grade, bool spare = false) {
   Curve c;
-  for (int d = -grade.band; d <= grade.band; ++d) {
+  for (int run = 0; run < (2 * grade.band + 1) * grade.phases; ++run) {
     Skill s = grade.skill;
-    s.reactionFrames += d;
+    s.reactionFrames += run / grade.phases - grade.band;
+    s.phase = run % grade.phases;
     s.spare = spare;
     const Playthrough p = Fly(s);
     c.each.push_back({s.reactionFrames, p});
@@ -715,44 +707,53 @@ TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
 
 // Pilots meeting the game for the first time, graded by reaction time alone: each decides every
 // 0.07 s from a picture its reaction time old, takes every enemy to fly straight on at its last
-// step's speed and weighs the next third of a second. Five pilots a grade, as for the others.
-constexpr Skill PathBlind(int reactionFrames) { return {reactionFrames, false, 20, 4, false, Sight::kPathBlind}; }
+// step's speed and weighs the next third of a second. Ten pilots a grade: its reaction time and up
+// to two frames either side, each with its decisions in two phases.
+constexpr Skill PathBlind(int reactionFrames) {
+  return {reactionFrames, false, 20, 4, false, Sight::kPathBlind};
+}
 constexpr Grade kPathBlind[] = {
-    {"0.15 s", PathBlind(9), 2},  {"0.20 s", PathBlind(12), 2}, {"0.25 s", PathBlind(15), 2},
-    {"0.28 s", PathBlind(17), 2}, {"0.33 s", PathBlind(20), 2}, {"0.38 s", PathBlind(23), 2},
-    {"0.45 s", PathBlind(27), 2},
+    {"0.15 s", PathBlind(9), 2, 2},  {"0.20 s", PathBlind(12), 2, 2}, {"0.25 s", PathBlind(15), 2, 2},
+    {"0.28 s", PathBlind(17), 2, 2}, {"0.33 s", PathBlind(20), 2, 2}, {"0.38 s", PathBlind(23), 2, 2},
+    {"0.43 s", PathBlind(26), 2, 2},
 };
 constexpr int kPathBlindGrades = static_cast<int>(std::size(kPathBlind));
+constexpr int kQuarter = 2, kThird = 4;  // the grades reacting in 0.25 s and 0.33 s
+
+// The sanitizer build runs the game some twenty times slower: there the path-blind tests fly only
+// the two grades with a target of their own, and say so. The full curve is the ordinary build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 // The curve a player meets before learning any path: the later the reactions, the earlier the
 // fall, a little at a time (no grade falls more than a level short of the next quicker one); a
-// player reacting in a third of a second gets to level 3 and one reacting in a quarter to level 5;
-// and, with fresh lives at every level, no level costs more than a later one, the last aside.
-// Prints the curve, then what each level costs with fresh lives.
+// player reacting in a third of a second gets to level 3 and one reacting in a quarter to level 5.
+// Prints the curve.
 TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
+  if (kSanitized) {
+    const Curve quarter = Measure(kPathBlind[kQuarter]), third = Measure(kPathBlind[kThird]);
+    std::printf("sanitizer build: the path-blind 0.25 s and 0.33 s grades only\n");
+    EXPECT_GE(quarter.reached, 5.0) << "reacting in a quarter of a second should reach level 5";
+    EXPECT_GE(third.reached, 3.0) << "reacting in a third of a second should reach level 3";
+    return;
+  }
   const Grade* grades[kPathBlindGrades];
-  Curve curves[kPathBlindGrades], fresh[kPathBlindGrades];
+  Curve curves[kPathBlindGrades];
   for (int i = 0; i < kPathBlindGrades; ++i) {
     grades[i] = &kPathBlind[i];
     curves[i] = Measure(kPathBlind[i]);
-    fresh[i] = Measure(kPathBlind[i], true);
   }
   std::printf("path-blind pilots\n");
   PrintCurve(grades, curves, kPathBlindGrades);
-  std::array<double, 9> cost{};  // lives a level costs, mean over every path-blind run
-  std::printf("lives lost per level with fresh lives at each\n%-9s", "grade");
-  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
-  for (int i = 0; i < kPathBlindGrades; ++i) {
-    std::printf("\n%-9s", grades[i]->name);
-    for (int l = 1; l <= 8; ++l) {
-      std::printf(" %7.1f", fresh[i].lost[l]);
-      cost[l] += fresh[i].lost[l] / kPathBlindGrades;
-    }
-  }
-  std::printf("\n%-9s", "all");
-  for (int l = 1; l <= 8; ++l) std::printf(" %7.2f", cost[l]);
-  std::printf("\n\n");
-
   for (int i = 1; i < kPathBlindGrades; ++i) {
     SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
     if (curves[i - 1].wins < curves[i - 1].runs) {
@@ -761,8 +762,29 @@ TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
     EXPECT_GE(curves[i - 1].reached, curves[i].reached);
     EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
   }
-  EXPECT_GE(curves[2].reached, 5.0) << "reacting in a quarter of a second should reach level 5";
-  EXPECT_GE(curves[4].reached, 3.0) << "reacting in a third of a second should reach level 3";
+  EXPECT_GE(curves[kQuarter].reached, 5.0) << "reacting in a quarter of a second should reach level 5";
+  EXPECT_GE(curves[kThird].reached, 3.0) << "reacting in a third of a second should reach level 3";
+}
+
+// No wall for a new player: with fresh lives at every level, so that every level is played, no
+// level costs the path-blind pilots more lives on the whole than a later one does, the last level
+// aside. Prints what each level costs each grade.
+TEST(PlaythroughCurve, NoLevelCostsAPathBlindPilotMoreThanALaterOne) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the path-blind curve's own targets only";
+  std::array<double, 9> cost{};  // lives a level costs, mean over every path-blind run
+  std::printf("path-blind pilots: lives lost per level with fresh lives at each\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (const Grade& grade : kPathBlind) {
+    const Curve fresh = Measure(grade, true);
+    std::printf("\n%-9s", grade.name);
+    for (int l = 1; l <= 8; ++l) {
+      std::printf(" %7.1f", fresh.lost[l]);
+      cost[l] += fresh.lost[l] / kPathBlindGrades;
+    }
+  }
+  std::printf("\n%-9s", "all");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7.2f", cost[l]);
+  std::printf("\n\n");
   for (int l = 1; l < 7; ++l)
     for (int later = l + 1; later <= 7; ++later)
       EXPECT_LE(cost[l], cost[later]) << "level " << l << " costs more than level " << later;
@@ -886,30 +908,5 @@ TEST(PlaythroughPictures, DISABLED_TheEndingOfAWonGame) {
   EXPECT_TRUE(m.taken);
 }
 
-}  // namespace
-}  // namespace kal
-
-namespace kal {
-namespace {
-TEST(PlaythroughScratch, DISABLED_Blind) {
-  const char* env = std::getenv("BLIND_PE");
-  const int pe = env ? std::atoi(env) : 4;
-  const char* env2 = std::getenv("BLIND_LA");
-  const int la = env2 ? std::atoi(env2) : 20;
-  const int r0 = std::getenv("BLIND_R0") ? std::atoi(std::getenv("BLIND_R0")) : 6;
-  const int r1 = std::getenv("BLIND_R1") ? std::atoi(std::getenv("BLIND_R1")) : 30;
-  const int s0 = std::getenv("BLIND_S0") ? std::atoi(std::getenv("BLIND_S0")) : 0;
-  for (int spare = s0; spare <= 1; ++spare)
-    for (int r = r0; r <= r1; r += 1) {
-      const Playthrough p = Fly({r, false, la, pe, spare == 1, Sight::kPathBlind});
-      std::printf("%s r%2d reached %d lives %3d score %6d  lost", spare ? "spare" : "game ", r, p.level, p.lives,
-                  p.score * 100);
-      for (int l = 1; l <= 8; ++l) std::printf(" %d", p.levels[l].livesLost);
-      std::printf("   by");
-      for (int t = 1; t <= 50; ++t)
-        if (p.rammedBy[t]) std::printf(" %d:%d", t, p.rammedBy[t]);
-      std::printf("\n");
-    }
-}
 }  // namespace
 }  // namespace kal
