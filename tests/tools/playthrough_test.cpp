@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "content/high_scores.h"
+#include "fairness.h"
 #include "game/enemy_step.h"
 #include "game/level_start.h"
 #include "game/records.h"
@@ -43,6 +44,7 @@ struct LevelStats {
   int available = 0;  // hundreds of points if every enemy sent were shot at its best
   int scored = 0;     // hundreds of points taken by hits
   int livesLost = 0;
+  int falseKills = 0;  // lives lost to rams across a visible gap (the checker's rule)
 };
 
 // An enemy's coming positions by the rules of its movement, from its slot as it stands. On the
@@ -90,7 +92,9 @@ constexpr int kMemory = 64;  // frames of pictures kept; more than any reaction 
 
 class Pilot {
  public:
-  Pilot(Game& game, Skill skill) : g(game), skill_(skill), sincePlan_(skill.phase) {}
+  // Made once the sprite bank is loaded: the pictures tell a false kill.
+  Pilot(Game& game, Skill skill)
+      : g(game), skill_(skill), sprites_(check::TakePictures(game)), sincePlan_(skill.phase) {}
 
   // Called by the machine whenever it looks for host input.
   void Poll(MachineHost& m) {
@@ -106,7 +110,7 @@ class Pilot {
     lastFrame_ = frame;
     idlePolls_ = 0;
     ++frame_;
-    std::array<Seen, 10>& picture = pictures_[static_cast<std::size_t>(frame_ % kMemory)];
+    std::array<Seen, 10>& picture = seen_[static_cast<std::size_t>(frame_ % kMemory)];
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
       const bool in = InField(s.x, s.y);
@@ -157,11 +161,13 @@ class Pilot {
     if (g.state.score > lastScore_) st.scored += g.state.score - lastScore_;
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
+      st.falseKills += check::RamsOfFrame(g, sprites_, lastSlots_, lastLives_ - g.state.lives).falseKills;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
-          ++rammedBy[lastType_[i - 1]];
+        if (const uint8_t was = lastSlots_[i - 1].type;
+            g.slots[i].type == kExplosionType && was != kExplosionType && was <= 50)
+          ++rammedBy[was];
     }
-    for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
+    for (std::size_t i = 1; i <= 10; ++i) lastSlots_[i - 1] = g.slots[i];
     lastScore_ = g.state.score;
     lastLives_ = g.state.lives;
   }
@@ -176,8 +182,8 @@ class Pilot {
   void Extrapolate(std::vector<std::array<Point, kHorizon + 1>>& paths, std::vector<int>& worth) const {
     const int64_t shown = frame_ - skill_.reactionFrames;
     if (shown < levelStart_) return;
-    const auto& now = pictures_[static_cast<std::size_t>(shown % kMemory)];
-    const auto& before = pictures_[static_cast<std::size_t>((shown - 1) % kMemory)];
+    const auto& now = seen_[static_cast<std::size_t>(shown % kMemory)];
+    const auto& before = seen_[static_cast<std::size_t>((shown - 1) % kMemory)];
     for (std::size_t i = 0; i < 10; ++i) {
       const Seen& e = now[i];
       if (!e.alive) continue;
@@ -304,9 +310,10 @@ class Pilot {
   Game& g;
   Skill skill_;
   std::array<int, 10> seenFor_{};
-  std::array<std::array<Seen, 10>, kMemory> pictures_{};
-  int64_t frame_ = 0, levelStart_ = 0;  // frames of play polled, and the first of this level
-  std::array<uint8_t, 10> lastType_{};
+  std::array<std::array<Seen, 10>, kMemory> seen_{};
+  int64_t frame_ = 0, levelStart_ = 0;     // frames of play polled, and the first of this level
+  check::Pictures sprites_;                // the lit pixels of the bank, for telling false kills
+  std::array<EnemySlot, 10> lastSlots_{};  // as they stood after the frame before
   int sincePlan_, moveX_ = 0, moveY_ = 0;
   uint64_t lastFrame_ = ~0ull;
   int idlePolls_ = 0;
@@ -601,6 +608,7 @@ struct Curve {
   double reached = 0;  // mean level reached; 9 for a won game
   double score = 0;    // mean final score, points
   double livesLeft = 0;
+  double falseKills = 0;                   // mean lives lost to false kills in a game
   std::array<double, 9> lost{}, points{};  // means per level, points as shown
   int minScore = 1 << 30, maxScore = 0;
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
@@ -625,11 +633,13 @@ Curve Measure(const Grade& grade, bool spare = false) {
     for (int l = 1; l <= 8; ++l) {
       c.lost[l] += p.levels[l].livesLost;
       c.points[l] += p.levels[l].scored * 100.0;
+      c.falseKills += p.levels[l].falseKills;
     }
   }
   c.reached /= c.runs;
   c.score /= c.runs;
   c.livesLeft /= c.runs;
+  c.falseKills /= c.runs;
   for (int l = 1; l <= 8; ++l) {
     c.lost[l] /= c.runs;
     c.points[l] /= c.runs;
@@ -638,14 +648,14 @@ Curve Measure(const Grade& grade, bool spare = false) {
 }
 
 void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
-  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "decides",
-              "runs", "reached", "won", "score", "lives left");
+  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s %11s\n", "grade", "reaction", "look-ahead", "decides",
+              "runs", "reached", "won", "score", "lives left", "false kills");
   for (int i = 0; i < n; ++i) {
     const Grade& gr = *grades[i];
     const Curve& c = curves[i];
-    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name,
+    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f %11.1f\n", gr.name,
                 gr.skill.reactionFrames / 60.0, gr.skill.lookAhead / 60.0, gr.skill.planEvery / 60.0, c.runs,
-                c.reached, c.wins, c.score, c.livesLeft);
+                c.reached, c.wins, c.score, c.livesLeft, c.falseKills);
   }
   std::printf("\nlives lost per level\n%-9s", "grade");
   for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
