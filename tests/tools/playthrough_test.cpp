@@ -731,7 +731,8 @@ constexpr int kPathBlindGrades = static_cast<int>(std::size(kPathBlind));
 constexpr int kQuarter = 2, kThird = 4;  // the grades reacting in 0.25 s and 0.33 s
 
 // The sanitizer build runs the game some twenty times slower: there the path-blind tests fly only
-// the two grades with a target of their own, and say so. The full curve is the ordinary build's.
+// the two grades with a target of their own, each at its own reaction time, and say so. The full
+// curve is the ordinary build's.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #elif defined(__has_feature)
@@ -750,8 +751,11 @@ constexpr bool kSanitized = false;
 // Prints the curve.
 TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
   if (kSanitized) {
-    const Curve quarter = Measure(kPathBlind[kQuarter]), third = Measure(kPathBlind[kThird]);
-    std::printf("sanitizer build: the path-blind 0.25 s and 0.33 s grades only\n");
+    Grade quarterGrade = kPathBlind[kQuarter], thirdGrade = kPathBlind[kThird];
+    quarterGrade.band = thirdGrade.band = 0;
+    const Curve quarter = Measure(quarterGrade), third = Measure(thirdGrade);
+    std::printf(
+        "sanitizer build: the path-blind 0.25 s and 0.33 s pilots only, at their own reaction times\n");
     EXPECT_GE(quarter.reached, 5.0) << "reacting in a quarter of a second should reach level 5";
     EXPECT_GE(third.reached, 3.0) << "reacting in a third of a second should reach level 3";
     return;
