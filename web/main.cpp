@@ -10,11 +10,10 @@
 #include <string_view>
 
 #include "host/web/web_machine.h"
+#include "machine/exit_status.h"
 #include "shell/run_game.h"
 
 namespace {
-
-constexpr int kUsageError = 64;  // as the program's own command line
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -47,8 +46,8 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (!ok) {
-      std::cerr << "kaldreon: a wrong option or value: " << arg << "\n";
-      return kUsageError;
+      std::cerr << kal::kProgramName << ": a wrong option or value: " << arg << "\n";
+      return kal::kExitUsage;
     }
   }
 
@@ -61,11 +60,11 @@ int main(int argc, char** argv) {
       if (!f) throw kal::ScriptError{0, "cannot read the file"};
       machine.LoadScript(text.str());
     } catch (const kal::ScriptError& e) {
-      std::cerr << "kaldreon: the script";
+      std::cerr << kal::kProgramName << ": the script";
       if (e.line > 0) std::cerr << " line " << e.line;
       std::cerr << ": " << e.message << "\n";
-      machine.ShowEnd(kUsageError);
-      return kUsageError;
+      machine.ShowEnd(kal::kExitUsage);
+      return kal::kExitUsage;
     }
   }
   const int code = kal::RunProgram(machine);

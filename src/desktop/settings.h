@@ -25,8 +25,8 @@
 #include <optional>
 #include <string>
 
+#include "host/window_types.h"
 #include "machine/key_map.h"
-#include "machine/window_types.h"
 
 namespace kal {
 

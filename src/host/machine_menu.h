@@ -17,8 +17,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "host/window_types.h"
 #include "machine/key_map.h"
-#include "machine/window_types.h"
 
 namespace kal {
 

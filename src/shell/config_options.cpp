@@ -15,14 +15,15 @@ SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::o
   return source;
 }
 
-void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options) {
+void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options,
+                   WindowOptions& window) {
   if (!given.volume) options.volume = file.volume;
-  if (!given.fullscreen) options.fullscreen = file.fullscreen;
-  if (!given.scaleMode) options.scaleMode = file.scale;
-  if (!given.colour) options.colour = file.colour;
-  if (!given.pauseOnFocusLoss) options.pauseOnFocusLoss = file.pauseOnFocusLoss;
+  if (!given.fullscreen) window.fullscreen = file.fullscreen;
+  if (!given.scaleMode) window.scaleMode = file.scale;
+  if (!given.colour) window.colour = file.colour;
+  if (!given.pauseOnFocusLoss) window.pauseOnFocusLoss = file.pauseOnFocusLoss;
   if (!given.adapter) options.hercules = file.hercules;
-  options.window = file.window;
+  window.window = file.window;
   options.keys = file.keys;
   options.autoFire = file.autoFire;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop/settings.h"
+#include "host/window_options.h"
 #include "machine/machine_host.h"
 
 namespace kal {
@@ -33,6 +34,7 @@ struct GivenOnCommandLine {
 };
 // Takes from the file every setting the command line left open. The window's size and place
 // come from the file always; --scale, when given, names the size instead (the machine sees to it).
-void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options);
+void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options,
+                   WindowOptions& window);
 
 }  // namespace kal

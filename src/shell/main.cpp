@@ -10,6 +10,7 @@
 
 #include "desktop/settings_keeper.h"
 #include "host/sdl/sdl_machine.h"
+#include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
 #include "shell/config_options.h"
@@ -17,8 +18,6 @@
 #include "shell/run_game.h"
 
 namespace {
-
-constexpr int kUsageError = 64;  // a wrong option or value, or a script that does not parse
 
 // SIGINT and SIGTERM are the player closing the window: the machine takes the request at its next
 // call and the game quits as it always does. A signal handler can reach nothing else.
@@ -35,6 +34,7 @@ int main(int argc, char** argv) {
   // cannot be written), not kill the program by SIGXFSZ without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   kal::MachineOptions options;
+  kal::WindowOptions window;
   bool headless = false;
   std::string script;
   std::string dataDir = ".";
@@ -62,9 +62,9 @@ int main(int argc, char** argv) {
                                return value.empty() ? std::string("needs a number") : std::string();
                              },
                              "");
-  app.add_option("--scale", options.scale, "window size as a multiple of the base size")
+  app.add_option("--scale", window.scale, "window size as a multiple of the base size")
       ->check(CLI::Range(1, 16));
-  app.add_flag("--fullscreen,!--windowed", options.fullscreen, "start in fullscreen, or in a window");
+  app.add_flag("--fullscreen,!--windowed", window.fullscreen, "start in fullscreen, or in a window");
   std::string scaleMode;
   app.add_option("--scale-mode", scaleMode, "sharp (the 4:3 shape, the default) or integer (whole multiples)")
       ->check(CLI::IsMember({"sharp", "integer"}));
@@ -82,11 +82,11 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);  // help and version on standard output, errors on standard error
-    return code == 0 ? 0 : kUsageError;
+    return code == 0 ? 0 : kal::kExitUsage;
   }
   // A recording that could not be written is known before the run, not after it.
   if (!wav.empty() && !kal::CaptureFile::CanCreate(wav)) {
-    std::cerr << "kaldreon: cannot write " << wav << "\n";
+    std::cerr << kal::kProgramName << ": cannot write " << wav << "\n";
     return kal::kExitCaptureFailed;
   }
   const auto given = [&app](const char* name) {
@@ -101,14 +101,14 @@ int main(int argc, char** argv) {
                       .colour = given("--colour"),
                       .pauseOnFocusLoss = given("--no-pause-on-focus-loss"),
                       .adapter = given("--hercules")},
-                     options);
-  if (given("--scale-mode")) kal::ParseScaleMode(scaleMode, options.scaleMode);
+                     options, window);
+  if (given("--scale-mode")) kal::ParseScaleMode(scaleMode, window.scaleMode);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
-  if (const int code = kal::ApplyPlayerOptions(player, headless, options)) return code;
+  if (const int code = kal::ApplyPlayerOptions(player, headless, options, window)) return code;
 
   // Only the player's window keeps what changes in it; a headless run never writes the file.
   std::unique_ptr<kal::SettingsKeeper> keeper;
@@ -122,17 +122,17 @@ int main(int argc, char** argv) {
       // Without a script the run still ends, 60 s of machine time after the start.
       if (script.empty()) machine->LoadInputScript("");
     } else {
-      machine = std::make_unique<kal::SdlMachine>(options, keeper.get());
+      machine = std::make_unique<kal::SdlMachine>(options, window, keeper.get());
     }
     if (!script.empty()) machine->LoadInputScriptFile(script);
     if (const int code = kal::StartPlayerRun(player, *machine)) return code;
   } catch (const kal::ScriptError& e) {
-    std::cerr << "kaldreon: " << script;
+    std::cerr << kal::kProgramName << ": " << script;
     if (e.line > 0) std::cerr << " line " << e.line;
     std::cerr << ": " << e.message << "\n";
-    return kUsageError;
+    return kal::kExitUsage;
   } catch (const std::exception& e) {
-    std::cerr << "kaldreon: cannot start the machine: " << e.what() << "\n";
+    std::cerr << kal::kProgramName << ": cannot start the machine: " << e.what() << "\n";
     return 1;
   }
 

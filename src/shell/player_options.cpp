@@ -5,12 +5,12 @@
 #include "content/high_scores.h"
 #include "desktop/settings.h"
 #include "desktop/user_dirs.h"
+#include "machine/exit_status.h"
 
 namespace kal {
 
 namespace {
 
-constexpr int kUsageError = 64;
 // A file the content always has: an install is recognised by it.
 constexpr const char* kContentProbe = "KALDREON.DAT";
 
@@ -38,16 +38,16 @@ void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
                "keep the PC running while the window is unfocused or minimised");
 }
 
-int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
+int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, WindowOptions& window) {
   if (!p.colour.empty()) {
     Phosphor ph{};
     if (!ParsePhosphor(p.colour, ph)) {
       std::cerr << "--colour: " << p.colour << " is not one of white, green, amber\n";
-      return kUsageError;
+      return kExitUsage;
     }
-    o.colour = ph;
+    window.colour = ph;
   }
-  if (p.noPauseOnFocusLoss) o.pauseOnFocusLoss = false;  // else as the settings file says
+  if (p.noPauseOnFocusLoss) window.pauseOnFocusLoss = false;  // else as the settings file says
   o.userFile = std::string(kScoreFile);
 
   // Without --data the content comes from --content or from the install beside the program, and
@@ -68,22 +68,22 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
     try {
       p.loaded = ReadReplayFile(p.replay, kProgramVersion);
     } catch (const ReplayError& e) {
-      std::cerr << "kaldreon: " << p.replay << ": " << e.message << "\n";
-      return kReplayUnusable;
+      std::cerr << kProgramName << ": " << p.replay << ": " << e.message << "\n";
+      return kExitReplayUnusable;
     }
     o.hercules = p.loaded->hercules;
     o.fps = p.loaded->fps;
   }
   // A window keeps the headless machine's clock while it records or replays, so the run is the
   // same on either.
-  o.steadyClock = !headless && (!p.record.empty() || !p.replay.empty());
+  window.steadyClock = !headless && (!p.record.empty() || !p.replay.empty());
   return 0;
 }
 
 int StartPlayerRun(PlayerOptions& p, MachineHost& machine) {
   if (p.loaded) machine.LoadReplay(std::move(*p.loaded));
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {
-    std::cerr << "kaldreon: --record: " << p.record << " cannot be written\n";
+    std::cerr << kProgramName << ": --record: " << p.record << " cannot be written\n";
     return 1;
   }
   return 0;

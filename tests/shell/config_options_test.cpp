@@ -12,21 +12,24 @@
 namespace kal {
 namespace {
 
+// The PC's options and the window's side by side, as the entry holds them.
+struct Options : MachineOptions, WindowOptions {};
+
 struct CommandLine {
   GivenOnCommandLine given;
-  MachineOptions options;  // the values the command line gave
+  Options options;  // the values the command line gave
 };
 
 struct Case {
   const char* name;
   const char* file;  // nullptr: no file
   void (*command)(CommandLine&);
-  void (*want)(MachineOptions&);  // from the defaults
-  const char* warning;            // a part of the warning, "" for none
+  void (*want)(Options&);  // from the defaults
+  const char* warning;     // a part of the warning, "" for none
 };
 
 void Nothing(CommandLine&) {}
-void Defaults(MachineOptions&) {}
+void Defaults(Options&) {}
 
 TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
   const Case cases[] = {
@@ -37,7 +40,7 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
        "[machine]\nvolume = 40\nfullscreen = yes\nwindow = 800x600+10+20\nscale = integer\ncolour = amber\n"
        "pause-on-focus-loss = no\nadapter = hercules\n",
        Nothing,
-       [](MachineOptions& o) {
+       [](Options& o) {
          o.volume = 40;
          o.fullscreen = true;
          o.window = WindowPlace{800, 600, 10, 20};
@@ -52,19 +55,19 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
          c.given.volume = true;
          c.options.volume = 70;
        },
-       [](MachineOptions& o) { o.volume = 70; }, ""},
+       [](Options& o) { o.volume = 70; }, ""},
       {"--volume 100 over a quieter file", "[machine]\nvolume = 40\n",
        [](CommandLine& c) { c.given.volume = true; }, Defaults, ""},
       {"volume out of range", "[machine]\nvolume = 101\nadapter = hercules\n", Nothing,
-       [](MachineOptions& o) { o.hercules = true; }, ":2: '101' is not a value for volume"},
-      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", Nothing,
-       [](MachineOptions& o) { o.volume = 10; }, ":2: unknown key 'turbo'"},
+       [](Options& o) { o.hercules = true; }, ":2: '101' is not a value for volume"},
+      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", Nothing, [](Options& o) { o.volume = 10; },
+       ":2: unknown key 'turbo'"},
       {"a bad value the command line names", "[machine]\nscale = blurry\n",
        [](CommandLine& c) {
          c.given.scaleMode = true;
          c.options.scaleMode = ScaleMode::Integer;
        },
-       [](MachineOptions& o) { o.scaleMode = ScaleMode::Integer; }, ":2: 'blurry' is not a value for scale"},
+       [](Options& o) { o.scaleMode = ScaleMode::Integer; }, ":2: 'blurry' is not a value for scale"},
       {"--windowed over fullscreen", "[machine]\nfullscreen = yes\n",
        [](CommandLine& c) { c.given.fullscreen = true; }, Defaults, ""},
       {"--cga over hercules", "[machine]\nadapter = hercules\n",
@@ -74,16 +77,16 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
          c.given.colour = true;
          c.options.colour = Phosphor::Green;
        },
-       [](MachineOptions& o) { o.colour = Phosphor::Green; }, ""},
+       [](Options& o) { o.colour = Phosphor::Green; }, ""},
       {"--no-pause-on-focus-loss over the file", "[machine]\npause-on-focus-loss = yes\n",
        [](CommandLine& c) {
          c.given.pauseOnFocusLoss = true;
          c.options.pauseOnFocusLoss = false;
        },
-       [](MachineOptions& o) { o.pauseOnFocusLoss = false; }, ""},
+       [](Options& o) { o.pauseOnFocusLoss = false; }, ""},
       {"--scale names the size, the place stays the file's", "[machine]\nwindow = 800x600+10+20\n",
        [](CommandLine& c) { c.options.scale = 2; },
-       [](MachineOptions& o) {
+       [](Options& o) {
          o.scale = 2;
          o.window = WindowPlace{800, 600, 10, 20};
        },
@@ -98,9 +101,9 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
     EXPECT_EQ(source.file, dir.path() / "kaldreon.conf");
     CommandLine line;
     c.command(line);
-    MachineOptions got = line.options;
-    ApplySettings(source.onDisk, line.given, got);
-    MachineOptions want;
+    Options got = line.options;
+    ApplySettings(source.onDisk, line.given, got, got);
+    Options want;
     c.want(want);
     want.scale = got.scale;
     EXPECT_EQ(got.volume, want.volume);

@@ -19,8 +19,11 @@
 //
 // Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
 // Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button. Losing the focus lets go of every key and button, as the window does. F1 or the
-// page's menu button opens the machine menu over the picture; the PC stands still while it is open.
+// middle button. Losing the focus lets go of every key and button, as the window does (the held
+// keys and the pointer are host/held_input.h's, shared with the window). The machine keys are the
+// window's (host/machine_keys.h): F11 and Alt+Enter the page's fullscreen, Ctrl+Minus, Ctrl+Plus
+// and Ctrl+0 the volume, their note in the tab's title. F1 or the page's menu button opens the
+// machine menu over the picture; the PC stands still while it is open.
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -32,12 +35,13 @@
 #include <string>
 #include <string_view>
 
+#include "host/machine_keys.h"
 #include "host/machine_menu.h"
 #include "machine/machine_host.h"
 
 namespace kal {
 
-class WebMachine : public MachineHost {
+class WebMachine : public MachineHost, private MachineKeysHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
@@ -74,11 +78,15 @@ class WebMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
+  // The machine keys' host part: the page's fullscreen, its sound's volume, the note.
+  void SwitchFullscreen() override;
+  void SetSoundVolume(int percent) override;
+  void ShowNote(std::string_view text) override;
+
   uint64_t RealUs() const;
   void Sleep(uint64_t us, bool wakeOnInput);
   void Heartbeat(uint64_t now);
   void ReleaseAll();
-  void ReleaseButtons();
   void Capture(bool on);
   void StandStillInMenu();
   void ShowMenu();
