@@ -380,7 +380,7 @@ void SdlMachine::PollHost() {
     }
   }
   ReadPads();
-  if (Options().pauseOnFocusLoss && (h.focusLost || h.minimised)) StandStill();
+  if (Options().pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
   if (h.repaint) Repaint();
   ShowTitle(now);
   if (h.keeper != nullptr) h.keeper->Tick(now);
@@ -428,11 +428,11 @@ void SdlMachine::StandStill() {
   const uint64_t from = h.clock.Us();
   h.audio.Hold(true);
   SDL_SetWindowTitle(h.window, "Kaldreon (paused)");
-  std::atomic<bool>* closeRequest = Options().closeRequest;
-  while (h.window != nullptr && (h.focusLost || h.minimised)) {
-    if (closeRequest != nullptr && closeRequest->load()) break;  // the machine takes it at once
+  // A close or a signal is taken at once (within a tenth of a second for a signal, which wakes
+  // no display connection); the way out then never stands still again (Leaving).
+  while (h.window != nullptr && (h.focusLost || h.minimised) && !Leaving()) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 250) == 0) continue;
+    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
     if (e.type == SDL_QUIT) {
       HostClose();
       break;
