@@ -58,7 +58,8 @@ bool IsGameFileName(std::string_view name) {
   static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
   for (const std::string_view d : kDevices)
     if (SameIgnoringCase(base, d)) return false;
-  if (base.size() == 4 && (SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")) &&
+  if (base.size() == 4 &&
+      (SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")) &&
       base[3] >= '1' && base[3] <= '9')
     return false;
   return true;

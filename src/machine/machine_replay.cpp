@@ -62,7 +62,8 @@ void MachineHost::LoadReplay(Replay replay) {
     if (r.kind != ReplayRecord::Kind::File) continue;
     const std::string at = "line " + std::to_string(r.line) + ": ";
     if (!s.IsUserFile(r.name))
-      throw ReplayError{at + "a file record for " + r.name + ", which the game never reads from the recording"};
+      throw ReplayError{at + "a file record for " + r.name +
+                        ", which the game never reads from the recording"};
     for (const MemoryFile& m : carried)
       if (SameIgnoringCase(m.name, r.name)) throw ReplayError{at + "a second file record for " + r.name};
     carried.push_back({r.name, std::move(r.bytes)});

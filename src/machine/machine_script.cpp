@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "machine/host_file.h"
-
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"

@@ -12,7 +12,6 @@
 #include <system_error>
 
 #include "machine/dos_errors.h"
-
 #include "machine/dos_services.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"

@@ -124,10 +124,9 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
 bool IsRunEndStatus(uint64_t code, bool byGame) {
   if (code == 0) return true;
   if (!byGame) return code == 124;
-  static constexpr int kDosStops[] = {kErrFileNotFound,    kErrPathNotFound,    kErrTooManyFiles,
-                                      kErrAccessDenied,    kErrReadPastEnd,     kErrWriteFailed,
-                                      kErrFileNotOpen,     kErrNotOpenForInput, kErrNotOpenForOutput,
-                                      kErrOutOfMemory};
+  static constexpr int kDosStops[] = {
+      kErrFileNotFound, kErrPathNotFound, kErrTooManyFiles,    kErrAccessDenied,     kErrReadPastEnd,
+      kErrWriteFailed,  kErrFileNotOpen,  kErrNotOpenForInput, kErrNotOpenForOutput, kErrOutOfMemory};
   for (const int c : kDosStops)
     if (code == static_cast<uint64_t>(c)) return true;
   return false;

@@ -252,9 +252,10 @@ SettingsRead ReadSettings(const std::filesystem::path& file) {
   const HostRead read = ReadHostFile(file, kSettingsMaxBytes, text);
   if (read == HostRead::Missing) return {};
   if (read != HostRead::Ok)
-    return {Settings{}, "kaldreon: " + file.string() + ": cannot be read" +
-                            (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
-                            "; the defaults are used"};
+    return {Settings{},
+            "kaldreon: " + file.string() + ": cannot be read" +
+                (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
+                "; the defaults are used"};
   return ParseSettings(text, file.string());
 }
 
