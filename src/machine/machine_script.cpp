@@ -2,10 +2,10 @@
 // the clock reaches each action, and the end of a headless run 60 s after the last one.
 #include <algorithm>
 
-#include "machine/host_file.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
+#include "machine/record/host_file.h"
 
 namespace kal {
 

@@ -9,7 +9,7 @@
 
 #include "fuzz_rig.h"
 #include "machine/dos_services.h"
-#include "machine/replay.h"
+#include "machine/record/replay.h"
 #include "shell/run_game.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // The settings file: any text gives settings within their ranges and at most one warning line
 // naming the file; the file the game would write for them reads back as the same settings,
 // without a warning.
+#include "desktop/settings.h"
 #include "fuzz_rig.h"
-#include "machine/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   using namespace kal;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "machine/replay.h"
+#include "machine/record/replay.h"
 #include "support/temp_dir.h"
 
 namespace kal {
