@@ -271,7 +271,11 @@ void ReplayWriter::Line(const std::string& text) {
 void ReplayWriter::Write(const ReplayRecord& r) {
   // A record noted late (a file's bytes as its reading ended) never goes back in time.
   lastUs_ = std::max(lastUs_, r.timeUs);
-  std::string s = std::to_string(lastUs_) + (r.lagUs > 0 ? "-" + std::to_string(r.lagUs) : "") + " ";
+  // Appended, not "-" + to_string: GCC 12 at -O2 and above sees a false overlap in the latter
+  // (-Wrestrict).
+  std::string s = std::to_string(lastUs_);
+  if (r.lagUs > 0) s.append("-").append(std::to_string(r.lagUs));
+  s += ' ';
   switch (r.kind) {
     case ReplayRecord::Kind::Seed:
       s += "seed " + std::to_string(r.value);
