@@ -431,11 +431,12 @@ void SdlMachine::StandStill() {
   SDL_SetWindowTitle(h.window, "Kaldreon (paused)");
   // A close or a signal is taken at once (within a tenth of a second for a signal, which wakes
   // no display connection); the way out then never stands still again (Leaving).
+  bool closed = false;
   while (h.window != nullptr && (h.focusLost || h.minimised) && !Leaving()) {
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
     if (e.type == SDL_QUIT) {
-      HostClose();
+      closed = true;
       break;
     }
     if (e.type == SDL_WINDOWEVENT) OnWindowEvent(e.window);
@@ -444,6 +445,9 @@ void SdlMachine::StandStill() {
     // Keys, the mouse and the pads' buttons meanwhile are not the game's.
   }
   h.clock.Hold(h.clock.Us() - from);
+  // Stamped once the clock is back where the PC stood: at the time it came, the close would
+  // wait for as long as the window stood still.
+  if (closed) HostClose();
   h.lastPumpUs = h.clock.Us();
   h.audio.Hold(false);
   h.titleUntilUs = 0;
