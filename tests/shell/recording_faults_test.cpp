@@ -268,6 +268,13 @@ TEST_F(Recordings, EveryStopEndsTheRunAsAnyStopDoes) {
   const ProgramRun close0 = Run("--headless --script " + Path("close0.txt"));
   EXPECT_EQ(close0.code, 0) << close0.output;
   EXPECT_EQ(close0.output, kFarewell);
+  // In the game's pause (P), which waits for a key: the close is taken all the same.
+  dir.Write("paused.txt",
+            "at 300 key Space tap\n+700 key Space tap\n+700 key Space tap\n+1500 key P tap\n"
+            "+3000 close\n");
+  const ProgramRun paused = Run("--headless --seed 3 --script " + Path("paused.txt"));
+  EXPECT_EQ(paused.code, 0) << paused.output;
+  EXPECT_EQ(paused.output, kFarewell);
 
   // A day of title screen: only the signal ends it.
   dir.Write("long.txt", "at 86400000 end\n");
