@@ -202,12 +202,17 @@ TEST_F(Recordings, AHostileRecordingEndsWithStatus65) {
     EXPECT_EQ(r.code, 65) << r.output.substr(0, 300);
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output.substr(0, 300);
   }
-  // A recording read whole past what memory allows is refused the same way, not aborted.
+  // A recording read whole past what memory allows is refused the same way, not aborted. (The
+  // address sanitizer's shadow memory cannot live under a limit of address space.)
+#if !defined(__SANITIZE_ADDRESS__)
   std::string heavy = good[0] + "\n" + good[1] + "\n" + good[2] + "\n";
   for (std::size_t i = 0; i < kReplayMaxRecords - 10; ++i) heavy += "1 close\n";
   dir.Write("heavy.rec", Checked(Lines(heavy + "2 end 0 machine\n")));
   const ProgramRun starved = Run("--headless --replay " + Path("heavy.rec"), "ulimit -v 200000; ");
   EXPECT_EQ(starved.code, 65) << starved.output.substr(0, 300);
+  EXPECT_NE(starved.output.find("does not fit in memory"), std::string::npos)
+      << starved.output.substr(0, 300);
+#endif
   EXPECT_TRUE(Empty("tmp"));
 }
 
