@@ -263,6 +263,20 @@ TEST_F(Recordings, ARecordingCarriesOnlyTheBytesTheGameRead) {
   EXPECT_EQ(Run("--headless --replay " + Path("link.rec")).code, 0) << "and it still replays";
 }
 
+// One game at a time on a table: a second window says so and ends with a status of its own; the
+// first plays on and quits as usual.
+TEST_F(Recordings, ASecondWindowOnOneTableSaysSoWithStatus75) {
+  const std::string window = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+  const ProgramRun r = Shell("(cd " + Path("work") + " && export XDG_CONFIG_HOME=" + Path("config") + "; " +
+                             window + Program() + " --data " + Path("data") + " >" + Path("first.out") +
+                             " & first=$!; sleep 1.5; " + window + Program() + " --data " + Path("data") +
+                             "; echo \"second $?\"; kill -TERM $first; wait $first; echo \"first $?\")");
+  EXPECT_NE(r.output.find("another game is running on this score table"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("second 75\n"), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("first 0\n"), std::string::npos) << r.output;
+  EXPECT_EQ(dir.Read("first.out"), kFarewell);
+}
+
 // A stop already due at the first machine call, signals, and a standard output nobody reads.
 TEST_F(Recordings, EveryStopEndsTheRunAsAnyStopDoes) {
   dir.Write("end0.txt", "at 0 end\n");
