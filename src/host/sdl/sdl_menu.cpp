@@ -1,7 +1,6 @@
 // The machine menu in the window: opened by F1, a pad's Back or the right button held a second,
 // run in an event loop of its own while the PC stands still, drawn over the last picture; what the
 // player changes there reaches the machine, the window and PlayerChanges at once.
-#include <atomic>
 #include <optional>
 #include <string>
 
@@ -165,13 +164,12 @@ void SdlMachine::RunMenu() {
   int pointerX = 0, pointerY = 0;
   SDL_GetMouseState(&pointerX, &pointerY);
   DrawMenuOver();
-  std::atomic<bool>* closeRequest = Options().closeRequest;
   MenuAction action = MenuAction::None;
-  while (h.window != nullptr && h.menu.IsOpen()) {
-    if (closeRequest != nullptr && closeRequest->load()) break;  // the machine takes it at once
-    h.pads.Update(h.clock.Us());                                 // the pads' buttons come as events
+  // A signal is taken at once (within a tenth of a second: it wakes no display connection).
+  while (h.window != nullptr && h.menu.IsOpen() && !Leaving()) {
+    h.pads.Update(h.clock.Us());  // the pads' buttons come as events
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, h.pads.Count() > 0 ? 10 : 250) == 0) continue;
+    if (SDL_WaitEventTimeout(&e, h.pads.Count() > 0 ? 10 : 100) == 0) continue;
     const MenuChoices before = h.menu.Choices();
     bool redraw = false;
     switch (e.type) {
