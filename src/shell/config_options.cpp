@@ -2,7 +2,21 @@
 
 #include <ostream>
 
+#include "desktop/settings_table.h"
+
 namespace kal {
+
+namespace {
+
+// "a number from 0 to 100", "one of sharp, integer".
+std::string WhatItTakes(const SettingRow& row) {
+  if (row.words.empty()) return "a number from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+  std::string words;
+  for (const std::string_view w : row.words) words += (words.empty() ? "" : ", ") + std::string(w);
+  return "one of " + words;
+}
+
+}  // namespace
 
 SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::ostream& err) {
   SettingsSource source;
@@ -15,14 +29,66 @@ SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::o
   return source;
 }
 
-void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options) {
-  if (!given.volume) options.volume = file.volume;
-  if (!given.fullscreen) options.fullscreen = file.fullscreen;
-  if (!given.scaleMode) options.scaleMode = file.scale;
-  if (!given.colour) options.colour = file.colour;
-  if (!given.pauseOnFocusLoss) options.pauseOnFocusLoss = file.pauseOnFocusLoss;
-  if (!given.adapter) options.hercules = file.hercules;
-  options.window = file.window;
+bool SettingOptions::Given(std::size_t row) const {
+  for (const CLI::Option* o : options.at(row))
+    if (o != nullptr && o->count() > 0) return true;
+  return false;
+}
+
+void AddSettingOptions(CLI::App& app, SettingOptions& line) {
+  const auto rows = SettingRows();
+  line.options.assign(rows.size(), {});
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SettingRow& row = rows[i];
+    const std::string group(OptionGroupName(row.group));
+    auto& made = line.options[i];
+    if (!row.option.empty()) {
+      made[0] = app.add_option_function<std::string>(
+                       std::string(row.option),
+                       [&row, &line](const std::string& v) { row.read(row, row.key, v, line.values); },
+                       std::string(row.help))
+                    ->type_name(std::string(row.metavar))
+                    ->check(CLI::Validator(
+                        [&row](std::string& v) {
+                          Settings scratch;
+                          return row.read(row, row.key, v, scratch)
+                                     ? std::string()
+                                     : "'" + v + "' is not " + WhatItTakes(row);
+                        },
+                        "", ""))
+                    ->group(group);
+    }
+    for (std::size_t k = 0; k < row.switches.size(); ++k) {
+      const SettingSwitch& sw = row.switches[k];
+      if (sw.option.empty()) continue;
+      made[k + 1] =
+          app.add_flag_callback(
+                 std::string(sw.option),
+                 [&row, &sw, &line] { row.read(row, row.key, sw.value, line.values); }, std::string(sw.help))
+              ->group(group);
+    }
+    for (std::size_t a = 0; a < made.size(); ++a)
+      for (std::size_t b = a + 1; b < made.size(); ++b)
+        if (made[a] != nullptr && made[b] != nullptr) made[a]->excludes(made[b]);
+  }
+}
+
+Settings RunSettings(const Settings& file, const SettingOptions& line) {
+  Settings run = file;
+  const auto rows = SettingRows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (line.Given(i)) rows[i].take(line.values, run);
+  return run;
+}
+
+void ApplySettings(const Settings& run, MachineOptions& options) {
+  options.volume = run.volume;
+  options.fullscreen = run.fullscreen;
+  options.window = run.window;
+  options.scaleMode = run.scale;
+  options.colour = run.colour;
+  options.pauseOnFocusLoss = run.pauseOnFocusLoss;
+  options.hercules = run.hercules;
 }
 
 }  // namespace kal

@@ -12,31 +12,35 @@
 namespace kal {
 namespace {
 
-struct CommandLine {
-  GivenOnCommandLine given;
-  MachineOptions options;  // the values the command line gave
-};
-
 struct Case {
   const char* name;
-  const char* file;  // nullptr: no file
-  void (*command)(CommandLine&);
+  const char* file;               // nullptr: no file
+  const char* args;               // the command line's settings options
   void (*want)(MachineOptions&);  // from the defaults
   const char* warning;            // a part of the warning, "" for none
 };
 
-void Nothing(CommandLine&) {}
 void Defaults(MachineOptions&) {}
+
+// The command line's settings, parsed by the options the program declares.
+struct ParsedLine {
+  CLI::App app;
+  SettingOptions line;
+  explicit ParsedLine(const std::string& args) {
+    AddSettingOptions(app, line);
+    app.parse("kaldreon " + args, true);
+  }
+};
 
 TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
   const Case cases[] = {
-      {"no file", nullptr, Nothing, Defaults, ""},
-      {"an empty file", "", Nothing, Defaults, ""},
-      {"only comments", "# mine\n[machine]\n; nothing yet\n", Nothing, Defaults, ""},
+      {"no file", nullptr, "", Defaults, ""},
+      {"an empty file", "", "", Defaults, ""},
+      {"only comments", "# mine\n[machine]\n; nothing yet\n", "", Defaults, ""},
       {"every key from the file",
        "[machine]\nvolume = 40\nfullscreen = yes\nwindow = 800x600+10+20\nscale = integer\ncolour = amber\n"
        "pause-on-focus-loss = no\nadapter = hercules\n",
-       Nothing,
+       "",
        [](MachineOptions& o) {
          o.volume = 40;
          o.fullscreen = true;
@@ -47,42 +51,22 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
          o.hercules = true;
        },
        ""},
-      {"--volume over the file", "[machine]\nvolume = 40\n",
-       [](CommandLine& c) {
-         c.given.volume = true;
-         c.options.volume = 70;
-       },
+      {"--volume over the file", "[machine]\nvolume = 40\n", "--volume 70",
        [](MachineOptions& o) { o.volume = 70; }, ""},
-      {"--volume 100 over a quieter file", "[machine]\nvolume = 40\n",
-       [](CommandLine& c) { c.given.volume = true; }, Defaults, ""},
-      {"volume out of range", "[machine]\nvolume = 101\nadapter = hercules\n", Nothing,
+      {"--volume 100 over a quieter file", "[machine]\nvolume = 40\n", "--volume 100", Defaults, ""},
+      {"volume out of range", "[machine]\nvolume = 101\nadapter = hercules\n", "",
        [](MachineOptions& o) { o.hercules = true; }, ":2: '101' is not a value for volume"},
-      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", Nothing,
-       [](MachineOptions& o) { o.volume = 10; }, ":2: unknown key 'turbo'"},
-      {"a bad value the command line names", "[machine]\nscale = blurry\n",
-       [](CommandLine& c) {
-         c.given.scaleMode = true;
-         c.options.scaleMode = ScaleMode::Integer;
-       },
+      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", "", [](MachineOptions& o) { o.volume = 10; },
+       ":2: unknown key 'turbo'"},
+      {"a bad value the command line names", "[machine]\nscale = blurry\n", "--scale-mode integer",
        [](MachineOptions& o) { o.scaleMode = ScaleMode::Integer; }, ":2: 'blurry' is not a value for scale"},
-      {"--windowed over fullscreen", "[machine]\nfullscreen = yes\n",
-       [](CommandLine& c) { c.given.fullscreen = true; }, Defaults, ""},
-      {"--cga over hercules", "[machine]\nadapter = hercules\n",
-       [](CommandLine& c) { c.given.adapter = true; }, Defaults, ""},
-      {"--colour over the file", "[machine]\ncolour = amber\n",
-       [](CommandLine& c) {
-         c.given.colour = true;
-         c.options.colour = Phosphor::Green;
-       },
+      {"--windowed over fullscreen", "[machine]\nfullscreen = yes\n", "--windowed", Defaults, ""},
+      {"--cga over hercules", "[machine]\nadapter = hercules\n", "--cga", Defaults, ""},
+      {"--colour over the file", "[machine]\ncolour = amber\n", "--colour green",
        [](MachineOptions& o) { o.colour = Phosphor::Green; }, ""},
       {"--no-pause-on-focus-loss over the file", "[machine]\npause-on-focus-loss = yes\n",
-       [](CommandLine& c) {
-         c.given.pauseOnFocusLoss = true;
-         c.options.pauseOnFocusLoss = false;
-       },
-       [](MachineOptions& o) { o.pauseOnFocusLoss = false; }, ""},
-      {"--scale names the size, the place stays the file's", "[machine]\nwindow = 800x600+10+20\n",
-       [](CommandLine& c) { c.options.scale = 2; },
+       "--no-pause-on-focus-loss", [](MachineOptions& o) { o.pauseOnFocusLoss = false; }, ""},
+      {"--scale names the size, the place stays the file's", "[machine]\nwindow = 800x600+10+20\n", "",
        [](MachineOptions& o) {
          o.scale = 2;
          o.window = WindowPlace{800, 600, 10, 20};
@@ -96,13 +80,14 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
     std::ostringstream err;
     const SettingsSource source = LoadSettings((dir.path() / "kaldreon.conf").string(), false, err);
     EXPECT_EQ(source.file, dir.path() / "kaldreon.conf");
-    CommandLine line;
-    c.command(line);
-    MachineOptions got = line.options;
-    ApplySettings(source.onDisk, line.given, got);
+    ParsedLine parsed(c.args);
+    MachineOptions got;
+    got.scale = 2;  // --scale, which is no setting: the settings leave it alone
+    ApplySettings(RunSettings(source.onDisk, parsed.line), got);
     MachineOptions want;
     c.want(want);
-    want.scale = got.scale;
+    want.scale = 2;
+    EXPECT_EQ(got.scale, want.scale);
     EXPECT_EQ(got.volume, want.volume);
     EXPECT_EQ(got.fullscreen, want.fullscreen);
     EXPECT_EQ(got.window, want.window);
