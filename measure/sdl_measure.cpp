@@ -55,8 +55,9 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "frames";
   const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
   kal::MachineOptions options;
-  options.scale = 2;  // 1280x960
-  TimedMachine m(options);
+  kal::WindowOptions window;
+  window.scale = 2;  // 1280x960
+  TimedMachine m(options, window);
   m.frameUs.reserve(100000);
   kal::Surface& g = m.gfx();
   g.OpenGraphics(kal::kAdapterCga, kal::kCgaHighMode);

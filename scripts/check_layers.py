@@ -24,9 +24,6 @@ MACHINE_SIDE = ("machine", "host", "desktop")
 # The program's entry: the command line and the settings file under it.
 ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp", "shell/player_options.h",
          "shell/player_options.cpp")
-# The window still tells the settings keeper of the player's changes itself, until the keeper is
-# heard through an interface of host/.
-UPWARD_ALLOWED = {("host/sdl/sdl_machine.cpp", "desktop/settings_keeper.h")}
 # Where the platform's own headers may be included.
 SYSTEM_HOME = {"SDL": "host/sdl/", "emscripten": "host/web/"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -62,7 +59,7 @@ def main():
                 faults.append(f"src/{rel} includes {inc}: only the machine and the program's entry see the host side")
             if rel.startswith("host/web/") and inc.startswith("host/sdl/"):
                 faults.append(f"src/{rel} includes {inc}: the browser tab shares host/, not the window")
-            if RANK[dst] > RANK[src] and (rel, inc) not in UPWARD_ALLOWED:
+            if RANK[dst] > RANK[src]:
                 faults.append(f"src/{rel} includes {inc}: {src} may not depend on {dst}, which sits above it")
     if "--graph" in sys.argv:
         for (a, b), n in sorted(edges.items(), key=lambda e: (RANK[e[0][0]], RANK[e[0][1]])):

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kUsageError = 64;  // as the program's own command line
-
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -48,7 +46,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::cerr << "kaldreon: a wrong option or value: " << arg << "\n";
-      return kUsageError;
+      return kal::kExitUsage;
     }
   }
 
@@ -64,8 +62,8 @@ int main(int argc, char** argv) {
       std::cerr << "kaldreon: the script";
       if (e.line > 0) std::cerr << " line " << e.line;
       std::cerr << ": " << e.message << "\n";
-      machine.ShowEnd(kUsageError);
-      return kUsageError;
+      machine.ShowEnd(kal::kExitUsage);
+      return kal::kExitUsage;
     }
   }
   const int code = kal::RunProgram(machine);

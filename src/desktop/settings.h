@@ -23,7 +23,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/window_types.h"
+#include "host/window_types.h"
 
 namespace kal {
 

@@ -23,10 +23,11 @@
 #include <thread>
 
 #include "desktop/settings.h"
+#include "host/window_options.h"
 
 namespace kal {
 
-class SettingsKeeper {
+class SettingsKeeper final : public PlayerChanges {
  public:
   static constexpr uint64_t kWriteEveryUs = 1000000;
 
@@ -38,15 +39,15 @@ class SettingsKeeper {
   SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
   // The player's changes; a value the file already holds changes nothing.
-  void SetVolume(int percent);
-  void SetFullscreen(bool on);
-  void SetWindow(const WindowPlace& place);
+  void SetVolume(int percent) override;
+  void SetFullscreen(bool on) override;
+  void SetWindow(const WindowPlace& place) override;
 
   // Called often, with a steady clock: hands what changed to the writer once it may.
-  void Tick(uint64_t nowUs);
+  void Tick(uint64_t nowUs) override;
   // Hands over what is still waiting, at once and without waiting for the disk (the machine's
   // stop may not wait); the destructor waits.
-  void Flush();
+  void Flush() override;
   // Waits until the writer has written all it was handed (the destructor, tests that read the
   // file).
   void Settle();

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "host/view.h"
-#include "machine/window_types.h"
+#include "host/window_types.h"
 
 namespace kal {
 

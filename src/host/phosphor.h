@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "machine/window_types.h"
+#include "host/window_types.h"
 
 namespace kal {
 

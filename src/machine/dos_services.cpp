@@ -4,7 +4,7 @@
 #include <string>
 #include <system_error>
 
-#include "machine/dos_errors.h"
+#include "machine/exit_status.h"
 
 namespace kal {
 

@@ -4,6 +4,8 @@
 // from those codes, through the BIOS keyboard handler, as on the PC.
 #pragma once
 
+#include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -90,6 +92,9 @@ enum class HostKey : uint8_t {
   NumLock,
   Count
 };
+
+// A set of keys: those held, those changed.
+using HostKeys = std::bitset<static_cast<std::size_t>(HostKey::Count)>;
 
 struct HostKeyInfo {
   HostKey key;

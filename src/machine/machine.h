@@ -40,7 +40,7 @@
 #include <string_view>
 
 #include "base/text.h"
-#include "machine/dos_errors.h"
+#include "machine/exit_status.h"
 #include "machine/surface.h"
 
 namespace kal {

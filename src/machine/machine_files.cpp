@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <system_error>
 
-#include "machine/dos_errors.h"
 #include "machine/dos_services.h"
+#include "machine/exit_status.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"

@@ -23,13 +23,8 @@
 #include "machine/machine.h"
 #include "machine/record/input_script.h"
 #include "machine/record/replay.h"
-#include "machine/window_types.h"
 
 namespace kal {
-
-// The exit status of a run whose capture (a scripted screenshot, the recording) could not be
-// written: sysexits' "cannot create an output file".
-inline constexpr int kExitCaptureFailed = 73;
 
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
@@ -42,9 +37,7 @@ struct MachineOptions {
   bool hercules = false;
   int fps = 60;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
-  int scale = 0;                                // 0: fit the desktop
-  bool fullscreen = false;
-  std::filesystem::path wavPath = {};  // empty: no recording; written when the machine goes
+  std::filesystem::path wavPath = {};           // empty: no recording; written when the machine goes
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
   // without a recording keeps none, so a long evening of play does not grow the machine's memory.
   bool keepSpeakerLog = true;
@@ -52,17 +45,7 @@ struct MachineOptions {
   std::ostream* err = nullptr;  // standard error when null
   // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
   std::atomic<bool>* closeRequest = nullptr;
-  int volume = 100;                                  // 0..100: the sound device and the recording alike
-  ScaleMode scaleMode = ScaleMode::Sharp;            // how the window shows the page
-  std::optional<WindowPlace> window = std::nullopt;  // the window's size and place, unless scale is given
-  // The foreground's phosphor in the window (none: white for CGA, green for Hercules).
-  // Screenshots stay black and white.
-  std::optional<Phosphor> colour = std::nullopt;
-  // The window unfocused or minimised stops the PC where it stands until it comes back.
-  bool pauseOnFocusLoss = true;
-  // The windowed machine keeps the headless machine's clock, paced to real time, so that a run it
-  // records or replays is the same run on either backend (--record, --replay).
-  bool steadyClock = false;
+  int volume = 100;  // 0..100: the sound device and the recording alike
   // Where F12 saves its pictures; empty: the working directory.
   std::filesystem::path picturesDir = {};
 };
@@ -93,6 +76,9 @@ class MachineHost : public Machine {
   // PNG of the shown page at native size (0 black, 1 white): the last picture shown, or the page
   // itself before anything was shown.
   bool WriteScreenshot(const std::filesystem::path& file) const;
+  // What F12 does: the last picture shown, as the player saw it (4:3), saved as the next free
+  // kaldreon-NNN.png in picturesDir; OnScreenshot hears where.
+  void SaveScreenshot();
   // Only the input script will ask for screenshots (a headless run from the command line): the
   // last picture shown is then kept aside only while one of its shots is near, instead of a copy
   // of the page at every frame.

@@ -128,7 +128,7 @@ void Machine::Impl::FeedReplay(uint64_t now) {
     replayNextUs = UINT64_MAX;
     Err() << "kaldreon: the replay ran a minute past the end of the recording without ending as it did\n";
     machine.OnStop();
-    throw ProgramStop{124};
+    throw ProgramStop{kExitTimedOut};
   }
 }
 
@@ -245,7 +245,7 @@ void Machine::Impl::Refuse(std::string_view message) {
   stopping = false;
   Out().flush();
   Err() << "kaldreon: " << message << "\n";
-  throw ProgramStop{kReplayUnusable};
+  throw ProgramStop{kExitReplayUnusable};
 }
 
 }  // namespace kal

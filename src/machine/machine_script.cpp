@@ -78,9 +78,9 @@ void Machine::Impl::FireScript(uint64_t now) {
   }
   if (scriptLoaded && scriptTimeout && now >= scriptEndUs) {
     Err() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
-    NoteStop(124, false);
+    NoteStop(kExitTimedOut, false);
     machine.OnStop();
-    throw ProgramStop{124};
+    throw ProgramStop{kExitTimedOut};
   }
 }
 

@@ -158,6 +158,10 @@ bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
   return impl_->WriteScreenshot(file);
 }
 
+void MachineHost::SaveScreenshot() {
+  impl_->SaveScreenshot();
+}
+
 void MachineHost::SetShotsFromScriptOnly(bool on) {
   impl_->shotsFromScriptOnly = on;
 }

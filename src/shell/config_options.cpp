@@ -81,14 +81,14 @@ Settings RunSettings(const Settings& file, const SettingOptions& line) {
   return run;
 }
 
-void ApplySettings(const Settings& run, MachineOptions& options) {
+void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
   options.volume = run.volume;
-  options.fullscreen = run.fullscreen;
-  options.window = run.window;
-  options.scaleMode = run.scale;
-  options.colour = run.colour;
-  options.pauseOnFocusLoss = run.pauseOnFocusLoss;
   options.hercules = run.hercules;
+  window.fullscreen = run.fullscreen;
+  window.window = run.window;
+  window.scaleMode = run.scale;
+  window.colour = run.colour;
+  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
 }
 
 }  // namespace kal

@@ -22,8 +22,6 @@
 
 namespace {
 
-constexpr int kUsageError = 64;  // a wrong option or value, or a script that does not parse
-
 // SIGINT and SIGTERM are the player closing the window: the machine takes the request at its next
 // call and the game quits as it always does. A signal handler can reach nothing else.
 std::atomic<bool> closeRequested{false};
@@ -39,6 +37,7 @@ int main(int argc, char** argv) {
   // cannot be written), not kill the program by SIGXFSZ without a word.
   std::signal(SIGXFSZ, SIG_IGN);
   kal::MachineOptions options;
+  kal::WindowOptions window;
   bool headless = false;
   std::string script;
   std::string dataDir = ".";
@@ -76,7 +75,7 @@ int main(int argc, char** argv) {
                              "")
                          ->type_name("N")
                          ->group(group(kal::OptionGroup::Game));
-  app.add_option("--scale", options.scale,
+  app.add_option("--scale", window.scale,
                  "a window of N times 640x480 (720x540 with --hercules), 1 to 16 (default: the window as you "
                  "left it, else the largest 4:3 window that fits the desktop)")
       ->check(CLI::Range(1, 16))
@@ -123,7 +122,7 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     const int code = app.exit(e);  // help and version on standard output, errors on standard error
-    return code == 0 ? 0 : kUsageError;
+    return code == 0 ? 0 : kal::kExitUsage;
   }
   // A recording that could not be written is known before the run, not after it.
   if (!wav.empty() && !kal::CaptureFile::CanCreate(wav)) {
@@ -131,13 +130,13 @@ int main(int argc, char** argv) {
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options);
+  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
-  if (const int code = kal::ApplyPlayerOptions(player, headless, options)) return code;
+  if (const int code = kal::ApplyPlayerOptions(player, headless, options, window)) return code;
 
   // Only the player's window keeps what changes in it; a headless run never writes the file.
   std::unique_ptr<kal::SettingsKeeper> keeper;
@@ -151,7 +150,7 @@ int main(int argc, char** argv) {
       // Without a script the run still ends, 60 s of machine time after the start.
       if (script.empty()) machine->LoadInputScript("");
     } else {
-      machine = std::make_unique<kal::SdlMachine>(options, keeper.get());
+      machine = std::make_unique<kal::SdlMachine>(options, window, keeper.get());
     }
     if (!script.empty()) machine->LoadInputScriptFile(script);
     if (const int code = kal::StartPlayerRun(player, *machine)) return code;
@@ -159,7 +158,7 @@ int main(int argc, char** argv) {
     std::cerr << "kaldreon: " << script;
     if (e.line > 0) std::cerr << " line " << e.line;
     std::cerr << ": " << e.message << "\n";
-    return kUsageError;
+    return kal::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << "kaldreon: cannot start the machine: " << e.what() << "\n";
     return 1;

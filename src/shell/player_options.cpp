@@ -38,7 +38,7 @@ void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
       ->group(input);
 }
 
-int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
+int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, WindowOptions& window) {
   o.userFile = std::string(kScoreFile);
 
   // Without --data the content comes from --content or from the install beside the program, and
@@ -60,14 +60,14 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o) {
       p.loaded = ReadReplayFile(p.replay, kProgramVersion);
     } catch (const ReplayError& e) {
       std::cerr << "kaldreon: " << p.replay << ": " << e.message << "\n";
-      return kReplayUnusable;
+      return kExitReplayUnusable;
     }
     o.hercules = p.loaded->hercules;
     o.fps = p.loaded->fps;
   }
   // A window keeps the headless machine's clock while it records or replays, so the run is the
   // same on either.
-  o.steadyClock = !headless && (!p.record.empty() || !p.replay.empty());
+  window.steadyClock = !headless && (!p.record.empty() || !p.replay.empty());
   return 0;
 }
 

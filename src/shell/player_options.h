@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/window_options.h"
 #include "machine/machine_host.h"
 #include "machine/record/replay.h"
 
@@ -26,9 +27,10 @@ struct PlayerOptions {
 
 void AddPlayerOptions(CLI::App& app, PlayerOptions& p);
 
-// Fills in the machine's options from the player's (a replay sets the adapter and the frame rate
-// it was recorded with). Returns 0, or the exit status after a message on standard error.
-int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& options);
+// Fills in the machine's and the window's options from the player's (a replay sets the adapter and
+// the frame rate it was recorded with). Returns 0, or the exit status after a message on standard
+// error.
+int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& options, WindowOptions& window);
 
 // Starts the recording or loads the replay on the machine about to run. Returns 0, or the exit
 // status after a message.

@@ -18,15 +18,18 @@
 namespace kal {
 namespace {
 
+// The PC's options and the window's side by side, as the entry holds them.
+struct Options : MachineOptions, WindowOptions {};
+
 struct Case {
   const char* name;
-  const char* file;               // nullptr: no file
-  const char* args;               // the command line's settings options
-  void (*want)(MachineOptions&);  // from the defaults
-  const char* warning;            // a part of the warning, "" for none
+  const char* file;        // nullptr: no file
+  const char* args;        // the command line's settings options
+  void (*want)(Options&);  // from the defaults
+  const char* warning;     // a part of the warning, "" for none
 };
 
-void Defaults(MachineOptions&) {}
+void Defaults(Options&) {}
 
 // The command line's settings, parsed by the options the program declares.
 struct ParsedLine {
@@ -47,7 +50,7 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
        "[machine]\nvolume = 40\nfullscreen = yes\nwindow = 800x600+10+20\nscale = integer\ncolour = amber\n"
        "pause-on-focus-loss = no\nadapter = hercules\n",
        "",
-       [](MachineOptions& o) {
+       [](Options& o) {
          o.volume = 40;
          o.fullscreen = true;
          o.window = WindowPlace{800, 600, 10, 20};
@@ -57,23 +60,23 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
          o.hercules = true;
        },
        ""},
-      {"--volume over the file", "[machine]\nvolume = 40\n", "--volume 70",
-       [](MachineOptions& o) { o.volume = 70; }, ""},
+      {"--volume over the file", "[machine]\nvolume = 40\n", "--volume 70", [](Options& o) { o.volume = 70; },
+       ""},
       {"--volume 100 over a quieter file", "[machine]\nvolume = 40\n", "--volume 100", Defaults, ""},
       {"volume out of range", "[machine]\nvolume = 101\nadapter = hercules\n", "",
-       [](MachineOptions& o) { o.hercules = true; }, ":2: '101' is not a value for volume"},
-      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", "", [](MachineOptions& o) { o.volume = 10; },
+       [](Options& o) { o.hercules = true; }, ":2: '101' is not a value for volume"},
+      {"an unknown key", "[machine]\nturbo = on\nvolume = 10\n", "", [](Options& o) { o.volume = 10; },
        ":2: unknown key 'turbo'"},
       {"a bad value the command line names", "[machine]\nscale = blurry\n", "--scale-mode integer",
-       [](MachineOptions& o) { o.scaleMode = ScaleMode::Integer; }, ":2: 'blurry' is not a value for scale"},
+       [](Options& o) { o.scaleMode = ScaleMode::Integer; }, ":2: 'blurry' is not a value for scale"},
       {"--windowed over fullscreen", "[machine]\nfullscreen = yes\n", "--windowed", Defaults, ""},
       {"--cga over hercules", "[machine]\nadapter = hercules\n", "--cga", Defaults, ""},
       {"--colour over the file", "[machine]\ncolour = amber\n", "--colour green",
-       [](MachineOptions& o) { o.colour = Phosphor::Green; }, ""},
+       [](Options& o) { o.colour = Phosphor::Green; }, ""},
       {"--no-pause-on-focus-loss over the file", "[machine]\npause-on-focus-loss = yes\n",
-       "--no-pause-on-focus-loss", [](MachineOptions& o) { o.pauseOnFocusLoss = false; }, ""},
+       "--no-pause-on-focus-loss", [](Options& o) { o.pauseOnFocusLoss = false; }, ""},
       {"--scale names the size, the place stays the file's", "[machine]\nwindow = 800x600+10+20\n", "",
-       [](MachineOptions& o) {
+       [](Options& o) {
          o.scale = 2;
          o.window = WindowPlace{800, 600, 10, 20};
        },
@@ -87,10 +90,10 @@ TEST(ConfigOptions, TheFileFillsWhatTheCommandLineLeavesOpen) {
     const SettingsSource source = LoadSettings((dir.path() / "kaldreon.conf").string(), false, err);
     EXPECT_EQ(source.file, dir.path() / "kaldreon.conf");
     ParsedLine parsed(c.args);
-    MachineOptions got;
+    Options got;
     got.scale = 2;  // --scale, which is no setting: the settings leave it alone
-    ApplySettings(RunSettings(source.onDisk, parsed.line), got);
-    MachineOptions want;
+    ApplySettings(RunSettings(source.onDisk, parsed.line), got, got);
+    Options want;
     c.want(want);
     want.scale = 2;
     EXPECT_EQ(got.scale, want.scale);

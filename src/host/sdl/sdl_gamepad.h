@@ -16,8 +16,6 @@
 
 namespace kal {
 
-using HostKeys = std::bitset<static_cast<std::size_t>(HostKey::Count)>;
-
 // A stick's axis as a direction key, with a dead zone and some hysteresis: a key goes down past
 // kStickPress and comes up again only inside kStickRelease, so a thumb resting at the edge does
 // not chatter.

@@ -122,22 +122,24 @@ constexpr auto kByScancode = [] {
 
 }  // namespace
 
-std::optional<VolumeKey> VolumeKeyOf(const SDL_Keysym& key) {
-  if ((key.mod & KMOD_CTRL) == 0 || (key.mod & KMOD_ALT) != 0) return std::nullopt;
+KeyChord KeyChordOf(const SDL_Keysym& key) {
+  KeyChord chord{.ctrl = (key.mod & KMOD_CTRL) != 0, .alt = (key.mod & KMOD_ALT) != 0};
   switch (key.sym) {
-    case SDLK_MINUS:
     case SDLK_KP_MINUS:
-      return VolumeKey::Down;
-    case SDLK_PLUS:
-    case SDLK_EQUALS:
+      chord.label = '-';
+      break;
     case SDLK_KP_PLUS:
-      return VolumeKey::Up;
-    case SDLK_0:
+      chord.label = '+';
+      break;
     case SDLK_KP_0:
-      return VolumeKey::Mute;
+      chord.label = '0';
+      break;
     default:
-      return std::nullopt;
+      // Printable keys' codes are the characters they show.
+      if (key.sym > 0 && key.sym < 0x7F) chord.label = static_cast<char>(key.sym);
+      break;
   }
+  return chord;
 }
 
 std::optional<HostKey> HostKeyFromScancode(SDL_Scancode code) {

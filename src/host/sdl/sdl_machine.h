@@ -1,11 +1,11 @@
-// The machine in a real window: SDL2 video with crisp 4:3 scaling, audio, keyboard and mouse,
-// and the real clock. The only code of the project that includes SDL.
+// The machine in a real window: SDL2 video with crisp 4:3 scaling, audio, keyboard, mouse and
+// pads, and the real clock. The only code of the project that includes SDL.
 //
 // The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
 // letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
 // handed over as one update per picture (a few rectangles around the changes), so the desktop
-// never shows half of one. That keeps a
-// running game at a few per cent of a core even without a graphics card.
+// never shows half of one. That keeps a running game at a few per cent of a core even without a
+// graphics card.
 //
 // Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
 // grid stays exact at any --fps and on any display, and a wait never blocks in the driver. On a
@@ -18,31 +18,37 @@
 // The picture keeps 4:3 in any window, bars filling the rest; integer scaling shows it at whole
 // multiples instead (view::IntegerFactors), as near 4:3 as they come.
 //
-// The machine's own keys: F11 and Alt+Enter (fullscreen), F12 (screenshot), Ctrl+Minus,
-// Ctrl+Plus and Ctrl+0 (volume, shown in the title for two seconds). With a SettingsKeeper, what
-// the player changes in the window (fullscreen, its size and place, the volume) is kept for the
-// next run.
+// The machine's own keys (host/machine_keys.h): F11 and Alt+Enter (fullscreen), F12 (screenshot),
+// Ctrl+Minus, Ctrl+Plus and Ctrl+0 (volume); their notes show in the title for a while. What the
+// player changes in the window (fullscreen, its size and place, the volume) is told to
+// PlayerChanges, which keeps it for the next run.
+//
+// The jobs, one file each: sdl_machine.cpp (set-up and stop), sdl_pacing.cpp (the clock, waits,
+// rests), sdl_input.cpp (keys, mouse, pads), sdl_window_place.cpp (fullscreen, the window's place,
+// the title's notes), sdl_events.cpp (the event pump and the pause while unfocused),
+// sdl_present.cpp (the picture); their shared state is in sdl_window.h.
 #pragma once
 
 #include <SDL_events.h>
 
 #include <memory>
+#include <string_view>
 
+#include "host/machine_keys.h"
 #include "host/page_scaler.h"
 #include "host/sdl/sdl_audio.h"
-#include "host/sdl/sdl_keys.h"
+#include "host/window_options.h"
 #include "machine/machine_host.h"
 
 namespace kal {
 
-class SettingsKeeper;
-
-class SdlMachine : public MachineHost {
+class SdlMachine : public MachineHost, private MachineKeysHost {
  public:
   // Opens the window (and the audio device when there is one); throws std::runtime_error when
-  // no window can be opened.
-  // keeper: where the player's changes in the window go; none, and nothing is kept.
-  explicit SdlMachine(const MachineOptions& options, SettingsKeeper* keeper = nullptr);
+  // no window can be opened. changes: who hears what the player changes in the window; none,
+  // and nothing is kept.
+  explicit SdlMachine(const MachineOptions& options, const WindowOptions& window = {},
+                      PlayerChanges* changes = nullptr);
   ~SdlMachine() override;
 
   bool AudioOpen() const;
@@ -68,28 +74,35 @@ class SdlMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
-  // PollHost's jobs: each kind of host event to the machine's host input or the window's state.
-  void OnWindowEvent(const SDL_WindowEvent& e);
+  // The machine keys' host part (sdl_window_place.cpp).
+  void SwitchFullscreen() override;
+  void SetSoundVolume(int percent) override;
+  void ShowNote(std::string_view text) override;
+
+  // Set-up.
+  void OpenDevices();
+  // Pacing.
+  uint64_t PaceUs() const;
+  bool WaitForEvent(uint64_t deadline);
+  void PresentDue(uint64_t now);
+  // Input.
   void OnKey(const SDL_KeyboardEvent& e);
   void OnMouseMotion(const SDL_MouseMotionEvent& e);
   void OnMouseButton(const SDL_MouseButtonEvent& e);
-  void OnVolumeKey(VolumeKey key);
+  void Capture(bool on);
+  void ReleaseAll();
+  void ReadPads();
+  // Window place.
   void KeepWindowPlace();
-  void ShowTitle(uint64_t now);
+  // Event pump and pause.
+  void OnWindowEvent(const SDL_WindowEvent& e);
+  void StandStill();
+  // Presentation.
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();
   bool EnsureFramebuffer();
   bool PictureChanged() const;
-  void Capture(bool on);
-  void ReleaseAll();
-  void PresentDue(uint64_t now);
-  bool WaitForEvent(uint64_t deadline);
-  uint64_t PaceUs() const;
-  void OpenDevices();
-  void ReadPads();
-  void SyncKey(HostKey key);
-  void StandStill();
 };
 
 }  // namespace kal

@@ -4,10 +4,13 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
+#include <cstring>
+#include <string>
 #include <vector>
 
+#include "host/held_input.h"
+#include "host/machine_clock.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
@@ -25,6 +28,8 @@ void kal_host_audio_clock(double nowUs);
 void kal_host_audio_stop();
 void kal_host_fullscreen();
 void kal_host_pointer(int captured);
+void kal_host_volume(int percent);
+void kal_host_note(const char* text);
 void kal_host_end(int code);
 }
 
@@ -32,31 +37,22 @@ namespace kal {
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
-constexpr int kMouseButtons = 3;           // left, right, middle as HostMouseButton numbers them
-constexpr uint64_t kLeadUs = 4000;         // how far the machine clock may run ahead of real time
-constexpr uint64_t kYieldEveryUs = 50000;  // the tab is never held longer than this
-constexpr uint64_t kHeartbeatUs = 100000;  // the audio thread hears the clock this often
+constexpr uint64_t kYieldEveryUs = 50000;                       // the tab is never held longer than this
+constexpr uint64_t kHeartbeatUs = 100000;                       // the audio thread hears the clock this often
 constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;  // RGBA bytes, little-endian
 
-// DOM buttons: 0 left, 1 middle, 2 right.
-int ButtonNumber(unsigned short domButton) {
-  switch (domButton) {
-    case 0:
-      return 0;
-    case 2:
-      return 1;
-    case 1:
-      return 2;
-    default:
-      return -1;
-  }
+// The key as the machine keys read a chord: KeyboardEvent.key is what the key shows in the
+// player's layout, one character for the keys that show one.
+KeyChord ChordOf(const EmscriptenKeyboardEvent& e) {
+  const bool one = e.key[0] != '\0' && e.key[1] == '\0' && static_cast<unsigned char>(e.key[0]) < 0x80;
+  return {.label = one ? e.key[0] : '\0', .ctrl = e.ctrlKey != 0, .alt = e.altKey != 0};
 }
 }  // namespace
 
 struct WebMachine::Host {
-  bool scripted = false;     // the virtual clock
-  uint64_t virtualUs = 0;    // the machine clock when scripted
-  uint64_t floorUs = 0;      // the real clock's floor otherwise (see Advance)
+  Host(WebMachine& m, MachineKeysHost& notes) : keys(m), pointer(m), machineKeys(m, notes, nullptr) {}
+
+  MachineClock clock;        // on real time, or (scripted) the headless machine's
   double originMs = 0;       // performance.now() at machine time 0
   uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
   uint64_t lastBeatUs = 0;
@@ -67,12 +63,10 @@ struct WebMachine::Host {
   bool pictureOpen = false;
   int width = 640, height = 200;
 
-  bool captured = false;
-  view::MotionScaler motion;
   double viewW = 0, viewH = 0;  // the canvas's size on the page when motion was last scaled
-  std::bitset<std::size_t(HostKey::Count)> keysDown;  // what the game has been told is held
-  bool buttonsDown[kMouseButtons] = {};
-  bool swallowUp[kMouseButtons] = {};
+  HeldKeys keys;
+  Pointer pointer;
+  MachineKeys machineKeys;  // the tab keeps no settings: the player's changes last the visit
 };
 
 // The browser's event handlers. They run while the game sleeps, queue the event on the machine
@@ -81,76 +75,63 @@ struct WebMachine::Events {
   static EM_BOOL Key(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
+    if (h.stopped) return EM_FALSE;
+    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
+    // The volume chords are the machine's, and the browser's zoom on them is kept back too.
+    if (down && h.machineKeys.KeyDown(ChordOf(*e), m.RealUs())) return EM_TRUE;
     const auto key = HostKeyFromCode(e->code);
-    if (!key || h.stopped) return EM_FALSE;
-    const auto i = std::size_t(*key);
-    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
-      // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so
-      // in every browser, and the key still goes to the game.
-      if (*key == HostKey::Esc) m.Capture(false);
-      // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
-      m.HostKeyDown(*key, e->repeat && h.keysDown[i]);
-      h.keysDown.set(i);
-    } else if (h.keysDown[i]) {
-      m.HostKeyUp(*key);
-      h.keysDown.reset(i);
-    }
+    if (!key) return EM_FALSE;
+    // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so in
+    // every browser, and the key still goes to the game.
+    if (down && *key == HostKey::Esc) m.Capture(false);
+    // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
+    h.keys.Keyboard(*key, down, e->repeat != 0);
     kal_host_wake();
     return KeepFromBrowser(*key, e->ctrlKey || e->metaKey) ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL Down(int, const EmscriptenMouseEvent* e, void* self) {
-    auto& m = *static_cast<WebMachine*>(self);
-    Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
-    if (b < 0 || h.stopped) return EM_FALSE;
-    if (b == 2) {  // the middle button hands the pointer back to the page
-      m.Capture(false);
-      h.swallowUp[b] = true;
-    } else if (!h.captured) {
-      // The click that takes the pointer is the machine's, not a shot in the game.
-      m.Capture(true);
-      h.swallowUp[b] = true;
-    } else {
-      m.HostMouseButton(b, true);
-      h.buttonsDown[b] = true;
-      kal_host_wake();
-    }
-    return EM_TRUE;
+    return Button(*static_cast<WebMachine*>(self), *e, true) ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL Up(int, const EmscriptenMouseEvent* e, void* self) {
-    auto& m = *static_cast<WebMachine*>(self);
-    Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
-    if (b < 0 || h.stopped) return EM_FALSE;
-    if (h.swallowUp[b]) {
-      h.swallowUp[b] = false;
-    } else if (h.buttonsDown[b]) {
-      m.HostMouseButton(b, false);
-      h.buttonsDown[b] = false;
-      kal_host_wake();
-    }
+    Button(*static_cast<WebMachine*>(self), *e, false);
     return EM_FALSE;
+  }
+
+  // The DOM numbers left, middle and right from 0. The pointer is taken in the click's own
+  // handler, as the browser demands. False for a button that is none of the machine's.
+  static bool Button(WebMachine& m, const EmscriptenMouseEvent& e, bool down) {
+    Host& h = *m.host_;
+    const int b = MachineButton(e.button);
+    if (b < 0 || h.stopped) return false;
+    switch (h.pointer.Button(b, down)) {
+      case Pointer::Wish::Take:
+        m.Capture(true);
+        break;
+      case Pointer::Wish::GiveBack:
+        m.Capture(false);
+        break;
+      case Pointer::Wish::None:
+        kal_host_wake();
+        break;
+    }
+    return true;
   }
 
   static EM_BOOL Move(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    if (!h.captured || h.stopped) return EM_FALSE;
+    if (!h.pointer.IsCaptured() || h.stopped) return EM_FALSE;
     // Motion comes in the page's pixels; the picture's size on the page decides their worth.
     double w = 0, ht = 0;
     emscripten_get_element_css_size(kCanvas, &w, &ht);
     if (w != h.viewW || ht != h.viewH) {
       h.viewW = w, h.viewH = ht;
-      h.motion.Configure({int(std::lround(w)), int(std::lround(ht))}, {h.width, h.height});
+      h.pointer.Scale({int(std::lround(w)), int(std::lround(ht))}, {h.width, h.height});
     }
-    int dx = 0, dy = 0;
-    h.motion.Move(int(e->movementX), int(e->movementY), dx, dy);
-    if (dx != 0 || dy != 0) {
-      m.HostMouseMotion(dx, dy);
-      kal_host_wake();
-    }
+    h.pointer.Move(int(e->movementX), int(e->movementY));
+    kal_host_wake();
     return EM_FALSE;
   }
 
@@ -158,9 +139,9 @@ struct WebMachine::Events {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
     // Esc gives the pointer back by the browser's rule, whatever the page wants.
-    if (!e->isActive && h.captured) {
-      h.captured = false;
-      m.ReleaseButtons();
+    if (!e->isActive && h.pointer.IsCaptured()) {
+      h.pointer.Captured(false);
+      h.pointer.ReleaseButtons();
       kal_host_pointer(0);
     } else if (e->isActive) {
       kal_host_pointer(1);
@@ -172,8 +153,8 @@ struct WebMachine::Events {
   // next click asks again.
   static EM_BOOL LockRefused(int, const void*, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
-    if (m.host_->captured) {
-      m.host_->captured = false;
+    if (m.host_->pointer.IsCaptured()) {
+      m.host_->pointer.Captured(false);
       kal_host_pointer(0);
     }
     return EM_FALSE;
@@ -191,12 +172,13 @@ struct WebMachine::Events {
 };
 
 WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>()) {
+    : MachineHost(options), host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this))) {
   Host& h = *host_;
   h.picture.assign(720 * 348, kBlack);
   h.originMs = emscripten_get_now();
   kal_host_init(options.dataDir.c_str(), store.c_str());
   kal_host_store_open();  // reported on the page when it fails; the game then starts without
+  kal_host_volume(Volume());
   void* self = this;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
@@ -221,9 +203,8 @@ WebMachine::~WebMachine() {
 void WebMachine::LoadScript(std::string_view text) {
   LoadInputScript(text);
   Host& h = *host_;
-  if (!h.scripted) {
-    h.scripted = true;
-    h.virtualUs = 0;
+  if (!h.clock.Virtual()) {
+    h.clock.StartVirtual(MachineClock::kLeadUs);
     h.originMs = emscripten_get_now();
   }
 }
@@ -246,26 +227,16 @@ void WebMachine::Sleep(uint64_t us, bool wakeOnInput) {
 }
 
 uint64_t WebMachine::ClockUs() const {
-  const Host& h = *host_;
-  return h.scripted ? h.virtualUs : std::max(RealUs(), h.floorUs);
+  return host_->clock.Read(RealUs());
 }
 
-// Every call occupies at least its slot of machine time, so that a burst of speaker clicks has
-// its length however fast the browser runs it. Real time catches up with a clock that ran ahead,
-// and a game that computes for long still lets the page breathe.
+// The clock's rules are host/machine_clock.h's; a game that computes for long still lets the page
+// breathe.
 void WebMachine::Advance(uint64_t us) {
   Host& h = *host_;
   const uint64_t real = RealUs();
-  uint64_t ahead;
-  if (h.scripted) {
-    h.virtualUs += us;
-    ahead = h.virtualUs;
-  } else {
-    h.floorUs = std::max(real, h.floorUs) + us;
-    ahead = h.floorUs;
-  }
-  if (ahead > real + kLeadUs) {
-    Sleep(ahead - kLeadUs / 2 - real, false);
+  if (const auto rest = h.clock.Advance(real, us)) {
+    Sleep(*rest - real, false);
   } else if (real - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);
   }
@@ -278,8 +249,8 @@ void WebMachine::WaitUntil(uint64_t us) {
     if (real >= us) break;
     Sleep(us - real, false);
   }
-  if (h.scripted) {
-    h.virtualUs = std::max(h.virtualUs, us);
+  if (h.clock.Virtual()) {
+    h.clock.WaitedUntil(us);
   } else if (RealUs() - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);  // a machine that is behind its clock never waits, but the page must
   }
@@ -293,7 +264,10 @@ void WebMachine::Heartbeat(uint64_t now) {
   kal_host_audio_clock(double(now));
 }
 
-void WebMachine::PollHost() {}  // the event handlers queue input as it comes
+// The event handlers queue input as it comes; a machine key's note leaves when its time is over.
+void WebMachine::PollHost() {
+  host_->machineKeys.Tick(RealUs());
+}
 
 void WebMachine::Present(bool) {
   Host& h = *host_;
@@ -317,7 +291,7 @@ void WebMachine::Present(bool) {
 // until host input comes. On the virtual clock the call's own cost already moved the time.
 void WebMachine::Idle() {
   Host& h = *host_;
-  if (h.scripted) return;
+  if (h.clock.Virtual()) return;
   const uint64_t now = ClockUs();
   const uint64_t deadline = std::max(NextWakeUs(), now);
   Sleep(deadline - now, true);
@@ -330,24 +304,15 @@ void WebMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void WebMachine::Capture(bool on) {
   Host& h = *host_;
-  if (on == h.captured) return;
-  h.captured = on;
-  h.motion.Reset();
+  if (on == h.pointer.IsCaptured()) return;
+  h.pointer.Captured(on);
   if (on) {
     // Called in the click's own handler, as the browser demands.
     emscripten_request_pointerlock(kCanvas, EM_FALSE);
   } else {
     emscripten_exit_pointerlock();
-    ReleaseButtons();
     kal_host_pointer(0);
   }
-}
-
-void WebMachine::ReleaseButtons() {
-  Host& h = *host_;
-  for (int b = 0; b < 2; ++b)
-    if (h.buttonsDown[b]) HostMouseButton(b, false);
-  for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
 }
 
 // What the game believes held when the tab loses the keyboard is let go, or a key released in
@@ -355,24 +320,35 @@ void WebMachine::ReleaseButtons() {
 void WebMachine::ReleaseAll() {
   Host& h = *host_;
   if (h.stopped) return;
-  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
-    if (h.keysDown[k]) HostKeyUp(HostKey(k));
-  h.keysDown.reset();
+  h.keys.ReleaseAll();
   Capture(false);
-  ReleaseButtons();
+  h.pointer.ReleaseButtons();
   kal_host_wake();
 }
 
 void WebMachine::ToggleFullscreen() {
+  SwitchFullscreen();
+}
+
+void WebMachine::SwitchFullscreen() {
   kal_host_fullscreen();  // inside the key's handler, where the browser allows it
+}
+
+void WebMachine::SetSoundVolume(int percent) {
+  kal_host_volume(percent);
+}
+
+void WebMachine::ShowNote(std::string_view text) {
+  const std::string note(text);
+  kal_host_note(note.c_str());
 }
 
 void WebMachine::OnStop() {
   Host& h = *host_;
   if (h.stopped) return;
   kal_host_flush();  // the last picture stays on the page
-  if (h.captured) {
-    h.captured = false;
+  if (h.pointer.IsCaptured()) {
+    h.pointer.Captured(false);
     emscripten_exit_pointerlock();
     kal_host_pointer(0);
   }

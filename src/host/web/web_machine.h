@@ -19,7 +19,10 @@
 //
 // Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
 // Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button. Losing the focus lets go of every key and button, as the window does.
+// middle button. Losing the focus lets go of every key and button, as the window does (the held
+// keys and the pointer are host/held_input.h's, shared with the window). The machine keys are the
+// window's (host/machine_keys.h): F11 and Alt+Enter the page's fullscreen, Ctrl+Minus, Ctrl+Plus
+// and Ctrl+0 the volume, their note in the tab's title.
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -31,11 +34,12 @@
 #include <string>
 #include <string_view>
 
+#include "host/machine_keys.h"
 #include "machine/machine_host.h"
 
 namespace kal {
 
-class WebMachine : public MachineHost {
+class WebMachine : public MachineHost, private MachineKeysHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
@@ -66,11 +70,15 @@ class WebMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
+  // The machine keys' host part: the page's fullscreen, its sound's volume, the note.
+  void SwitchFullscreen() override;
+  void SetSoundVolume(int percent) override;
+  void ShowNote(std::string_view text) override;
+
   uint64_t RealUs() const;
   void Sleep(uint64_t us, bool wakeOnInput);
   void Heartbeat(uint64_t now);
   void ReleaseAll();
-  void ReleaseButtons();
   void Capture(bool on);
 };
 

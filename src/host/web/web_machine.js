@@ -29,7 +29,9 @@ mergeInto(LibraryManager.library, {
     syncAgain: false,
     laying: false,  // the kept files are being laid over the packaged ones
 
-    audio: null,    // {context, node, voice (fallback only), suspendTimer}
+    audio: null,    // {context, node, gain, voice (fallback only), suspendTimer}
+    volume: 100,    // the player's, 0..100 (the machine keys)
+    title: '',      // the tab's own title, under the machine keys' notes
     audioStarting: false,
     wasm: null,     // speaker.wasm's bytes, fetched at start
     divisor: 0,     // the speaker as last set
@@ -179,8 +181,12 @@ mergeInto(LibraryManager.library, {
         context = new AudioContextType();
       }
       const ready = (node, voice) => {
-        node.connect(context.destination);
-        KalHost.audio = {context, node, voice, suspendTimer: 0};
+        // The volume scales the speaker's wave, as the window's sound device does.
+        const gain = context.createGain();
+        gain.gain.value = KalHost.volume / 100;
+        node.connect(gain);
+        gain.connect(context.destination);
+        KalHost.audio = {context, node, gain, voice, suspendTimer: 0};
         KalHost.audioStarting = false;
         KalHost.audioPost({type: 'reset'});
         if (KalHost.divisor) KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: KalHost.divisor});
@@ -408,6 +414,21 @@ mergeInto(LibraryManager.library, {
       const target = Module.fullscreenTarget || (KalHost.canvas && KalHost.canvas.parentElement);
       if (target && target.requestFullscreen) target.requestFullscreen().catch(() => {});
     }
+  },
+
+  kal_host_volume__deps: ['$KalHost'],
+  kal_host_volume: function(percent) {
+    KalHost.volume = percent;
+    if (KalHost.audio) KalHost.audio.gain.gain.value = percent / 100;
+  },
+
+  // A machine key's note (the volume) stands in the tab's title for a while; empty: the title again.
+  kal_host_note__deps: ['$KalHost'],
+  kal_host_note: function(text) {
+    const note = UTF8ToString(text);
+    if (!KalHost.title) KalHost.title = document.title;
+    document.title = note || KalHost.title;
+    KalHost.hook('onNote', note);
   },
 
   kal_host_pointer__deps: ['$KalHost'],

@@ -34,9 +34,6 @@
 namespace kal {
 
 inline constexpr std::string_view kReplayFormat = "kaldreon-replay 1";
-// The exit status of a recording that cannot be played (the data is bad, as sysexits.h says).
-inline constexpr int kReplayUnusable = 65;
-
 // A recording that cannot be played: damaged, cut short, or made by another program.
 struct ReplayError {
   std::string message;

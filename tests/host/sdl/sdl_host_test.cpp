@@ -56,7 +56,7 @@ TEST_F(SdlHost, LosingFocusStopsThePcWhereItStandsUntilItComesBack) {
         std::tuple{true, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
         std::tuple{false, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}}) {
     SCOPED_TRACE(std::to_string(pause) + " " + std::to_string(goesOff));
-    SdlMachine m(MachineOptions{.pauseOnFocusLoss = pause});
+    SdlMachine m(MachineOptions{}, WindowOptions{.pauseOnFocusLoss = pause});
     int ticks = 0;
     m.SetVector(kTickVector, Handler{CountTick, &ticks});
     m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
@@ -251,8 +251,8 @@ TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
                {Phosphor::White, true, 0xFFFFFF}};
   for (const auto& c : cases) {
     test::TempDir dir;
-    SdlMachine m(
-        MachineOptions{.hercules = c.hercules, .scale = 1, .colour = c.colour, .picturesDir = dir.path()});
+    SdlMachine m(MachineOptions{.hercules = c.hercules, .picturesDir = dir.path()},
+                 WindowOptions{.scale = 1, .colour = c.colour});
     m.gfx().OpenGraphics(c.hercules ? kAdapterHercules : kAdapterCga,
                          c.hercules ? kHerculesMode : kCgaHighMode);
     m.gfx().SetFill(1, 1);

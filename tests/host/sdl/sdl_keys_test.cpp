@@ -62,21 +62,21 @@ TEST(HostKeyFromScancode, LettersFollowTheKeyPositionNotTheLayout) {
   }
 }
 
-TEST(VolumeKeyOf, CtrlWithMinusPlusOrZeroAndNothingElse) {
+TEST(MachineKeyOf, TheVolumeIsCtrlWithMinusPlusOrZeroAndNothingElse) {
   struct Case {
     SDL_Keycode sym;
     uint16_t mod;
-    std::optional<VolumeKey> want;
+    std::optional<MachineKey> want;
   };
   const Case cases[] = {
-      {SDLK_MINUS, KMOD_LCTRL, VolumeKey::Down},
-      {SDLK_KP_MINUS, KMOD_RCTRL, VolumeKey::Down},
-      {SDLK_EQUALS, KMOD_LCTRL, VolumeKey::Up},
-      {SDLK_EQUALS, KMOD_LCTRL | KMOD_LSHIFT, VolumeKey::Up},  // Ctrl+Plus on a US keyboard
-      {SDLK_PLUS, KMOD_LCTRL, VolumeKey::Up},                  // a key of its own elsewhere
-      {SDLK_KP_PLUS, KMOD_LCTRL | KMOD_NUM, VolumeKey::Up},
-      {SDLK_0, KMOD_LCTRL, VolumeKey::Mute},
-      {SDLK_KP_0, KMOD_LCTRL, VolumeKey::Mute},
+      {SDLK_MINUS, KMOD_LCTRL, MachineKey::VolumeDown},
+      {SDLK_KP_MINUS, KMOD_RCTRL, MachineKey::VolumeDown},
+      {SDLK_EQUALS, KMOD_LCTRL, MachineKey::VolumeUp},
+      {SDLK_EQUALS, KMOD_LCTRL | KMOD_LSHIFT, MachineKey::VolumeUp},  // Ctrl+Plus on a US keyboard
+      {SDLK_PLUS, KMOD_LCTRL, MachineKey::VolumeUp},                  // a key of its own elsewhere
+      {SDLK_KP_PLUS, KMOD_LCTRL | KMOD_NUM, MachineKey::VolumeUp},
+      {SDLK_0, KMOD_LCTRL, MachineKey::Mute},
+      {SDLK_KP_0, KMOD_LCTRL, MachineKey::Mute},
       {SDLK_0, KMOD_NONE, std::nullopt},  // the game's key
       {SDLK_MINUS, KMOD_LSHIFT, std::nullopt},
       {SDLK_0, KMOD_LCTRL | KMOD_RALT, std::nullopt},  // AltGr
@@ -87,7 +87,7 @@ TEST(VolumeKeyOf, CtrlWithMinusPlusOrZeroAndNothingElse) {
     SDL_Keysym key{};
     key.sym = c.sym;
     key.mod = c.mod;
-    EXPECT_EQ(VolumeKeyOf(key), c.want) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
+    EXPECT_EQ(MachineKeyOf(KeyChordOf(key)), c.want) << SDL_GetKeyName(c.sym) << " mod " << c.mod;
   }
 }
 

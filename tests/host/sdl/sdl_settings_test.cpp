@@ -58,7 +58,7 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
   const auto file = dir.path() / "kaldreon.conf";
   SettingsKeeper keeper(file, Settings{});
   {
-    SdlMachine m(MachineOptions{.keepSpeakerLog = false, .volume = 75}, &keeper);
+    SdlMachine m(MachineOptions{.keepSpeakerLog = false, .volume = 75}, WindowOptions{}, &keeper);
     KeyCount keys;
     m.SetVector(kKeyboardVector, Handler{KeyCount::Count, &keys});
     EXPECT_EQ(m.Volume(), 75);
@@ -119,7 +119,8 @@ TEST_F(SdlSettings, TheWindowOpensAsTheSettingsLeftItWhereTheDisplayAllows) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    SdlMachine m(MachineOptions{.scale = c.scale, .fullscreen = c.fullscreen, .window = c.saved});
+    SdlMachine m(MachineOptions{},
+                 WindowOptions{.scale = c.scale, .fullscreen = c.fullscreen, .window = c.saved});
     SDL_Window* w = Window();
     ASSERT_NE(w, nullptr);
     int ww = 0, wh = 0, wx = 0, wy = 0;
@@ -130,7 +131,8 @@ TEST_F(SdlSettings, TheWindowOpensAsTheSettingsLeftItWhereTheDisplayAllows) {
     EXPECT_EQ(wx, c.x >= 0 ? c.x : (1024 - c.w) / 2);
     EXPECT_EQ(wy, c.y >= 0 ? c.y : (768 - c.h) / 2);
   }
-  SdlMachine full(MachineOptions{.fullscreen = true, .window = WindowPlace{800, 600, 10, 10}});
+  SdlMachine full(MachineOptions{},
+                  WindowOptions{.fullscreen = true, .window = WindowPlace{800, 600, 10, 10}});
   EXPECT_NE(SDL_GetWindowFlags(Window()) & SDL_WINDOW_FULLSCREEN, 0u);
 }
 
@@ -143,9 +145,8 @@ TEST_F(SdlSettings, WhatThePlayerChangesInTheWindowReachesTheFileAndNothingElse)
   SettingsKeeper keeper(file, read.settings);
   {
     // The command line's --volume and --scale are for this run only.
-    SdlMachine m(
-        MachineOptions{.scale = 1, .keepSpeakerLog = false, .volume = 20, .window = read.settings.window},
-        &keeper);
+    SdlMachine m(MachineOptions{.keepSpeakerLog = false, .volume = 20},
+                 WindowOptions{.scale = 1, .window = read.settings.window}, &keeper);
     SDL_Window* w = Window();
     SDL_SetWindowPosition(w, 30, 40);  // the desktop placing it
     WindowEvent(SDL_WINDOWEVENT_MOVED);

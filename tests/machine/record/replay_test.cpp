@@ -274,7 +274,7 @@ TEST_F(ToyReplay, OtherContentStopsTheReplayWithItsReason) {
   RunToy(dir, input, "toy.rec", "");
   Put("game/DATA.TXT", "other content\r\n");
   const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
-  EXPECT_EQ(replayed.code, kReplayUnusable);
+  EXPECT_EQ(replayed.code, kExitReplayUnusable);
   EXPECT_NE(replayed.err.find("recorded with another data.txt"), std::string::npos) << replayed.err;
   EXPECT_EQ(replayed.heard, "");
 }

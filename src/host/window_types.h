@@ -1,5 +1,5 @@
-// The values the window's options are made of, shared by the machine's options, the window, the
-// browser tab and the settings file without any of them reading the file.
+// The values the window's options are made of, shared by the window, the browser tab and the
+// settings file without any of them reading the file.
 #pragma once
 
 #include <cstdint>

@@ -1,0 +1,104 @@
+#include "host/held_input.h"
+
+namespace kal {
+
+void HeldKeys::Keyboard(HostKey key, bool down, bool repeat) {
+  const std::size_t k = std::size_t(key);
+  if (down && down_[k]) {
+    if (repeat) machine_.HostKeyDown(key, true);
+    keyboard_.set(k);
+    return;
+  }
+  keyboard_[k] = down;
+  Sync(key);
+}
+
+void HeldKeys::Pads(const HostKeys& held) {
+  if (held == pads_) return;
+  const HostKeys changed = held ^ pads_;
+  pads_ = held;
+  for (std::size_t k = 0; k < changed.size(); ++k)
+    if (changed[k]) Sync(HostKey(k));
+}
+
+void HeldKeys::Sync(HostKey key) {
+  const std::size_t k = std::size_t(key);
+  const bool want = keyboard_[k] || pads_[k];
+  if (want == down_[k]) return;
+  if (want) {
+    machine_.HostKeyDown(key);
+  } else {
+    machine_.HostKeyUp(key);
+  }
+  down_[k] = want;
+}
+
+void HeldKeys::ReleaseAll() {
+  for (std::size_t k = 0; k < down_.size(); ++k)
+    if (down_[k]) machine_.HostKeyUp(HostKey(k));
+  down_.reset();
+  keyboard_.reset();
+  pads_.reset();
+}
+
+int MachineButton(int leftMiddleRight) {
+  switch (leftMiddleRight) {
+    case 0:
+      return 0;
+    case 1:
+      return Pointer::kMiddle;
+    case 2:
+      return 1;
+    default:
+      return -1;
+  }
+}
+
+Pointer::Wish Pointer::Button(int b, bool down) {
+  if (b < 0 || b >= kButtons) return Wish::None;
+  if (down) {
+    if (b == kMiddle) {  // the middle button hands the pointer back to the desktop
+      swallowUp_[b] = true;
+      return Wish::GiveBack;
+    }
+    if (!captured_) {
+      // The click that takes the pointer back is the machine's, not a shot in the game.
+      swallowUp_[b] = true;
+      return Wish::Take;
+    }
+    machine_.HostMouseButton(b, true);
+    down_[b] = true;
+  } else if (swallowUp_[b]) {
+    swallowUp_[b] = false;
+  } else if (down_[b]) {
+    machine_.HostMouseButton(b, false);
+    down_[b] = false;
+  }
+  return Wish::None;
+}
+
+void Pointer::Captured(bool on) {
+  if (on == captured_) return;
+  captured_ = on;
+  motion_.Reset();
+  if (!on) {
+    for (int b = 0; b < kButtons; ++b)
+      if (down_[b]) machine_.HostMouseButton(b, false), down_[b] = false;
+  }
+}
+
+void Pointer::Move(int hostDx, int hostDy) {
+  if (!captured_) return;
+  int dx = 0, dy = 0;
+  motion_.Move(hostDx, hostDy, dx, dy);
+  if (dx != 0 || dy != 0) machine_.HostMouseMotion(dx, dy);
+}
+
+void Pointer::ReleaseButtons() {
+  for (int b = 0; b < kButtons; ++b) {
+    if (down_[b]) machine_.HostMouseButton(b, false);
+    down_[b] = swallowUp_[b] = false;
+  }
+}
+
+}  // namespace kal

@@ -1,0 +1,75 @@
+// The player's input as the window and the browser tab both hand it to the machine: which keys the
+// game has been told are held, the pointer taken and given back, the mouse's buttons, and the
+// letting go of all of it when the host loses the keyboard (or a key released in another window
+// would stay down in the game for ever).
+//
+// Keys: a key is down for the game while the keyboard or a pad holds it; the keyboard's own repeat
+// sends the make code again, and a key goes up for the game only if the game was told it went down.
+//
+// Pointer: the machine has the pointer only while it is captured (the window's relative mode, the
+// tab's pointer lock). The click that takes it is the machine's, not a shot in the game; the middle
+// button gives it back. Motion comes in the host's pixels over the picture and reaches the game in
+// emulated-screen pixels (view::MotionScaler).
+#pragma once
+
+#include "host/view.h"
+#include "machine/machine_host.h"
+
+namespace kal {
+
+class HeldKeys {
+ public:
+  explicit HeldKeys(MachineHost& machine) : machine_(machine) {}
+
+  // A key of the keyboard went down or up; repeat: the keyboard's own repeat of a held key.
+  void Keyboard(HostKey key, bool down, bool repeat);
+  // What the pads hold now.
+  void Pads(const HostKeys& held);
+  bool PadsHoldAny() const { return pads_.any(); }
+  // Everything the game believes held goes up; the pads' keys are read again at their next reading.
+  void ReleaseAll();
+
+ private:
+  void Sync(HostKey key);
+
+  MachineHost& machine_;
+  HostKeys down_;  // what the game has been told is held
+  HostKeys keyboard_, pads_;
+};
+
+// The mouse's buttons as HostMouseButton numbers them, from the host's own order of left, middle,
+// right (SDL's 1, 2, 3 less one; the DOM's 0, 1, 2); -1 for any other button.
+int MachineButton(int leftMiddleRight);
+
+class Pointer {
+ public:
+  static constexpr int kButtons = 3;  // left, right, middle
+  static constexpr int kMiddle = 2;
+
+  explicit Pointer(MachineHost& machine) : machine_(machine) {}
+
+  // What a button asks of the host's pointer.
+  enum class Wish { None, Take, GiveBack };
+  // A button went down or up (HostMouseButton's number). The backend then takes or gives back the
+  // pointer as asked and says so with Captured.
+  Wish Button(int button, bool down);
+  // The backend took the pointer or gave it back (or the host took it away): motion starts afresh,
+  // and the game's buttons go up when it is given back.
+  void Captured(bool on);
+  bool IsCaptured() const { return captured_; }
+  // Host motion over a picture of this size (host pixels); nothing unless captured.
+  void Move(int hostDx, int hostDy);
+  // The picture's size on the host for the emulated screen's size; motion is scaled by it.
+  void Scale(view::Size picture, view::Size screen) { motion_.Configure(picture, screen); }
+  // The game's buttons go up; a click half made is forgotten.
+  void ReleaseButtons();
+
+ private:
+  MachineHost& machine_;
+  bool captured_ = false;
+  view::MotionScaler motion_;
+  bool down_[kButtons] = {};
+  bool swallowUp_[kButtons] = {};
+};
+
+}  // namespace kal

@@ -1,0 +1,109 @@
+#include "host/machine_keys.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
+#include "machine/exit_status.h"
+
+namespace kal {
+
+namespace {
+constexpr int kVolumeStep = 10;
+}  // namespace
+
+std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+  if (!chord.ctrl || chord.alt) return std::nullopt;
+  switch (chord.label) {
+    case '-':
+      return MachineKey::VolumeDown;
+    case '+':
+    case '=':
+      return MachineKey::VolumeUp;
+    case '0':
+      return MachineKey::Mute;
+    default:
+      return std::nullopt;
+  }
+}
+
+int VolumeAfter(MachineKey key, int percent) {
+  switch (key) {
+    case MachineKey::Mute:
+      return 0;
+    case MachineKey::VolumeUp:
+      return std::min(percent + kVolumeStep, 100);
+    case MachineKey::VolumeDown:
+      return std::max(percent - kVolumeStep, 0);
+    default:
+      return percent;
+  }
+}
+
+MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes)
+    : machine_(machine), host_(host), changes_(changes) {}
+
+bool MachineKeys::KeyDown(const KeyChord& chord, uint64_t nowUs) {
+  const std::optional<MachineKey> key = MachineKeyOf(chord);
+  if (!key) return false;
+  Do(*key, nowUs);
+  return true;
+}
+
+void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
+  switch (key) {
+    case MachineKey::Fullscreen:
+      host_.SwitchFullscreen();
+      return;
+    case MachineKey::Screenshot:
+      machine_.SaveScreenshot();
+      return;
+    case MachineKey::VolumeDown:
+    case MachineKey::VolumeUp:
+    case MachineKey::Mute:
+      break;
+  }
+  machine_.SetVolume(VolumeAfter(key, machine_.Volume()));
+  const int v = machine_.Volume();
+  host_.SetSoundVolume(v);
+  if (changes_ != nullptr) changes_->SetVolume(v);
+  // Plain ASCII: a title beyond it reaches X11 window managers only in a UTF-8 locale.
+  char text[64];
+  if (v == 0) {
+    std::snprintf(text, sizeof text, "%.*s - muted", int(kProgramTitle.size()), kProgramTitle.data());
+  } else {
+    std::snprintf(text, sizeof text, "%.*s - volume %d%%", int(kProgramTitle.size()), kProgramTitle.data(),
+                  v);
+  }
+  Note(text, nowUs, kVolumeNoteUs);
+}
+
+void MachineKeys::FullscreenSwitched(bool on) {
+  if (changes_ != nullptr) changes_->SetFullscreen(on);
+}
+
+void MachineKeys::ScreenshotTaken(std::string_view file, bool saved, uint64_t nowUs) {
+  std::string text(kProgramTitle);
+  text += saved ? ": screenshot saved to " : ": the screenshot could not be saved to ";
+  text += file;
+  Note(text, nowUs, kScreenshotNoteUs);
+}
+
+void MachineKeys::Note(std::string_view text, uint64_t nowUs, uint64_t forUs) {
+  host_.ShowNote(text);
+  noteUntilUs_ = nowUs + forUs;
+}
+
+void MachineKeys::Tick(uint64_t nowUs) {
+  if (noteUntilUs_ != 0 && nowUs >= noteUntilUs_) {
+    host_.ShowNote({});
+    noteUntilUs_ = 0;
+  }
+  if (changes_ != nullptr) changes_->Tick(nowUs);
+}
+
+void MachineKeys::Flush() {
+  if (changes_ != nullptr) changes_->Flush();
+}
+
+}  // namespace kal

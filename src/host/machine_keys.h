@@ -1,0 +1,91 @@
+// The machine's own keys on the host's side, written once for the window and the browser tab:
+// the chords the player presses to talk to the machine rather than the game, and what each does.
+//
+// F11, Alt+Enter and F12 are PC keys: the machine model keeps them from the game itself (a script
+// can press them too) and calls the backend's ToggleFullscreen and OnScreenshot, which hand them
+// here. The volume chords are named by what their keys show in the player's layout, which only
+// the host knows, so the backend asks KeyDown before a key reaches the machine; a chord taken here
+// is the machine's, and neither it nor its release reaches the game. Every action is done here:
+// the volume steps, the player's change is told to whoever keeps it (PlayerChanges), and a short
+// note (the volume, where a screenshot went) shows in the window's title or under the tab's
+// picture for a while.
+//
+// A new machine key: a MachineKey, its chord in MachineKeyOf (or, for a PC key every input
+// reaches, in the machine's keyboard), its action in Do, and the backend's part, if any, in
+// MachineKeysHost.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "host/window_options.h"
+#include "machine/machine_host.h"
+
+namespace kal {
+
+enum class MachineKey : uint8_t { Fullscreen, Screenshot, VolumeDown, VolumeUp, Mute };
+
+// A key going down as the host saw it. label: the character the key shows in the player's layout
+// ('-', '+', '=', '0', ...; 0 for a key without one), the keypad's keys included.
+struct KeyChord {
+  char label = 0;
+  bool ctrl = false;
+  bool alt = false;
+};
+
+// Ctrl+Minus and Ctrl+Plus (or Ctrl+Equals, Plus's key on many layouts) step the volume, Ctrl+0
+// mutes; Alt held too is another chord (AltGr on some layouts).
+std::optional<MachineKey> MachineKeyOf(const KeyChord& chord);
+
+// The volume after a volume key: steps of 10, from 0 to 100; Mute is 0.
+int VolumeAfter(MachineKey key, int percent);
+
+// The backend's part of the machine keys.
+class MachineKeysHost {
+ public:
+  virtual void SwitchFullscreen() = 0;
+  virtual void SetSoundVolume(int percent) = 0;  // the sound device; the machine's own is set already
+  // Shows the text where the program's name stands (the title bar); an empty text, the plain name.
+  virtual void ShowNote(std::string_view text) = 0;
+
+ protected:
+  ~MachineKeysHost() = default;
+};
+
+class MachineKeys {
+ public:
+  static constexpr uint64_t kVolumeNoteUs = 2000000;
+  static constexpr uint64_t kScreenshotNoteUs = 4000000;
+
+  // changes: who keeps the player's changes; none, and nothing is kept.
+  MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes);
+
+  // A key going down on the host, before it reaches the machine: true when it was a machine key
+  // here, done already (the game hears neither it nor its release).
+  bool KeyDown(const KeyChord& chord, uint64_t nowUs);
+  void Do(MachineKey key, uint64_t nowUs);
+
+  // Heard from the backend's hooks.
+  void FullscreenSwitched(bool on);
+  void ScreenshotTaken(std::string_view file, bool saved, uint64_t nowUs);
+
+  // Called often, on the host's real clock: a note leaves when its time is over; the player's
+  // changes go on to their keeper.
+  void Tick(uint64_t nowUs);
+  // The note is gone (the host wrote its own title over it).
+  void ForgetNote() { noteUntilUs_ = 0; }
+  // The machine stops: the changes still waiting are handed over.
+  void Flush();
+  PlayerChanges* Changes() const { return changes_; }
+
+ private:
+  void Note(std::string_view text, uint64_t nowUs, uint64_t forUs);
+
+  MachineHost& machine_;
+  MachineKeysHost& host_;
+  PlayerChanges* changes_;
+  uint64_t noteUntilUs_ = 0;  // 0: the plain title
+};
+
+}  // namespace kal

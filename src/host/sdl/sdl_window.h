@@ -1,0 +1,66 @@
+// What the window's jobs share (set-up, pacing, input, window place and notes, the event pump and
+// the pause, presentation): SdlMachine's state, for its own files only.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "host/held_input.h"
+#include "host/host_clock.h"
+#include "host/machine_clock.h"
+#include "host/machine_keys.h"
+#include "host/page_scaler.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_gamepad.h"
+#include "host/sdl/sdl_machine.h"
+#include "host/view.h"
+#include "host/window_options.h"
+
+namespace kal {
+
+// On the steady clock a polling game runs every pass the headless machine would; it runs them in
+// bursts this far ahead of real time and rests in between.
+inline constexpr uint64_t kSteadyLeadUs = 20000;
+// The desktop places, sizes and decorates a window for a while after it opens and after a
+// fullscreen switch; those moves are not the player's and are not kept.
+inline constexpr uint64_t kSettleUs = 1000000;
+
+struct SdlMachine::Host {
+  Host(SdlMachine& m, MachineKeysHost& notes, const WindowOptions& given, PlayerChanges* changes)
+      : options(given),
+        machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
+        keys(m),
+        pointer(m),
+        machineKeys(m, notes, changes) {}
+
+  const WindowOptions options;
+  HostClock clock;            // real time, held back while the machine stands still
+  MachineClock machineClock;  // on real time, or (steady) the headless machine's
+  uint64_t lastPumpUs = 0;
+  int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
+  SdlAudio audio{clock};
+  SDL_Window* window = nullptr;
+  SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
+  SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
+  bool framebufferStale = true;
+  bool repaint = false;
+  PageScaler scaler;
+  std::vector<uint8_t> blank;  // what a closed screen shows
+  int srcW = 640, srcH = 200;
+  uint64_t shownChange = ~uint64_t(0);
+  bool shownOpen = false;
+  uint64_t lastPresentUs = 0;
+  uint64_t displayPeriodUs = 16667;
+  HeldKeys keys;
+  Pointer pointer;
+  MachineKeys machineKeys;
+  uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
+  Gamepads pads;
+  uint64_t lastPadUs = 0;
+  bool shownOnce = false;  // the first picture is up: the slower devices may open now
+  bool focusLost = false, minimised = false;
+};
+
+}  // namespace kal
