@@ -36,7 +36,9 @@ struct SettingRow {
   std::string_view section = {};  // "machine"
   std::string_view key = {};      // empty: every key of the section
   std::string_view comment = {};  // the line above the key in a new file (without "# ")
-  std::string_view example = {};  // shown commented out in a new file while the row is unset
+  // Shown commented out in a new file while the row is unset: a value ("1280x960"), or for a map
+  // a whole line of it ("Space = Space").
+  std::string_view example = {};
   // The values it takes, when they are words, as the file writes them; a choice's field holds
   // the index of its word, a yes-or-no's is false for the first and true for the second.
   std::span<const std::string_view> words = {};

@@ -104,7 +104,11 @@ std::string FormatSettings(const Settings& s) {
     SettingEntries entries;
     row.write(row, s, entries);
     for (const auto& [key, value] : entries) out += key + " = " + value + "\n";
-    if (entries.empty()) out += "# " + std::string(row.key) + " = " + std::string(row.example) + "\n";
+    // A map's example is a whole line of it ("Space = Space").
+    if (entries.empty() && !row.key.empty())
+      out += "# " + std::string(row.key) + " = " + std::string(row.example) + "\n";
+    if (entries.empty() && row.key.empty() && !row.example.empty())
+      out += "# " + std::string(row.example) + "\n";
   }
   return out;
 }
