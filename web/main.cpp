@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "host/web/web_machine.h"
+#include "machine/exit_status.h"
 #include "shell/run_game.h"
 
 namespace {
@@ -45,7 +46,7 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (!ok) {
-      std::cerr << "kaldreon: a wrong option or value: " << arg << "\n";
+      std::cerr << kal::kProgramName << ": a wrong option or value: " << arg << "\n";
       return kal::kExitUsage;
     }
   }
@@ -59,7 +60,7 @@ int main(int argc, char** argv) {
       if (!f) throw kal::ScriptError{0, "cannot read the file"};
       machine.LoadScript(text.str());
     } catch (const kal::ScriptError& e) {
-      std::cerr << "kaldreon: the script";
+      std::cerr << kal::kProgramName << ": the script";
       if (e.line > 0) std::cerr << " line " << e.line;
       std::cerr << ": " << e.message << "\n";
       machine.ShowEnd(kal::kExitUsage);

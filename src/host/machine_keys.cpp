@@ -5,6 +5,7 @@
 #include <string>
 
 #include "machine/exit_status.h"
+#include "machine/machine_host.h"
 
 namespace kal {
 

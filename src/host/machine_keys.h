@@ -20,9 +20,10 @@
 #include <string_view>
 
 #include "host/window_options.h"
-#include "machine/machine_host.h"
 
 namespace kal {
+
+class MachineHost;
 
 enum class MachineKey : uint8_t { Fullscreen, Screenshot, VolumeDown, VolumeUp, Mute };
 

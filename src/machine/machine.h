@@ -9,29 +9,13 @@
 // input. Graphics operations are a software library (gfx()) and deliver nothing.
 //
 // A backend (HeadlessMachine with a virtual clock, SdlMachine with a window, sound and the real
-// clock) derives from MachineHost and implements the protected hooks of Machine; only the model
-// calls them, on the game's thread, from inside a machine call (ToggleFullscreen alone answers a
-// host key at once). ClockUs is the machine clock in microseconds, read throughout and never going
-// back. Advance(us) opens every machine call with its cost: a virtual clock moves by it, a real one
-// may sleep to stay no more than a few milliseconds ahead of real time. WaitUntil(us) is called
-// when the game waits (DelayMs, EndFrame, ReadNextKey with nothing to read) and returns once
-// ClockUs() >= us; a virtual clock jumps there. PollHost opens every machine call outside an
-// interrupt handler and every turn of a wait: it hands the host's new input to the host methods
-// (HostKeyDown, HostMouseMotion, HostClose, ...), which queue it with its time. Present(frameEnd)
-// shows the surface's shown page: at every EndFrame (true), and when a waiting or polling game
-// changed the page (false, at most 60 times a second; a backend may hold it back to its display's
-// rate). Idle is called when the game waits for a key, or polled several times and nothing came:
-// the backend may rest until NextWakeUs() or a host event. OnSpeakerChange hears each speaker
-// change, in time order, stamped with machine time. OnStop closes the window and the audio and
-// lets go of the mouse when the program stops; it may come more than once. ToggleFullscreen
-// answers F11 and Alt+Enter. AdvanceFile is Advance for a file call: the machine clock moves by
-// the cost all the same, but a backend on real time need not wait for it (the PC's disk is the
-// host's, as fast as that is, so loading is not slowed to the machine's slots). OnScreenshot
-// hears where F12 saved its picture. A hook never calls back into game code or makes a machine call,
-// never runs an interrupt handler or delivers input itself (the model delivers, in time order),
-// never draws on the surface, and never throws. Present puts a whole picture on the screen in one
-// step, never a part of one. Only Advance, WaitUntil and Idle sleep, none past the time it is
-// given.
+// clock, WebMachine in a browser tab) derives from MachineHost and implements the protected hooks
+// below; each hook's declaration says when it runs and what it does. What every hook keeps: only
+// the model calls it, on the game's thread, from inside a machine call (ToggleFullscreen and
+// OnScreenshot answer a host key at once). A hook never calls back into game code or makes a
+// machine call, never runs an interrupt handler or delivers input itself (the model delivers, in
+// time order), never draws on the surface, and never throws. Only Advance, WaitUntil and Idle
+// sleep, none past the time it is given.
 #pragma once
 
 #include <cstdint>
@@ -151,18 +135,40 @@ class Machine {
   // Only a backend makes a machine (through MachineHost).
   explicit Machine(const MachineOptions& options);
 
-  // Backend hooks: when each is called and what it may do is said at the top of this file.
-  virtual uint64_t ClockUs() const = 0;     // the machine clock
-  virtual void Advance(uint64_t us) = 0;    // a call's cost (headless: the virtual clock moves)
-  virtual void WaitUntil(uint64_t us) = 0;  // sleep (or jump) until then
-  virtual void PollHost() = 0;              // gather host events into the input queue
-  virtual void Present(bool frameEnd) = 0;  // show the surface's shown page
-  virtual void Idle() = 0;                  // a poll found nothing new: let the host rest
+  // Backend hooks (the rules all of them keep are at the top of this file).
+
+  // The machine clock in microseconds, read throughout; it never goes back.
+  virtual uint64_t ClockUs() const = 0;
+  // Opens every machine call with its cost: a virtual clock moves by it; a real one may sleep to
+  // stay no more than a few milliseconds ahead of real time.
+  virtual void Advance(uint64_t us) = 0;
+  // The game waits (DelayMs, EndFrame, ReadNextKey with nothing to read): returns once
+  // ClockUs() >= us; a virtual clock jumps there.
+  virtual void WaitUntil(uint64_t us) = 0;
+  // Opens every machine call outside an interrupt handler and every turn of a wait: hands the
+  // host's new input to the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which
+  // queue it with its time.
+  virtual void PollHost() = 0;
+  // Shows the surface's shown page, a whole picture in one step and never a part of one: at every
+  // EndFrame (true), and when a waiting or polling game changed the page (false, at most 60 times
+  // a second; a backend may hold it back to its display's rate).
+  virtual void Present(bool frameEnd) = 0;
+  // The game waits for a key, or polled several times and nothing came: the backend may rest
+  // until NextWakeUs() or a host event.
+  virtual void Idle() = 0;
+  // Each speaker change, in time order, stamped with machine time.
   virtual void OnSpeakerChange(const SpeakerChange&) {}
-  virtual void OnStop() {}                                // close window, stop audio, release mouse
-  virtual void ToggleFullscreen() {}                      // F11 or Alt+Enter
-  virtual void AdvanceFile(uint64_t us) { Advance(us); }  // a file call's cost
-  virtual void OnScreenshot(std::string_view /*file*/, bool /*saved*/) {}  // F12 was pressed
+  // The program stops: close the window and the audio, let go of the mouse. It may come more
+  // than once.
+  virtual void OnStop() {}
+  // F11 or Alt+Enter was pressed.
+  virtual void ToggleFullscreen() {}
+  // Advance for a file call: the machine clock moves by the cost all the same, but a backend on
+  // real time need not wait for it (the PC's disk is the host's, as fast as that is, so loading
+  // is not slowed to the machine's slots).
+  virtual void AdvanceFile(uint64_t us) { Advance(us); }
+  // F12 was pressed: where its picture was saved, or could not be.
+  virtual void OnScreenshot(std::string_view /*file*/, bool /*saved*/) {}
 
  private:
   friend class MachineHost;

@@ -126,7 +126,8 @@ void Machine::Impl::FeedReplay(uint64_t now) {
   }
   if (end.down && now >= end.timeUs + kPastEndUs) {
     replayNextUs = UINT64_MAX;
-    Err() << "kaldreon: the replay ran a minute past the end of the recording without ending as it did\n";
+    Err() << kProgramName
+          << ": the replay ran a minute past the end of the recording without ending as it did\n";
     machine.OnStop();
     throw ProgramStop{kExitTimedOut};
   }
@@ -206,7 +207,7 @@ void Machine::Impl::NoteFrame() {
   if (replayFrame == replay.size() || replay[replayFrame].value != frames) return;
   if (replay[replayFrame].hash != hash) {
     diverged = true;
-    Err() << "kaldreon: the replay leaves the recorded game at frame " << frames
+    Err() << kProgramName << ": the replay leaves the recorded game at frame " << frames
           << ": its picture differs from the recording's\n";
   }
 }
@@ -223,7 +224,7 @@ void Machine::Impl::FinishRecording() {
   if (recorder) {
     const uint64_t end = stopped ? stopUs : lastClockUs;
     if (!recorder->Finish(end, stopped ? stopCode : 0, stopped ? stopByGame : false))
-      Err() << "kaldreon: the recording could not be written whole\n";
+      Err() << kProgramName << ": the recording could not be written whole\n";
     recorder.reset();
   }
   if (!replayDir.empty()) {
@@ -244,7 +245,7 @@ void Machine::Impl::Refuse(std::string_view message) {
   machine.OnStop();
   stopping = false;
   Out().flush();
-  Err() << "kaldreon: " << message << "\n";
+  Err() << kProgramName << ": " << message << "\n";
   throw ProgramStop{kExitReplayUnusable};
 }
 

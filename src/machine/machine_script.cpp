@@ -62,7 +62,7 @@ void Machine::Impl::FireScript(uint64_t now) {
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
         // A run that was to make a picture and could not is a failed run, not one to go on with.
         if (!WriteScreenshot(a.file)) {
-          Err() << "kaldreon: could not write " << a.file << "\n";
+          Err() << kProgramName << ": could not write " << a.file << "\n";
           machine.OnStop();
           throw ProgramStop{kExitCaptureFailed};
         }
@@ -77,7 +77,7 @@ void Machine::Impl::FireScript(uint64_t now) {
     }
   }
   if (scriptLoaded && scriptTimeout && now >= scriptEndUs) {
-    Err() << "kaldreon: stopped 60 s of machine time after the script's last action\n";
+    Err() << kProgramName << ": stopped 60 s of machine time after the script's last action\n";
     NoteStop(kExitTimedOut, false);
     machine.OnStop();
     throw ProgramStop{kExitTimedOut};

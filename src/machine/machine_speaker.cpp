@@ -65,7 +65,7 @@ bool Machine::Impl::SaveRecording() {
   if (file.empty() || recordingSaved) return true;
   recordingSaved = true;
   if (WriteWav(file)) return true;
-  Err() << "kaldreon: could not write " << file.string() << "\n";
+  Err() << kProgramName << ": could not write " << file.string() << "\n";
   return false;
 }
 

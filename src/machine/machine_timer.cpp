@@ -148,7 +148,7 @@ void Machine::Impl::SaveScreenshot() {
     const std::filesystem::path file = dir.empty() ? std::filesystem::path(name) : dir / name;
     if (std::filesystem::exists(file, ec)) continue;
     const bool saved = WriteGreyPng(file, FourByThree(page, w, h));
-    if (!saved) Err() << "kaldreon: could not write " << file.string() << "\n";
+    if (!saved) Err() << kProgramName << ": could not write " << file.string() << "\n";
     machine.OnScreenshot(file.string(), saved);
     return;
   }

@@ -13,6 +13,7 @@
 #include "desktop/settings_keeper.h"
 #include "desktop/settings_table.h"
 #include "host/sdl/sdl_machine.h"
+#include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
 #include "shell/config_options.h"
@@ -126,7 +127,7 @@ int main(int argc, char** argv) {
   }
   // A recording that could not be written is known before the run, not after it.
   if (!wav.empty() && !kal::CaptureFile::CanCreate(wav)) {
-    std::cerr << "kaldreon: cannot write " << wav << "\n";
+    std::cerr << kal::kProgramName << ": cannot write " << wav << "\n";
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
@@ -155,12 +156,12 @@ int main(int argc, char** argv) {
     if (!script.empty()) machine->LoadInputScriptFile(script);
     if (const int code = kal::StartPlayerRun(player, *machine)) return code;
   } catch (const kal::ScriptError& e) {
-    std::cerr << "kaldreon: " << script;
+    std::cerr << kal::kProgramName << ": " << script;
     if (e.line > 0) std::cerr << " line " << e.line;
     std::cerr << ": " << e.message << "\n";
     return kal::kExitUsage;
   } catch (const std::exception& e) {
-    std::cerr << "kaldreon: cannot start the machine: " << e.what() << "\n";
+    std::cerr << kal::kProgramName << ": cannot start the machine: " << e.what() << "\n";
     return 1;
   }
 

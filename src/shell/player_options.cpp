@@ -5,6 +5,7 @@
 #include "content/high_scores.h"
 #include "desktop/settings_table.h"
 #include "desktop/user_dirs.h"
+#include "machine/exit_status.h"
 
 namespace kal {
 
@@ -59,7 +60,7 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
     try {
       p.loaded = ReadReplayFile(p.replay, kProgramVersion);
     } catch (const ReplayError& e) {
-      std::cerr << "kaldreon: " << p.replay << ": " << e.message << "\n";
+      std::cerr << kProgramName << ": " << p.replay << ": " << e.message << "\n";
       return kExitReplayUnusable;
     }
     o.hercules = p.loaded->hercules;
@@ -74,7 +75,7 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
 int StartPlayerRun(PlayerOptions& p, MachineHost& machine) {
   if (p.loaded) machine.LoadReplay(std::move(*p.loaded));
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {
-    std::cerr << "kaldreon: --record: " << p.record << " cannot be written\n";
+    std::cerr << kProgramName << ": --record: " << p.record << " cannot be written\n";
     return 1;
   }
   return 0;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "machine/exit_status.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -91,7 +92,7 @@ TEST_F(CommandLine, AWrongOptionOrValueStopsWithStatus64) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
     const ProgramRun r = Kaldreon(c.args);
-    EXPECT_EQ(r.code, 64);
+    EXPECT_EQ(r.code, kExitUsage);
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
     EXPECT_EQ(r.output.find("Runtime error"), std::string::npos) << "the machine never started";
   }
@@ -255,21 +256,21 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
     int code;
     std::string says, notLeft;
   } cases[] = {
-      {"a shot past the file-size limit", "--headless --data data --script shot.txt", "0", 73,
+      {"a shot past the file-size limit", "--headless --data data --script shot.txt", "0", kExitCaptureFailed,
        "kaldreon: could not write shot.png\n", "shot.png"},
       {"a shot into a directory that is not there", "--headless --data data --script missing.txt",
-       "unlimited", 73, "kaldreon: could not write nowhere/shot.png\n", "nowhere"},
+       "unlimited", kExitCaptureFailed, "kaldreon: could not write nowhere/shot.png\n", "nowhere"},
       {"the recording after a save that failed: the first failure stands", Args() + wav, "0", 101,
        "Runtime error 101 at WriteLine KALDREON.SCO.\nkaldreon: could not write run.wav\n", "run.wav"},
       {"the recording of a good run past the file-size limit",
-       "--headless --data data --script end.txt" + wav, "0", 73, "kaldreon: could not write run.wav\n",
-       "run.wav"},
-      {"the recording into a directory that is not there", Args() + " --wav nowhere/run.wav", "unlimited", 73,
-       "kaldreon: cannot write nowhere/run.wav\n", "nowhere"},
+       "--headless --data data --script end.txt" + wav, "0", kExitCaptureFailed,
+       "kaldreon: could not write run.wav\n", "run.wav"},
+      {"the recording into a directory that is not there", Args() + " --wav nowhere/run.wav", "unlimited",
+       kExitCaptureFailed, "kaldreon: cannot write nowhere/run.wav\n", "nowhere"},
       // A headless run takes its pictures from the script only: F12 there saves nothing.
       {"F12 in a headless run, then a shot past the file-size limit",
-       "--headless --data data --script f12.txt", "0", 73, "kaldreon: could not write after.png\n",
-       "kaldreon-001.png"},
+       "--headless --data data --script f12.txt", "0", kExitCaptureFailed,
+       "kaldreon: could not write after.png\n", "kaldreon-001.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/exit_status.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -166,7 +167,7 @@ TEST_F(PlayerRun, ADamagedOrForeignRecordingStopsWith65AndSaysWhy) {
     dir.Write("bad.rec", c.bytes);
     const ProgramRun r = Shell(kProgram + " --headless --data " + Quote(content) + " --replay " +
                                Quote(dir.path() / "bad.rec"));
-    EXPECT_EQ(r.code, 65);
+    EXPECT_EQ(r.code, kExitReplayUnusable);
     EXPECT_NE(r.output.find("bad.rec: "), std::string::npos) << r.output;
     EXPECT_NE(r.output.find(c.says), std::string::npos) << r.output;
   }
@@ -181,7 +182,7 @@ TEST_F(PlayerRun, ADamagedOrForeignRecordingStopsWith65AndSaysWhy) {
             0);
   const ProgramRun other =
       Shell(kProgram + " --headless --data " + Quote(content) + " --replay " + Quote(rec));
-  EXPECT_EQ(other.code, 65);
+  EXPECT_EQ(other.code, kExitReplayUnusable);
   EXPECT_NE(other.output.find("recorded with another KALDREON.LV1"), std::string::npos) << other.output;
   EXPECT_EQ(other.output.find("Runtime error"), std::string::npos);
 }
@@ -252,7 +253,7 @@ TEST_F(PlayerRun, TheCommandLineSaysWhatItsOptionsDo) {
   };
   for (const auto& w : wrong) {
     const ProgramRun r = Shell(kProgram + " " + w.args);
-    EXPECT_EQ(r.code, 64) << w.args;
+    EXPECT_EQ(r.code, kExitUsage) << w.args;
     EXPECT_NE(r.output.find(w.says), std::string::npos) << r.output;
   }
 }

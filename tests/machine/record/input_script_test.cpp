@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "support/temp_dir.h"
 
@@ -139,7 +140,7 @@ TEST(InputScript, TheRunEndsAtEndOr60SecondsAfterTheLastAction) {
     HeadlessMachine m(MachineOptions{.err = &err});
     m.LoadInputScript("at 1000 key A tap\n");  // the tap's release at 1050 is the last action
     uint64_t ms = 0;
-    EXPECT_EQ(StopCode(m, ms), 124);
+    EXPECT_EQ(StopCode(m, ms), kExitTimedOut);
     EXPECT_EQ(ms, 61050u);
     EXPECT_EQ(err.str(), "kaldreon: stopped 60 s of machine time after the script's last action\n");
   }
@@ -150,7 +151,7 @@ TEST(InputScript, TheRunEndsAtEndOr60SecondsAfterTheLastAction) {
       m.ReadNextKey();
       FAIL();
     } catch (const ProgramStop& s) {
-      EXPECT_EQ(s.code, 124);
+      EXPECT_EQ(s.code, kExitTimedOut);
       EXPECT_EQ(m.NowUs(), 60000000u);
     }
   }

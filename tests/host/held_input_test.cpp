@@ -1,0 +1,141 @@
+// The input the window and the browser tab share: keys held by the keyboard and the pads, the
+// pointer taken and given back, and everything let go when the host loses the keyboard. Driven on
+// the headless machine: what the game hears are the scan-code bytes on interrupt 0x09 and the
+// mouse driver's answers.
+#include "host/held_input.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "machine/headless/headless_machine.h"
+
+namespace kal {
+namespace {
+
+// A stand-in keyboard handler of a program: records each byte and acknowledges it.
+struct ByteRecorder {
+  Machine* m;
+  std::vector<uint8_t> bytes;
+  static void Handle(void* ctx) {
+    auto& r = *static_cast<ByteRecorder*>(ctx);
+    r.bytes.push_back(r.m->PortIn(0x60));
+    r.m->PortOut(0x20, 0x20);
+  }
+};
+
+HostKeys Holding(std::initializer_list<HostKey> keys) {
+  HostKeys held;
+  for (HostKey k : keys) held.set(std::size_t(k));
+  return held;
+}
+
+TEST(HeldKeys, TheGameHearsAKeyWhileTheKeyboardOrAPadHoldsItAndLetsGoOfAllOfIt) {
+  const auto kb = [](HostKey k, bool down, bool repeat = false) {
+    return [=](HeldKeys& keys) { keys.Keyboard(k, down, repeat); };
+  };
+  const auto pads = [](HostKeys held) { return [=](HeldKeys& keys) { keys.Pads(held); }; };
+  const auto releaseAll = [](HeldKeys& keys) { keys.ReleaseAll(); };
+  using Step = std::function<void(HeldKeys&)>;
+  const struct {
+    const char* name;
+    std::vector<Step> steps;
+    std::vector<uint8_t> bytes;  // keys changed together go in the key table's order
+  } cases[] = {
+      {"a press and a release", {kb(HostKey::Space, true), kb(HostKey::Space, false)}, {0x39, 0xB9}},
+      {"the keyboard's repeat sends the make code again",
+       {kb(HostKey::Space, true), kb(HostKey::Space, true, true), kb(HostKey::Space, false)},
+       {0x39, 0x39, 0xB9}},
+      {"a second press without the repeat is no new make code",
+       {kb(HostKey::Space, true), kb(HostKey::Space, true), kb(HostKey::Space, false)},
+       {0x39, 0xB9}},
+      {"a release the game never heard go down", {kb(HostKey::A, false)}, {}},
+      {"keyboard and pad on one key: down once, up when both let go",
+       {kb(HostKey::Space, true), pads(Holding({HostKey::Space})), kb(HostKey::Space, false), pads({})},
+       {0x39, 0xB9}},
+      {"a pad's diagonal holds two keys",
+       {pads(Holding({HostKey::Up, HostKey::Left})), pads({})},
+       {0xE0, 0x4B, 0xE0, 0x48, 0xE0, 0xCB, 0xE0, 0xC8}},
+      {"losing the keyboard lets go of everything, once",
+       {kb(HostKey::A, true), pads(Holding({HostKey::Left})), releaseAll, kb(HostKey::A, false), pads({})},
+       {0x1E, 0xE0, 0x4B, 0xE0, 0xCB, 0x9E}},
+      {"after letting go the pads are read afresh",
+       {pads(Holding({HostKey::Left})), releaseAll, pads(Holding({HostKey::Left}))},
+       {0xE0, 0x4B, 0xE0, 0xCB, 0xE0, 0x4B}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HeadlessMachine m;
+    ByteRecorder rec{&m, {}};
+    m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
+    HeldKeys keys(m);
+    for (const Step& step : c.steps) {
+      step(keys);
+      m.KeyWaiting();  // a machine call: the input is delivered
+    }
+    EXPECT_EQ(rec.bytes, c.bytes);
+  }
+}
+
+struct Mouse {
+  uint16_t buttons = 0;
+  int x = 0, y = 0;
+};
+Mouse Read(Machine& m) {
+  RegisterBlock r{.ax = 3};
+  m.SoftwareInterrupt(kMouseVector, r);
+  return {r.bx, int(r.cx), int(r.dx)};
+}
+
+TEST(Pointer, TheClickThatTakesThePointerIsTheMachinesAndTheMiddleButtonGivesItBack) {
+  HeadlessMachine m;
+  RegisterBlock reset{.ax = 0};
+  m.SoftwareInterrupt(kMouseVector, reset);
+  Pointer p(m);
+  // Not captured: the click takes the pointer, and neither it nor its release is a shot.
+  EXPECT_EQ(p.Button(MachineButton(0), true), Pointer::Wish::Take);
+  p.Captured(true);
+  EXPECT_EQ(Read(m).buttons, 0);
+  EXPECT_EQ(p.Button(MachineButton(0), false), Pointer::Wish::None);
+  EXPECT_EQ(Read(m).buttons, 0);
+  // Captured: left and right reach the game as bits 0 and 1.
+  p.Button(MachineButton(0), true);
+  EXPECT_EQ(Read(m).buttons, 1);
+  p.Button(MachineButton(2), true);
+  EXPECT_EQ(Read(m).buttons, 3);
+  p.Button(MachineButton(2), false);
+  EXPECT_EQ(Read(m).buttons, 1);
+  // The middle button gives the pointer back; what the game held goes up with it.
+  EXPECT_EQ(p.Button(MachineButton(1), true), Pointer::Wish::GiveBack);
+  p.Captured(false);
+  EXPECT_EQ(Read(m).buttons, 0);
+  EXPECT_EQ(p.Button(MachineButton(1), false), Pointer::Wish::None);
+  EXPECT_EQ(p.Button(MachineButton(0), false), Pointer::Wish::None);
+  EXPECT_EQ(Read(m).buttons, 0) << "the left button's release after the give-back is nobody's";
+  EXPECT_EQ(MachineButton(3), -1);
+  EXPECT_EQ(p.Button(-1, true), Pointer::Wish::None);
+}
+
+TEST(Pointer, MotionReachesTheGameOnlyWhileCapturedInEmulatedPixels) {
+  HeadlessMachine m;
+  RegisterBlock reset{.ax = 0};
+  m.SoftwareInterrupt(kMouseVector, reset);
+  const Mouse centre = Read(m);
+  Pointer p(m);
+  p.Scale({1280, 800}, {640, 200});  // two window pixels across, four down, to one of the screen's
+  p.Move(100, 100);
+  EXPECT_EQ(Read(m).x, centre.x);
+  p.Captured(true);
+  p.Move(21, 41);
+  p.Move(1, 3);  // the fractions add up
+  const Mouse moved = Read(m);
+  EXPECT_EQ(moved.x - centre.x, 11);
+  EXPECT_EQ(moved.y - centre.y, 11);
+  p.Captured(false);
+  p.Move(100, 100);
+  EXPECT_EQ(Read(m).x, moved.x);
+}
+
+}  // namespace
+}  // namespace kal
