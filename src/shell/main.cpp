@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
   CLI::App app{
       "Kaldreon: a two-colour arcade shoot-'em-up on an emulated DOS PC. The game itself takes no "
       "arguments; the options configure the machine it runs on.",
-      "kaldreon"};
+      std::string(kal::kProgramName)};
   const auto group = [](kal::OptionGroup g) { return std::string(kal::OptionGroupName(g)); };
   app.set_help_flag("--help", "print this help and exit")->group(group(kal::OptionGroup::Information));
   app.set_version_flag("--version", std::string(kal::kProgramVersion), "print the program's version and exit")
@@ -112,12 +112,17 @@ int main(int argc, char** argv) {
          {kal::OptionGroup::Game, kal::OptionGroup::Window, kal::OptionGroup::Sound, kal::OptionGroup::Input,
           kal::OptionGroup::Settings, kal::OptionGroup::Information})
       groups.push_back(group(g));
-    return kal::HelpText(*a, groups,
-                         "Options given here win over the settings file for their run and are never written "
-                         "into it. Exit status: 0 after a normal end, 64 for a wrong command line or input "
-                         "script, 65 for a recording that cannot be played, 73 for a capture that cannot be "
-                         "written, 124 for a headless run that timed out, the DOS error number on a file "
-                         "error. See kaldreon(6).");
+    const auto status = [](int code) { return std::to_string(code); };
+    return kal::HelpText(
+        *a, groups,
+        "Options given here win over the settings file for their run and are never written "
+        "into it. Exit status: " +
+            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
+            " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
+            " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
+            " for a capture that cannot be written, " + status(kal::kExitTimedOut) +
+            " for a headless run that timed out, the DOS error number on a file error. See " +
+            std::string(kal::kProgramName) + "(6).");
   });
   try {
     app.parse(argc, argv);
