@@ -115,8 +115,9 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
     Warn(p, "unknown key '" + key + "' is ignored");
     return 1;
   }
-  if (!row->read(*row, key, value, p.settings))
-    Warn(p, "'" + value + "' is not a value for " + key + "; the default is used");
+  std::string why;
+  if (!row->read(*row, key, value, p.settings, why))
+    Warn(p, why.empty() ? "'" + value + "' is not a value for " + key + "; the default is used" : why);
   return 1;  // go on: every good line still counts
 }
 

@@ -83,7 +83,7 @@ struct IsOptional<std::optional<T>> : std::true_type {};
 
 // The row's four operations on one field of Settings.
 template <auto Field>
-bool ReadField(const SettingRow& row, std::string_view, std::string_view value, Settings& s) {
+bool ReadField(const SettingRow& row, std::string_view, std::string_view value, Settings& s, std::string&) {
   auto v = s.*Field;
   if (!ReadValue(row, value, v)) return false;
   s.*Field = v;

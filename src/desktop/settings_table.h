@@ -49,8 +49,10 @@ struct SettingRow {
   std::string_view help = {};
   std::array<SettingSwitch, 2> switches = {};
   OptionGroup group = OptionGroup::Window;
-  // Reading: false for a value the row does not take (s is then left as it was).
-  bool (*read)(const SettingRow& row, std::string_view key, std::string_view value, Settings& s) = nullptr;
+  // Reading: false for a value the row does not take (s is then left as it was), with why when
+  // the row can say more than that the value is not one of its own.
+  bool (*read)(const SettingRow& row, std::string_view key, std::string_view value, Settings& s,
+               std::string& why) = nullptr;
   // Writing: what the row holds, as key and value; none while it is unset.
   void (*write)(const SettingRow& row, const Settings& s, SettingEntries& out) = nullptr;
   bool (*same)(const Settings& a, const Settings& b) = nullptr;
@@ -58,6 +60,12 @@ struct SettingRow {
 };
 
 std::span<const SettingRow> SettingRows();
+
+// row.read, for a caller that needs no reason.
+inline bool ReadSetting(const SettingRow& row, std::string_view key, std::string_view value, Settings& s) {
+  std::string why;
+  return row.read(row, key, value, s, why);
+}
 
 // The row that reads key in section (the headerless top of the file counts as [machine]), or
 // nullptr.

@@ -143,7 +143,7 @@ std::string EditSettings(const std::string& text, const Settings& s, const Setti
       continue;
     }
     Settings held = s;
-    const bool readable = row->read(*row, l.key, Value(l), held);
+    const bool readable = ReadSetting(*row, l.key, Value(l), held);
     // A row that changed is set; a value that cannot be read gives way to the one that stands for it.
     if (!rows[RowIndex(*row)] && readable) continue;
     SettingEntries& entries = wanted[RowIndex(*row)];
@@ -184,7 +184,8 @@ std::string EditSettings(const std::string& text, const Settings& s, const Setti
       made.push_back(row.section);
       added.push_back("[" + std::string(row.section) + "]");
     }
-    if (!row.key.empty()) added.push_back("# " + std::string(row.comment));
+    // A map's comment heads its section: it comes with the section when that is new.
+    if (!row.key.empty() || !added.empty()) added.push_back("# " + std::string(row.comment));
     for (const auto& [key, value] : entries) added.push_back(key + " = " + value);
     auto& slot = after[last ? *last + 1 : lines.size()];
     slot.insert(slot.end(), added.begin(), added.end());

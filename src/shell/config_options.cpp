@@ -45,15 +45,15 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line) {
     if (!row.option.empty()) {
       made[0] = app.add_option_function<std::string>(
                        std::string(row.option),
-                       [&row, &line](const std::string& v) { row.read(row, row.key, v, line.values); },
+                       [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
                        std::string(row.help))
                     ->type_name(std::string(row.metavar))
                     ->check(CLI::Validator(
                         [&row](std::string& v) {
                           Settings scratch;
-                          return row.read(row, row.key, v, scratch)
-                                     ? std::string()
-                                     : "'" + v + "' is not " + WhatItTakes(row);
+                          std::string why;
+                          if (row.read(row, row.key, v, scratch, why)) return std::string();
+                          return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
                         },
                         "", ""))
                     ->group(group);
@@ -61,11 +61,11 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line) {
     for (std::size_t k = 0; k < row.switches.size(); ++k) {
       const SettingSwitch& sw = row.switches[k];
       if (sw.option.empty()) continue;
-      made[k + 1] =
-          app.add_flag_callback(
-                 std::string(sw.option),
-                 [&row, &sw, &line] { row.read(row, row.key, sw.value, line.values); }, std::string(sw.help))
-              ->group(group);
+      made[k + 1] = app.add_flag_callback(
+                           std::string(sw.option),
+                           [&row, &sw, &line] { ReadSetting(row, row.key, sw.value, line.values); },
+                           std::string(sw.help))
+                        ->group(group);
     }
     for (std::size_t a = 0; a < made.size(); ++a)
       for (std::size_t b = a + 1; b < made.size(); ++b)

@@ -230,6 +230,35 @@ TEST(Settings, WhatIsWrittenReadsBackTheSame) {
     EXPECT_NE(text.str().find(key), std::string::npos) << key;
 }
 
+// A new file has every row of the table: its section, its comment, then its key with its value (or
+// its example, commented out, while it is unset); it reads back as the settings it was made from.
+TEST(Settings, ANewFileHasEveryRowWithItsComment) {
+  for (const bool set : {false, true}) {
+    Settings s;
+    if (set) {
+      s.window = WindowPlace{800, 600, {}, {}};
+      s.colour = Phosphor::Amber;
+    }
+    const std::string text = FormatSettings(s);
+    for (const SettingRow& row : SettingRows()) {
+      SCOPED_TRACE(std::string(row.key));
+      SettingEntries entries;
+      row.write(row, s, entries);
+      const std::string section = "[" + std::string(row.section) + "]\n";
+      const std::string comment = "# " + std::string(row.comment) + "\n";
+      const std::string line = entries.empty()
+                                   ? "# " + std::string(row.key) + " = " + std::string(row.example) + "\n"
+                                   : entries[0].first + " = " + entries[0].second + "\n";
+      const auto at = text.find(comment + line);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_LT(text.find(section), at);
+    }
+    const SettingsRead back = ParseSettings(text, "new.conf");
+    EXPECT_EQ(back.settings, s);
+    EXPECT_EQ(back.warning, "");
+  }
+}
+
 TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "kaldreon.conf";

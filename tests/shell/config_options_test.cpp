@@ -176,10 +176,10 @@ TEST(SettingsTable, TheCommandLineWinsOverTheFileForEveryRow) {
       if (!sw.option.empty()) fileValues.emplace_back(sw.value);
     for (const auto& [args, meant] : forms) {
       Settings commandLine;
-      ASSERT_TRUE(row.read(row, row.key, meant, commandLine)) << meant;
+      ASSERT_TRUE(ReadSetting(row, row.key, meant, commandLine)) << meant;
       for (const std::string& inFile : fileValues) {
         Settings fileSays;
-        ASSERT_TRUE(row.read(row, row.key, inFile, fileSays)) << inFile;
+        ASSERT_TRUE(ReadSetting(row, row.key, inFile, fileSays)) << inFile;
         if (row.same(fileSays, commandLine)) continue;
         ++tried;
         SCOPED_TRACE(args + " over " + std::string(row.key) + " = " + inFile);
