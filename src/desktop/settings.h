@@ -53,7 +53,7 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
 
 // Which rows of the settings table a write changes, by their place in the table.
 using SettingRowSet = std::bitset<64>;
-inline const SettingRowSet kAllSettingRows = SettingRowSet().set();
+inline constexpr SettingRowSet kAllSettingRows{~0ULL};
 
 // A new file: every key with its comment.
 std::string FormatSettings(const Settings& s);
