@@ -5,10 +5,12 @@
 #include <string>
 #include <utility>
 
+#include "desktop/settings_table.h"
+
 namespace kal {
 
 SettingsKeeper::SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err)
-    : file_(std::move(file)), kept_(onDisk), err_(err) {}
+    : file_(std::move(file)), kept_(onDisk), handedOver_(onDisk), err_(err) {}
 
 SettingsKeeper::~SettingsKeeper() {
   Flush();
@@ -92,7 +94,9 @@ void SettingsKeeper::Hand() {
   {
     std::lock_guard lock(mutex_);
     handed_ = kept_;
+    handedRows_ |= DifferingRows(handedOver_, kept_);
   }
+  handedOver_ = kept_;
   if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
   changed_.notify_all();
 }
@@ -105,10 +109,12 @@ void SettingsKeeper::Write() {
     changed_.wait(lock, [this] { return stop_ || handed_; });
     if (!handed_) return;  // stopped, nothing left
     const Settings s = *handed_;
+    const SettingRowSet rows = handedRows_;
     handed_.reset();
+    handedRows_.reset();
     writing_ = true;
     lock.unlock();
-    const auto failure = WriteSettings(file_, s);
+    const auto failure = WriteSettings(file_, s, rows);
     if (failure && !reported_) {
       reported_ = true;
       const std::string line = "kaldreon: the settings could not be saved: " + *failure + "\n";
@@ -116,6 +122,7 @@ void SettingsKeeper::Write() {
     }
     lock.lock();
     writing_ = false;
+    if (failure) handedRows_ |= rows;  // still to be written
     if (!failure) ++writes_;
     changed_.notify_all();
   }
