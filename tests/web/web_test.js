@@ -206,6 +206,19 @@ async function realInput(browser) {
   await h.sleep(300);
   const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
   check(full === 'stage', 'F11 shows the picture fullscreen', full);
+
+  // The window's volume keys: the machine's, the browser's zoom kept back, the note in the title.
+  const chord = async (key) => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+    await h.sleep(100);
+    return page.evaluate(() => document.title);
+  };
+  const quieter = await chord('Minus');
+  const muted = await chord('Digit0');
+  check(quieter === 'Kaldreon - volume 90%' && muted === 'Kaldreon - muted',
+        'Ctrl+Minus and Ctrl+0 step the volume and say so in the title', {quieter, muted});
   await page.close();
 }
 
