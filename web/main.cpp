@@ -1,6 +1,8 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --hercules, --fps N), the game on the web
-// machine. The content is packaged into /game; the files the game writes are kept in IndexedDB.
+// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss),
+// the game on the web machine. The content is packaged into /game; the files the game writes are
+// kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
+// run but the files.
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -35,6 +37,8 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (arg == "--hercules") {
       options.hercules = true;
+    } else if (arg == "--no-pause-on-focus-loss") {
+      options.pauseOnFocusLoss = false;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
@@ -48,6 +52,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::cerr << "kaldreon: a wrong option or value: " << arg << "\n";
+      kal::WebMachine::ShowRefused(kUsageError);
       return kUsageError;
     }
   }

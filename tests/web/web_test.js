@@ -186,6 +186,7 @@ async function realInput(browser) {
   const q2 = await shipAt(page);
   await page.keyboard.up('ArrowRight');
   const freed = await page.evaluate(() => !!document.pointerLockElement);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));  // and the game goes on
   check(p2 && q1 && q2 && q1.x > p2.x && q2.x === q1.x && !freed,
     'losing the focus lets go of the keys and the pointer', {p2, q1, q2, freed});
   await page.mouse.click(cx, cy);  // the pointer again, for Esc to free

@@ -19,7 +19,14 @@
 //
 // Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
 // Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button. Losing the focus lets go of every key and button, as the window does.
+// middle button; the page's own controls (the touch screen's stick and buttons, a finger dragged
+// on the picture, its taps); game controllers through the Gamepad API, read when the machine
+// polls, mapped as the window maps them. Every press lasts until the game has seen it, however
+// short it was (HeldPresses). Losing the focus lets go of every key and button, as the window does.
+//
+// Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
+// frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
+// on from the very microsecond it stopped at (MachineOptions::pauseOnFocusLoss).
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -47,6 +54,8 @@ class WebMachine : public MachineHost {
   void LoadScript(std::string_view text);
   // Tells the page that the program has ended with this status; the last picture stays.
   void ShowEnd(int code);
+  // The same for a run that never got a machine (a wrong option).
+  static void ShowRefused(int code);
 
   // Host events, called by the browser's event handlers (public for them only).
   struct Events;
@@ -69,6 +78,13 @@ class WebMachine : public MachineHost {
   uint64_t RealUs() const;
   void Sleep(uint64_t us, bool wakeOnInput);
   void Heartbeat(uint64_t now);
+  void StandStill();
+  void ReadPads();
+  void SyncKey(HostKey key);
+  void PressKey(HostKey key, bool repeat);
+  void ReleaseKey(HostKey key);
+  void PressButton(int button);
+  void ReleaseButton(int button);
   void ReleaseAll();
   void ReleaseButtons();
   void Capture(bool on);

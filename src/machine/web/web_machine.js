@@ -2,11 +2,16 @@
 // sleeps that hand the tab back to the browser, the speaker's audio graph, the files kept in
 // IndexedDB and the pictures written outside the game directory. The page may set these hooks
 // on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
-// onAudio(stats), onFirstPicture(), onEnd(code), fullscreenTarget (an element; the canvas's
-// parent by default).
+// onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, clockUs, frames, ticks}),
+// fullscreenTarget (an element; the canvas's parent by default). It offers Module.kalPage: the
+// page's own controls (key(code, down), button(n, down), motion(dx, dy) in page pixels over the
+// picture, close()), and running() while a machine is there.
 mergeInto(LibraryManager.library, {
   $KalHost__deps: ['$FS', '$IDBFS', '$PATH'],
   $KalHost: {
+    machine: 0,     // the running WebMachine, for the page's controls (0: none)
+    started: false, // the page's side is set up (a run after the first finds it so)
+    mounted: false, // the kept folder is mounted
     canvas: null,
     context: null,
     image: null,
@@ -138,9 +143,9 @@ mergeInto(LibraryManager.library, {
         clearTimeout(watchdog);
         KalHost.syncing = false;
         if (e) {
-          KalHost.hook('onStore', false, 'Could not keep ' + changed.join(', ') +
-              ' in this browser\'s storage: ' + e);
-          err('kaldreon: sync failed: ' + e);
+          KalHost.hook('onStore', false, 'The high-score table (' + changed.join(', ') + ') could not be kept in ' +
+              'this browser: ' + KalHost.plainWords(e) + '. The game goes on; the table lasts until the page is closed.');
+          err('kaldreon: sync failed: ' + (e.message || e.name || e));
         } else {
           if (names.length) KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
         }
@@ -149,7 +154,7 @@ mergeInto(LibraryManager.library, {
           KalHost.sync();
         }
       };
-      const watchdog = setTimeout(() => finish('no answer from IndexedDB'), 10000);
+      const watchdog = setTimeout(() => finish({name: 'Timeout'}), 10000);
       try {
         for (const name of changed) {
           const from = KalHost.gameDir + '/' + name, to = KalHost.storeDir + '/' + name;
@@ -160,10 +165,48 @@ mergeInto(LibraryManager.library, {
             FS.unlink(to);
           }
         }
-        FS.syncfs(false, (e) => finish(e ? (e.message || e.name || String(e)) : null));
+        FS.syncfs(false, (e) => finish(e || null));
       } catch (e) {
-        finish(e.message || String(e));
+        finish(e);
       }
+    },
+    // What the browser's storage said, as the player would put it.
+    plainWords: function(e) {
+      const name = (e && (e.name || (e.error && e.error.name))) || '';
+      const text = String((e && (e.message || (e.error && e.error.message))) || e || '');
+      if (name === 'QuotaExceededError' || /quota|full/i.test(text)) return 'its storage for this page is full';
+      if (name === 'Timeout') return 'its storage did not answer';
+      if (name === 'SecurityError' || name === 'InvalidStateError') return 'it keeps nothing for this page (a private window?)';
+      return 'it refused to store it';
+    },
+    // ---- the page's controls ----
+    pageKey: function(code, down) {
+      if (!KalHost.machine) return;
+      const sp = stackSave();
+      _kal_page_key(KalHost.machine, allocateUTF8OnStack(String(code)), down ? 1 : 0);
+      stackRestore(sp);
+    },
+    pageButton: function(button, down) {
+      if (KalHost.machine) _kal_page_button(KalHost.machine, button, down ? 1 : 0);
+    },
+    pageMotion: function(dx, dy) {
+      if (KalHost.machine) _kal_page_motion(KalHost.machine, dx, dy);
+    },
+    pageClose: function() {
+      if (KalHost.machine) _kal_page_close(KalHost.machine);
+    },
+    // ---- game controllers ----
+    pads: function() {
+      if (typeof navigator.getGamepads !== 'function') return [];
+      let list;
+      try {
+        list = navigator.getGamepads();
+      } catch (e) {
+        return [];
+      }
+      const pads = [];
+      for (const p of list || []) if (p && p.connected !== false) pads.push(p);
+      return pads;
     },
 
     // ---- sound ----
@@ -249,7 +292,20 @@ mergeInto(LibraryManager.library, {
   },
 
   kal_host_init__deps: ['$KalHost'],
-  kal_host_init: function(gameDir, storeDir) {
+  kal_host_init: function(machine, gameDir, storeDir) {
+    KalHost.machine = machine;
+    KalHost.picture = 0;
+    KalHost.shown = false;
+    if (KalHost.started) return;  // a run after the first: the page's side stands
+    KalHost.started = true;
+    Module.kalPage = {
+      key: KalHost.pageKey,
+      button: KalHost.pageButton,
+      motion: KalHost.pageMotion,
+      close: KalHost.pageClose,
+      running: () => !!KalHost.machine,
+      syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,
+    };
     KalHost.gameDir = PATH.normalize(UTF8ToString(gameDir));
     KalHost.storeDir = PATH.normalize(UTF8ToString(storeDir));
     KalHost.canvas = Module.canvas || document.getElementById('canvas');
@@ -282,6 +338,11 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  kal_host_gone__deps: ['$KalHost'],
+  kal_host_gone: function() {
+    KalHost.machine = 0;
+  },
+
   kal_host_store_open__deps: ['$KalHost'],
   kal_host_store_open: function() {
     return Asyncify.handleSleep((wakeUp) => {
@@ -297,12 +358,18 @@ mergeInto(LibraryManager.library, {
         }
         wakeUp(ok ? 1 : 0);
       };
-      const watchdog = setTimeout(() => finish(false, 'IndexedDB did not answer; nothing is kept'), 10000);
+      const notKept = (why) => 'This browser keeps nothing for this page (' + why +
+          '): you can play, but the high-score table will not be kept when the page closes.';
+      const watchdog = setTimeout(() => finish(false, notKept('its storage did not answer')), 10000);
       try {
-        FS.mkdirTree(store);
-        FS.mount(IDBFS, {}, store);
+        if (typeof indexedDB === 'undefined' || !indexedDB) return finish(false, notKept('it has no storage for pages'));
+        if (!KalHost.mounted) {
+          FS.mkdirTree(store);
+          FS.mount(IDBFS, {}, store);
+          KalHost.mounted = true;
+        }
         FS.syncfs(true, (e) => {
-          if (e) return finish(false, 'Could not read this browser\'s storage: ' + (e.message || e));
+          if (e) return finish(false, notKept(KalHost.plainWords(e)));
           // The kept files lie over the packaged ones.
           KalHost.laying = true;
           try {
@@ -317,7 +384,7 @@ mergeInto(LibraryManager.library, {
           finish(true, '');
         });
       } catch (e) {
-        finish(false, 'No storage in this browser: ' + (e.message || e));
+        finish(false, notKept(KalHost.plainWords(e)));
       }
     });
   },
@@ -413,6 +480,49 @@ mergeInto(LibraryManager.library, {
   kal_host_pointer__deps: ['$KalHost'],
   kal_host_pointer: function(captured) {
     KalHost.hook('onPointer', !!captured);
+  },
+
+  // The PC stands still (paused 1) or goes on (0): the speaker is held meanwhile, and its clock
+  // is read afresh when it goes on.
+  kal_host_paused__deps: ['$KalHost'],
+  kal_host_paused: function(paused, clockUs, frames, ticks) {
+    const a = KalHost.audio;
+    if (a) {
+      if (paused) {
+        if (a.suspendTimer) clearTimeout(a.suspendTimer);
+        a.suspendTimer = 0;
+        a.context.suspend();
+      } else {
+        KalHost.audioPost({type: 'reset'});
+        if (KalHost.divisor) a.context.resume();
+      }
+    }
+    KalHost.hook('onPause', {paused: !!paused, clockUs, frames, ticks});
+  },
+
+  // The pads, as the Gamepad API's standard layout has them: per pad a bit per pressed button,
+  // then the sticks' four axes as -32767..32767. Returns how many pads there are.
+  kal_host_pads__deps: ['$KalHost'],
+  kal_host_pads: function(state, maxPads) {
+    const pads = KalHost.pads();
+    const n = Math.min(pads.length, maxPads);
+    for (let i = 0; i < n; ++i) {
+      const p = pads[i];
+      let bits = 0;
+      const buttons = p.buttons || [];
+      for (let b = 0; b < buttons.length && b < 31; ++b) {
+        const x = buttons[b];
+        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
+      }
+      const at = (state >> 2) + i * 5;
+      HEAP32[at] = bits;
+      const axes = p.axes || [];
+      for (let k = 0; k < 4; ++k) {
+        const v = Number(axes[k]) || 0;
+        HEAP32[at + 1 + k] = Math.round(Math.max(-1, Math.min(1, v)) * 32767);
+      }
+    }
+    return n;
   },
 
   kal_host_end__deps: ['$KalHost'],
