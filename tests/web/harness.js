@@ -143,6 +143,10 @@ window.kalTest = {
 async function openPage(browser, base) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 800});
+  // Every page keeps the focus it would have in a window of its own: tests run side by side, and
+  // a page that lost it would stand still.
+  const client = await page.createCDPSession();
+  await client.send('Emulation.setFocusEmulationEnabled', {enabled: true});
   await page.evaluateOnNewDocument(kPageHelpers);
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));

@@ -11,6 +11,10 @@
 //    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
 //    gives the game up.
 // 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
+// 4. As a new player meets it (player_test.js, side by side): touch, a hidden tab, two tabs, the
+//    ends and wrong addresses, a game controller, installing and playing offline.
+// KALDREON_WEB_TESTS=touch,away,... runs only those groups (of scripted, input, others, sync and
+// player_test.js's).
 // Exits 0 with a message when Chromium cannot start at all (nothing was tested).
 'use strict';
 
@@ -293,11 +297,26 @@ async function main() {
   const track = (page) => (pages.push(page), page);
   const opened = h.openPage;
   h.openPage = async (b) => track(await opened(b));
+  const player = require('./player_test')(h, check, refs);
+  const only = process.env.KALDREON_WEB_TESTS ? process.env.KALDREON_WEB_TESTS.split(',') : null;
+  const wanted = (name) => !only || only.includes(name);
+  const group = (name, f) => wanted(name) ? f().catch((e) => check(false, name + ': the tests ran to their end', e.message)) : null;
   try {
-    await scripted(browser);
-    await realInput(browser);
-    await others(browser);
-    await failedSync(browser);
+    // The player's groups run beside the first ones, each in a browser context of its own.
+    await Promise.all([
+      (async () => {
+        if (wanted('scripted')) await scripted(browser);
+        if (wanted('input')) await realInput(browser);
+        if (wanted('others')) await others(browser);
+        if (wanted('sync')) await failedSync(browser);
+      })(),
+      group('touch', () => player.touch(browser)),
+      group('away', () => player.away(browser)),
+      group('tabs', () => player.tabs(browser, fixtures)),
+      group('ends', () => player.ends(browser)),
+      group('pads', () => player.pads(browser)),
+      group('install', () => player.install(browser)),
+    ]);
   } catch (e) {
     check(false, 'the browser tests ran to their end', e.message);
   } finally {

@@ -227,14 +227,20 @@ struct WebMachine::Events {
     return EM_FALSE;
   }
 
-  static EM_BOOL Blur(int, const EmscriptenFocusEvent*, void* self) {
+  // The window's own focus only: the handlers hear every element's focus too (they capture), and a
+  // button of the page taking the focus from the canvas is no leaving.
+  static bool OfWindow(const EmscriptenFocusEvent* e) { return std::string_view(e->nodeName) == "#window"; }
+
+  static EM_BOOL Blur(int, const EmscriptenFocusEvent* e, void* self) {
+    if (!OfWindow(e)) return EM_FALSE;
     auto& m = *static_cast<WebMachine*>(self);
     m.host_->blurred = true;
     m.ReleaseAll();
     return EM_FALSE;
   }
 
-  static EM_BOOL Focus(int, const EmscriptenFocusEvent*, void* self) {
+  static EM_BOOL Focus(int, const EmscriptenFocusEvent* e, void* self) {
+    if (!OfWindow(e)) return EM_FALSE;
     static_cast<WebMachine*>(self)->host_->blurred = false;
     kal_host_wake();
     return EM_FALSE;

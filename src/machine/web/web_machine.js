@@ -402,8 +402,9 @@ mergeInto(LibraryManager.library, {
       };
       if (wakeOnInput) KalHost.wake = finish;
       // Short rests go through a message, which the browser never holds back the way it holds
-      // back a chain of short timers.
-      if (ms < 1) KalHost.soon(finish);
+      // back a chain of short timers (to 4 ms each: a game-over tone of a thousand 1 ms delays
+      // would last four times its length).
+      if (ms < 4) KalHost.soon(finish);
       else timer = setTimeout(finish, Math.ceil(ms));
     });
   },
