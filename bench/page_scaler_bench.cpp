@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "machine/sdl/page_scaler.h"
+#include "host/page_scaler.h"
 #include "machine/surface.h"
 
 namespace kal {

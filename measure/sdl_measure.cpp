@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "machine/sdl/sdl_machine.h"
+#include "host/sdl/sdl_machine.h"
 
 namespace {
 

@@ -1,23 +1,36 @@
 #!/usr/bin/env python3
 """Checks that every folder of src/ includes only folders below it (or itself).
 
-The order, bottom to top: base, machine, state, platform, gfx, content, game, screens, shell.
-machine/ is the emulated PC and knows no game; its backends (sdl/, headless/, web/) count as part
-of it. The game sees the machine only as Machine: the host view (machine_host.h) and the backends
-are for the machine itself and the program's entry (src/shell/main.cpp, config_options and player_options). Prints the folder graph
-with --graph; exits 1 naming every include that breaks either rule.
+The order, bottom to top: base, machine, host, desktop, state, platform, gfx, content, game, screens,
+shell. machine/ is the emulated PC and knows no game and no host; record/ and headless/ count as
+part of it. host/ is what the window (host/sdl) and the browser tab (host/web) share; SDL is
+included only in host/sdl and Emscripten only in host/web, and the tab includes nothing of the
+window. desktop/ is the settings file, its keeper and the XDG directories. The game sees the
+machine only as Machine: the host view (machine_host.h), the backends, host/ and desktop/ are for
+the machine's own side and the program's entry (src/shell/main.cpp, config_options and
+player_options). Prints the folder graph with --graph; exits 1 naming every include that breaks a
+rule.
 """
 import pathlib
 import re
 import sys
 
-ORDER = ["base", "machine", "state", "platform", "gfx", "content", "game", "screens", "shell"]
+ORDER = ["base", "machine", "host", "desktop", "state", "platform", "gfx", "content", "game", "screens",
+         "shell"]
 RANK = {name: i for i, name in enumerate(ORDER)}
-HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "machine/sdl/", "machine/web/")
+HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "host/", "desktop/")
+# The folders that make up the machine's own side, which may see the host view.
+MACHINE_SIDE = ("machine", "host", "desktop")
 # The program's entry: the command line and the settings file under it.
 ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp", "shell/player_options.h",
          "shell/player_options.cpp")
+# The window still tells the settings keeper of the player's changes itself, until the keeper is
+# heard through an interface of host/.
+UPWARD_ALLOWED = {("host/sdl/sdl_machine.cpp", "desktop/settings_keeper.h")}
+# Where the platform's own headers may be included.
+SYSTEM_HOME = {"SDL": "host/sdl/", "emscripten": "host/web/"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
+SYSTEM_INCLUDE = re.compile(r'^\s*#\s*include\s+<([^>]+)>', re.M)
 
 def folder(path):
     return path.split("/")[0]
@@ -31,18 +44,25 @@ def main():
             continue
         rel = f.relative_to(root).as_posix()
         src = folder(rel)
-        for inc in INCLUDE.findall(f.read_text()):
+        text = f.read_text()
+        for inc in SYSTEM_INCLUDE.findall(text):
+            for prefix, home in SYSTEM_HOME.items():
+                if inc.startswith(prefix) and not rel.startswith(home):
+                    faults.append(f"src/{rel} includes <{inc}>: only src/{home} includes {prefix}")
+        for inc in INCLUDE.findall(text):
             dst = folder(inc)
             if dst not in RANK:
                 continue
             if src not in RANK:
-                faults.append(f"{rel}: folder {src} is not in the layer order")
+                faults.append(f"src/{rel} includes {inc}: folder {src} is not in the layer order")
                 continue
             edges.setdefault((src, dst), 0)
             edges[(src, dst)] += 1
-            if src != "machine" and rel not in ENTRY and inc.startswith(HOST_SIDE):
+            if src not in MACHINE_SIDE and rel not in ENTRY and inc.startswith(HOST_SIDE):
                 faults.append(f"src/{rel} includes {inc}: only the machine and the program's entry see the host side")
-            if RANK[dst] > RANK[src]:
+            if rel.startswith("host/web/") and inc.startswith("host/sdl/"):
+                faults.append(f"src/{rel} includes {inc}: the browser tab shares host/, not the window")
+            if RANK[dst] > RANK[src] and (rel, inc) not in UPWARD_ALLOWED:
                 faults.append(f"src/{rel} includes {inc}: {src} may not depend on {dst}, which sits above it")
     if "--graph" in sys.argv:
         for (a, b), n in sorted(edges.items(), key=lambda e: (RANK[e[0][0]], RANK[e[0][1]])):

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "machine/web/web_machine.h"
+#include "host/web/web_machine.h"
 #include "shell/run_game.h"
 
 namespace {

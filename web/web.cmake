@@ -1,37 +1,6 @@
-# The browser version, included by CMakeLists.txt under Emscripten (./web.sh): the web backend,
-# the speaker synthesiser as its own small module for the audio thread, the web entry with the
-# content packaged, and the page. Everything a static host needs ends up in site/.
-set(KALDREON_SITE ${CMAKE_BINARY_DIR}/site)
-
-# The web backend: the only code that includes Emscripten's html5.h. The pointer's motion is
-# scaled by the window's own rule (view.cpp), the pads' sticks read by the window's (pad_stick.cpp),
-# both free of SDL.
-add_library(kaldreon_web STATIC
-  src/machine/web/web_keys.cpp
-  src/machine/web/web_machine.cpp
-  src/machine/sdl/pad_stick.cpp
-  src/machine/sdl/view.cpp)
-target_link_libraries(kaldreon_web PUBLIC kaldreon_machine)
-# The machine's waits hand the tab back to the browser: Asyncify unwinds the game's stack there
-# and rewinds it when the wait is over.
-target_link_options(kaldreon_web INTERFACE
-  "--js-library=${CMAKE_SOURCE_DIR}/src/machine/web/web_machine.js"
-  -lidbfs.js
-  -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['kal_host_sleep','kal_host_store_open']"
-  -sASYNCIFY_STACK_SIZE=65536
-  # Only this build option gives the file system's callbacks, which tell the machine when a
-  # file was written (to keep it, or to hand a shot to the page).
-  -sFS_DEBUG=1)
-
-# The speaker synthesiser alone: speaker.wasm, run by the audio thread.
-add_executable(kaldreon_speaker src/machine/web/speaker_module.cpp src/machine/speaker_synth.cpp)
-target_link_libraries(kaldreon_speaker PRIVATE kaldreon_base)
-# It needs no exceptions, and without them it imports nothing the audio thread lacks.
-target_compile_options(kaldreon_speaker PRIVATE -fno-exceptions)
-target_link_options(kaldreon_speaker PRIVATE -fno-exceptions -sSTANDALONE_WASM --no-entry)
-set_target_properties(kaldreon_speaker PROPERTIES
-  OUTPUT_NAME speaker SUFFIX .wasm RUNTIME_OUTPUT_DIRECTORY ${KALDREON_SITE})
+# The browser version, included by CMakeLists.txt under Emscripten (./web.sh): the web entry with
+# the content packaged, and the page, all in site/ (KALDREON_SITE). The web backend and the
+# speaker module are built by src/host/web.
 
 # The web entry: kaldreon.js, kaldreon.wasm and kaldreon.data (the content of data/ as /game).
 set(KALDREON_DATA_FILES
@@ -55,12 +24,12 @@ target_link_options(kaldreon_web_app PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
 set_target_properties(kaldreon_web_app PROPERTIES
   OUTPUT_NAME kaldreon RUNTIME_OUTPUT_DIRECTORY ${KALDREON_SITE}
-  LINK_DEPENDS "${KALDREON_PACKAGE_DEPENDS};${CMAKE_SOURCE_DIR}/src/machine/web/web_machine.js")
+  LINK_DEPENDS "${KALDREON_PACKAGE_DEPENDS};${CMAKE_SOURCE_DIR}/src/host/web/web_machine.js")
 add_dependencies(kaldreon_web_app kaldreon_speaker)
 
 # The page, its manifest and offline worker, and the audio thread's script, copied beside them.
 foreach(f web/index.html web/page.js web/page.css web/manifest.webmanifest web/sw.js
-    src/machine/web/speaker_worklet.js)
+    src/host/web/speaker_worklet.js)
   get_filename_component(name ${f} NAME)
   configure_file(${f} ${KALDREON_SITE}/${name} COPYONLY)
 endforeach()

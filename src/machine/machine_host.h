@@ -20,10 +20,10 @@
 #include <string_view>
 
 #include "machine/host_key.h"
-#include "machine/input_script.h"
 #include "machine/machine.h"
-#include "machine/replay.h"
-#include "machine/settings.h"
+#include "machine/record/input_script.h"
+#include "machine/record/replay.h"
+#include "machine/window_types.h"
 
 namespace kal {
 

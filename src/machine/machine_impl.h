@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "machine/bios_keyboard.h"
-#include "machine/input_script.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
-#include "machine/replay.h"
-#include "machine/wav_file.h"
+#include "machine/record/input_script.h"
+#include "machine/record/replay.h"
+#include "machine/record/wav_file.h"
 
 namespace kal {
 

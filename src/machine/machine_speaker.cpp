@@ -5,7 +5,7 @@
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
-#include "machine/wav_file.h"
+#include "machine/record/wav_file.h"
 
 namespace kal {
 

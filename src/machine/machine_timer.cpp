@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <system_error>
 
-#include "machine/four_by_three.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
-#include "machine/png_file.h"
+#include "machine/record/four_by_three.h"
+#include "machine/record/png_file.h"
 
 namespace kal {
 

@@ -8,8 +8,8 @@
 #include <iosfwd>
 #include <string>
 
+#include "desktop/settings.h"
 #include "machine/machine_host.h"
-#include "machine/settings.h"
 
 namespace kal {
 

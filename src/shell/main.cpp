@@ -8,10 +8,10 @@
 #include <iostream>
 #include <memory>
 
-#include "machine/capture_file.h"
+#include "desktop/settings_keeper.h"
+#include "host/sdl/sdl_machine.h"
 #include "machine/headless/headless_machine.h"
-#include "machine/sdl/sdl_machine.h"
-#include "machine/settings_keeper.h"
+#include "machine/record/capture_file.h"
 #include "shell/config_options.h"
 #include "shell/player_options.h"
 #include "shell/run_game.h"

@@ -3,8 +3,8 @@
 #include <iostream>
 
 #include "content/high_scores.h"
-#include "machine/settings.h"
-#include "machine/user_dirs.h"
+#include "desktop/settings.h"
+#include "desktop/user_dirs.h"
 
 namespace kal {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "machine/machine_host.h"
-#include "machine/replay.h"
+#include "machine/record/replay.h"
 
 namespace kal {
 

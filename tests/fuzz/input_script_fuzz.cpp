@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_rig.h"
-#include "machine/input_script.h"
+#include "machine/record/input_script.h"
 #include "shell/run_game.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 #include <sstream>
 
+#include "desktop/user_dirs.h"
 #include "machine/headless/headless_machine.h"
-#include "machine/user_dirs.h"
 #include "support/temp_dir.h"
 
 namespace kal {

@@ -384,10 +384,13 @@ module.exports = function (h, check, refs) {
     await page.reload();
     await started(page).catch(() => {});
     await h.sleep(500);
+    const before = await canvasHash(page);
     await page.keyboard.press('Space');
     await h.sleep(700);
-    const title = await sameAs(page, 'title.png');
-    check(title === 0, 'install: a reload with the network off plays', title);
+    const offline = await page.evaluate(() => ({state: window.kaldreon.state, worker: !!navigator.serviceWorker.controller}));
+    const after = await canvasHash(page);
+    check(offline.state === 'running' && offline.worker && before !== after,
+      'install: a reload with the network off plays (from the offline copy)', offline);
     await page.setOfflineMode(false);
     await page.close();
   }

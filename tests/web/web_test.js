@@ -300,22 +300,24 @@ async function main() {
   const player = require('./player_test')(h, check, refs);
   const only = process.env.KALDREON_WEB_TESTS ? process.env.KALDREON_WEB_TESTS.split(',') : null;
   const wanted = (name) => !only || only.includes(name);
-  const group = (name, f) => wanted(name) ? f().catch((e) => check(false, name + ': the tests ran to their end', e.message)) : null;
+  const group = (name, f) => (name === 'first' || wanted(name)) ? f().catch((e) => check(false, name + ': the tests ran to their end', e.message)) : null;
   try {
     // The player's groups run beside the first ones, each in a browser context of its own.
     await Promise.all([
-      (async () => {
+      // These share the browser's own profile (its table, and the one tab that may keep it), so
+      // they run one after the other; install last, as it leaves the offline worker behind.
+      group('first', async () => {
         if (wanted('scripted')) await scripted(browser);
         if (wanted('input')) await realInput(browser);
         if (wanted('others')) await others(browser);
         if (wanted('sync')) await failedSync(browser);
-      })(),
+        if (wanted('install')) await player.install(browser);
+      }),
       group('touch', () => player.touch(browser)),
       group('away', () => player.away(browser)),
       group('tabs', () => player.tabs(browser, fixtures)),
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
-      group('install', () => player.install(browser)),
     ]);
   } catch (e) {
     check(false, 'the browser tests ran to their end', e.message);

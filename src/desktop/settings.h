@@ -1,0 +1,62 @@
+// The machine's settings file: what the player chose for the window, the sound and the adapter,
+// kept between runs. INI style, one [machine] section:
+//
+//   [machine]
+//   volume = 80              # 0..100
+//   fullscreen = no
+//   window = 1280x960+100+50 # size, and position where the desktop allows
+//   scale = sharp            # sharp | integer
+//   colour = green           # white | green | amber (unset: the adapter's own phosphor)
+//   pause-on-focus-loss = yes
+//   adapter = cga            # cga | hercules
+//
+// The game reads none of it. Keys above the section header count as the machine's. A key that is
+// missing, unknown or holds a bad value keeps its default; the first such line is named in one warning, and
+// the file is left as it is until the player changes something, so a typo never costs the rest of the file.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "machine/window_types.h"
+
+namespace kal {
+
+struct Settings {
+  int volume = 100;  // percent of the speaker's full swing
+  bool fullscreen = false;
+  std::optional<WindowPlace> window;
+  ScaleMode scale = ScaleMode::Sharp;
+  std::optional<Phosphor> colour;
+  bool pauseOnFocusLoss = true;
+  bool hercules = false;
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// $XDG_CONFIG_HOME/kaldreon/kaldreon.conf, else ~/.config/kaldreon/kaldreon.conf; empty when
+// neither variable is set.
+std::filesystem::path DefaultSettingsPath();
+
+struct SettingsRead {
+  Settings settings;
+  std::string warning;  // empty, or one line naming the file and the first bad line
+};
+// A missing file gives the defaults and no warning.
+SettingsRead ReadSettings(const std::filesystem::path& file);
+SettingsRead ParseSettings(const std::string& text, const std::string& fileName);
+
+// The whole file, every key with its comment.
+std::string FormatSettings(const Settings& s);
+// Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
+// renamed over the old one, the directory flushed after. Creates the directory when it is
+// missing; a symbolic link stays one (its target is replaced). On failure the old file is
+// untouched, no scratch file is left and the reason is returned.
+std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s);
+
+// Parsers shared with the command line: false for a value they do not take.
+bool ParsePhosphor(const std::string& text, Phosphor& out);
+bool ParseScaleMode(const std::string& text, ScaleMode& out);
+
+}  // namespace kal

@@ -1,0 +1,100 @@
+#include "desktop/settings_keeper.h"
+
+#include <algorithm>
+#include <iostream>
+#include <string>
+#include <utility>
+
+namespace kal {
+
+SettingsKeeper::SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err)
+    : file_(std::move(file)), kept_(onDisk), err_(err) {}
+
+SettingsKeeper::~SettingsKeeper() {
+  Flush();
+  Settle();
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+}
+
+void SettingsKeeper::SetVolume(int percent) {
+  percent = std::clamp(percent, 0, 100);
+  if (kept_.volume == percent) return;
+  kept_.volume = percent;
+  waiting_ = true;
+}
+
+void SettingsKeeper::SetFullscreen(bool on) {
+  if (kept_.fullscreen == on) return;
+  kept_.fullscreen = on;
+  waiting_ = true;
+}
+
+void SettingsKeeper::SetWindow(const WindowPlace& place) {
+  if (kept_.window == place) return;
+  kept_.window = place;
+  waiting_ = true;
+}
+
+void SettingsKeeper::Tick(uint64_t nowUs) {
+  if (!waiting_) return;
+  if (lastHandUs_ && nowUs < *lastHandUs_ + kWriteEveryUs && nowUs >= *lastHandUs_) return;
+  lastHandUs_ = nowUs;
+  Hand();
+}
+
+void SettingsKeeper::Flush() {
+  if (waiting_) Hand();
+}
+
+void SettingsKeeper::Settle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return !handed_ && !writing_; });
+}
+
+int SettingsKeeper::Writes() const {
+  std::lock_guard lock(mutex_);
+  return writes_;
+}
+
+// A newer state handed over before the writer took the last replaces it: only the latest counts.
+void SettingsKeeper::Hand() {
+  waiting_ = false;
+  if (file_.empty()) return;
+  {
+    std::lock_guard lock(mutex_);
+    handed_ = kept_;
+  }
+  if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
+  changed_.notify_all();
+}
+
+// A failed write is reported once a run and tried again at the next change: a full disk must
+// not fill the terminal once a second.
+void SettingsKeeper::Write() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stop_ || handed_; });
+    if (!handed_) return;  // stopped, nothing left
+    const Settings s = *handed_;
+    handed_.reset();
+    writing_ = true;
+    lock.unlock();
+    const auto failure = WriteSettings(file_, s);
+    if (failure && !reported_) {
+      reported_ = true;
+      const std::string line = "kaldreon: the settings could not be saved: " + *failure + "\n";
+      (err_ != nullptr ? *err_ : std::cerr) << line;
+    }
+    lock.lock();
+    writing_ = false;
+    if (!failure) ++writes_;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace kal

@@ -1,0 +1,95 @@
+// The machine in a real window: SDL2 video with crisp 4:3 scaling, audio, keyboard and mouse,
+// and the real clock. The only code of the project that includes SDL.
+//
+// The picture is scaled in software (sharp: whole-factor blow-up, then a linear step down to the
+// letterboxed 4:3 rectangle) straight into the window's pixels, redrawing only what changed, and
+// handed over as one update per picture (a few rectangles around the changes), so the desktop
+// never shows half of one. That keeps a
+// running game at a few per cent of a core even without a graphics card.
+//
+// Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
+// grid stays exact at any --fps and on any display, and a wait never blocks in the driver. On a
+// display whose rate differs slightly from --fps one frame in many seconds is shown twice or not
+// at all; that beat is the price of a clock that never drifts from the game's.
+//
+// Window size: --scale N gives N times 640x480 (720x540 with --hercules), one window pixel per
+// emulated pixel across at N = 1; without it the window the settings left (size, place where the
+// desktop still has room for it), else 1280x960, or the largest 4:3 window that fits the desktop.
+// The picture keeps 4:3 in any window, bars filling the rest; integer scaling shows it at whole
+// multiples instead (view::IntegerFactors), as near 4:3 as they come.
+//
+// The machine's own keys: F11 and Alt+Enter (fullscreen), F12 (screenshot), Ctrl+Minus,
+// Ctrl+Plus and Ctrl+0 (volume, shown in the title for two seconds). With a SettingsKeeper, what
+// the player changes in the window (fullscreen, its size and place, the volume) is kept for the
+// next run.
+#pragma once
+
+#include <SDL_events.h>
+
+#include <memory>
+
+#include "host/page_scaler.h"
+#include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_keys.h"
+#include "machine/machine_host.h"
+
+namespace kal {
+
+class SettingsKeeper;
+
+class SdlMachine : public MachineHost {
+ public:
+  // Opens the window (and the audio device when there is one); throws std::runtime_error when
+  // no window can be opened.
+  // keeper: where the player's changes in the window go; none, and nothing is kept.
+  explicit SdlMachine(const MachineOptions& options, SettingsKeeper* keeper = nullptr);
+  ~SdlMachine() override;
+
+  bool AudioOpen() const;
+  AudioStats AudioStatistics() const;  // speaker changes to the sound device, for measurements
+  const char* WindowTitle() const;     // what the title bar says now
+  int PadCount() const;                // game controllers open now
+  uint32_t WindowId() const;           // SDL's number for the window, for tests; 0 when closed
+
+ protected:
+  uint64_t ClockUs() const override;
+  void Advance(uint64_t us) override;
+  void WaitUntil(uint64_t us) override;
+  void PollHost() override;
+  void Present(bool frameEnd) override;
+  void Idle() override;
+  void OnSpeakerChange(const SpeakerChange& change) override;
+  void OnStop() override;
+  void ToggleFullscreen() override;
+  void AdvanceFile(uint64_t us) override;
+  void OnScreenshot(std::string_view file, bool saved) override;
+
+ private:
+  struct Host;
+  std::unique_ptr<Host> host_;
+
+  // PollHost's jobs: each kind of host event to the machine's host input or the window's state.
+  void OnWindowEvent(const SDL_WindowEvent& e);
+  void OnKey(const SDL_KeyboardEvent& e);
+  void OnMouseMotion(const SDL_MouseMotionEvent& e);
+  void OnMouseButton(const SDL_MouseButtonEvent& e);
+  void OnVolumeKey(VolumeKey key);
+  void KeepWindowPlace();
+  void ShowTitle(uint64_t now);
+  void PresentNow();
+  void Show(const PageScaler::Damage& d);
+  void Repaint();
+  bool EnsureFramebuffer();
+  bool PictureChanged() const;
+  void Capture(bool on);
+  void ReleaseAll();
+  void PresentDue(uint64_t now);
+  bool WaitForEvent(uint64_t deadline);
+  uint64_t PaceUs() const;
+  void OpenDevices();
+  void ReadPads();
+  void SyncKey(HostKey key);
+  void StandStill();
+};
+
+}  // namespace kal

@@ -1,0 +1,279 @@
+#include "machine/record/replay.h"
+
+#include <array>
+#include <cctype>
+#include <charconv>
+#include <fstream>
+#include <sstream>
+
+namespace kal {
+
+namespace {
+
+constexpr std::array<uint32_t, 256> kCrcTable = [] {
+  std::array<uint32_t, 256> t{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t c = n;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t[n] = c;
+  }
+  return t;
+}();
+
+// The next blank-separated word, taken off the front of s.
+std::string_view Word(std::string_view& s) {
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  std::size_t n = 0;
+  while (n < s.size() && s[n] != ' ') ++n;
+  const std::string_view w = s.substr(0, n);
+  s.remove_prefix(n);
+  return w;
+}
+
+template <typename T>
+bool Number(std::string_view w, T& value, int base = 10) {
+  if (w.empty() || w.front() == '+') return false;
+  const auto [end, ec] = std::from_chars(w.data(), w.data() + w.size(), value, base);
+  return ec == std::errc() && end == w.data() + w.size();
+}
+
+std::string Hex(uint64_t v, int digits) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string s(static_cast<std::size_t>(digits), '0');
+  for (int i = digits - 1; i >= 0; --i, v >>= 4) s[static_cast<std::size_t>(i)] = kDigits[v & 15];
+  return s;
+}
+
+bool FromHex(std::string_view hex, std::string& bytes) {
+  if (hex.size() % 2 != 0) return false;
+  bytes.clear();
+  for (std::size_t i = 0; i < hex.size(); i += 2) {
+    uint8_t b = 0;
+    if (!Number(hex.substr(i, 2), b, 16)) return false;
+    bytes.push_back(static_cast<char>(b));
+  }
+  return true;
+}
+
+struct Reader {
+  int line = 0;
+  [[noreturn]] void Fail(const std::string& why) const {
+    throw ReplayError{"line " + std::to_string(line) + ": " + why};
+  }
+};
+
+ReplayRecord Record(std::string_view rest, const Reader& r) {
+  ReplayRecord rec;
+  const std::string_view kind = Word(rest);
+  auto word = [&] { return Word(rest); };
+  bool ok = true;
+  if (kind == "seed") {
+    rec.kind = ReplayRecord::Kind::Seed;
+    ok = Number(word(), rec.value);
+  } else if (kind == "key") {
+    rec.kind = ReplayRecord::Kind::Key;
+    ok = Number(word(), rec.byte, 16);
+  } else if (kind == "move") {
+    rec.kind = ReplayRecord::Kind::Move;
+    ok = Number(word(), rec.dx) && Number(word(), rec.dy) && rec.dx >= -32768 && rec.dx <= 32767 &&
+         rec.dy >= -32768 && rec.dy <= 32767;
+  } else if (kind == "button") {
+    rec.kind = ReplayRecord::Kind::Button;
+    ok = Number(word(), rec.byte) && rec.byte <= 2;
+    const std::string_view how = word();
+    ok = ok && (how == "down" || how == "up");
+    rec.down = how == "down";
+  } else if (kind == "close") {
+    rec.kind = ReplayRecord::Kind::Close;
+  } else if (kind == "read") {
+    rec.kind = ReplayRecord::Kind::Read;
+    rec.name = std::string(word());
+    ok = !rec.name.empty() && Number(word(), rec.hash, 16);
+  } else if (kind == "file") {
+    rec.kind = ReplayRecord::Kind::File;
+    rec.name = std::string(word());
+    ok = !rec.name.empty() && FromHex(word(), rec.bytes);
+  } else if (kind == "frame") {
+    rec.kind = ReplayRecord::Kind::Frame;
+    ok = Number(word(), rec.value) && Number(word(), rec.hash, 16);
+  } else if (kind == "end") {
+    rec.kind = ReplayRecord::Kind::End;
+    ok = Number(word(), rec.value) && rec.value <= 255;
+    const std::string_view by = word();
+    ok = ok && (by == "game" || by == "machine");
+    rec.down = by == "game";
+  } else {
+    r.Fail("unknown record '" + std::string(kind) + "'");
+  }
+  if (!ok || !Word(rest).empty()) r.Fail("a " + std::string(kind) + " record that does not read");
+  return rec;
+}
+
+}  // namespace
+
+uint64_t ReplayHash(const uint8_t* data, std::size_t size) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
+  return h;
+}
+
+uint64_t ReplayHash(std::string_view bytes) {
+  return ReplayHash(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+uint32_t Crc32(uint32_t crc, std::string_view bytes) {
+  crc = ~crc;
+  for (const char c : bytes) crc = kCrcTable[(crc ^ static_cast<uint8_t>(c)) & 0xFF] ^ (crc >> 8);
+  return ~crc;
+}
+
+Replay ParseReplay(std::string_view text, std::string_view game) {
+  Reader r;
+  Replay replay;
+  uint32_t crc = 0;
+  uint64_t previousUs = 0;
+  bool ended = false, checked = false;
+  while (!text.empty()) {
+    ++r.line;
+    const std::size_t eol = text.find('\n');
+    if (eol == std::string_view::npos) r.Fail("the file is cut short in the middle of a line");
+    const std::string_view whole = text.substr(0, eol + 1);
+    std::string_view ln = whole.substr(0, eol);
+    text.remove_prefix(eol + 1);
+    if (checked) r.Fail("more after the check line");
+    if (r.line == 1) {
+      if (ln != kReplayFormat)
+        throw ReplayError{"not a Kaldreon recording (it does not start with \"" + std::string(kReplayFormat) +
+                          "\")"};
+    } else if (r.line == 2) {
+      if (!ln.starts_with("game ")) r.Fail("the program that made it is not named");
+      replay.game = std::string(ln.substr(5));
+      if (replay.game != game)
+        throw ReplayError{"recorded by " + replay.game + "; this is " + std::string(game) +
+                          ", which plays only its own recordings"};
+    } else if (r.line == 3) {
+      std::string_view rest = ln;
+      const std::string_view m = Word(rest), adapter = Word(rest), fps = Word(rest);
+      if (m != "machine" || (adapter != "cga" && adapter != "hercules") || !Number(fps, replay.fps) ||
+          replay.fps < 1 || replay.fps > 1000 || !Word(rest).empty())
+        r.Fail("the machine line does not read");
+      replay.hercules = adapter == "hercules";
+    } else if (ln.starts_with("check ")) {
+      uint32_t want = 0;
+      if (!Number(ln.substr(6), want, 16) || ln.size() != 14) r.Fail("the check line does not read");
+      if (want != crc) throw ReplayError{"the file is damaged: its check does not match its contents"};
+      if (!ended) r.Fail("the check comes before the end record");
+      checked = true;
+      continue;
+    } else {
+      if (ended) r.Fail("a record after the end");
+      std::string_view rest = ln;
+      std::string_view time = Word(rest);
+      uint64_t t = 0, lag = 0;
+      if (const std::size_t dash = time.find('-'); dash != std::string_view::npos) {
+        if (!Number(time.substr(dash + 1), lag)) r.Fail("a lag that does not read");
+        time = time.substr(0, dash);
+      }
+      if (!Number(time, t) || lag > t) r.Fail("a record starts with its machine time in microseconds");
+      if (t < previousUs) r.Fail("time " + std::to_string(t) + " is before the previous record's");
+      previousUs = t;
+      ReplayRecord rec = Record(rest, r);
+      rec.timeUs = t;
+      rec.lagUs = lag;
+      const bool input = rec.kind == ReplayRecord::Kind::Key || rec.kind == ReplayRecord::Kind::Move ||
+                         rec.kind == ReplayRecord::Kind::Button || rec.kind == ReplayRecord::Kind::Close;
+      if (lag > 0 && !input) r.Fail("only input comes with a lag");
+      ended = rec.kind == ReplayRecord::Kind::End;
+      replay.records.push_back(std::move(rec));
+    }
+    crc = Crc32(crc, whole);
+  }
+  if (r.line < 3) throw ReplayError{"the file is cut short before its machine line"};
+  if (!checked) throw ReplayError{"the file is cut short: it has no end and check lines"};
+  return replay;
+}
+
+Replay ReadReplayFile(const std::filesystem::path& file, std::string_view game) {
+  std::ifstream f(file, std::ios::binary);
+  if (!f) throw ReplayError{"cannot be read"};
+  std::ostringstream text;
+  text << f.rdbuf();
+  return ParseReplay(text.str(), game);
+}
+
+ReplayWriter::~ReplayWriter() {
+  if (fp_) std::fclose(fp_);
+}
+
+bool ReplayWriter::Open(const std::filesystem::path& file, std::string_view game, bool hercules, int fps) {
+  fp_ = std::fopen(file.c_str(), "wb");
+  if (!fp_) return false;
+  crc_ = 0;
+  failed_ = false;
+  Line(std::string(kReplayFormat));
+  Line("game " + std::string(game));
+  Line(std::string("machine ") + (hercules ? "hercules " : "cga ") + std::to_string(fps));
+  return true;
+}
+
+void ReplayWriter::Line(const std::string& text) {
+  if (!fp_) return;
+  const std::string whole = text + "\n";
+  crc_ = Crc32(crc_, whole);
+  if (std::fwrite(whole.data(), 1, whole.size(), fp_) != whole.size()) failed_ = true;
+}
+
+void ReplayWriter::Write(const ReplayRecord& r) {
+  std::string s = std::to_string(r.timeUs) + (r.lagUs > 0 ? "-" + std::to_string(r.lagUs) : "") + " ";
+  switch (r.kind) {
+    case ReplayRecord::Kind::Seed:
+      s += "seed " + std::to_string(r.value);
+      break;
+    case ReplayRecord::Kind::Key:
+      s += "key " + Hex(r.byte, 2);
+      break;
+    case ReplayRecord::Kind::Move:
+      s += "move " + std::to_string(r.dx) + " " + std::to_string(r.dy);
+      break;
+    case ReplayRecord::Kind::Button:
+      s += "button " + std::to_string(r.byte) + (r.down ? " down" : " up");
+      break;
+    case ReplayRecord::Kind::Close:
+      s += "close";
+      break;
+    case ReplayRecord::Kind::Read:
+      s += "read " + r.name + " " + Hex(r.hash, 16);
+      break;
+    case ReplayRecord::Kind::File: {
+      s += "file " + r.name + " ";
+      for (const char c : r.bytes) s += Hex(static_cast<uint8_t>(c), 2);
+      break;
+    }
+    case ReplayRecord::Kind::Frame:
+      s += "frame " + std::to_string(r.value) + " " + Hex(r.hash, 16);
+      // A second of play is on the disk even if the program is killed.
+      if (fp_) std::fflush(fp_);
+      break;
+    case ReplayRecord::Kind::End:
+      s += "end " + std::to_string(r.value) + (r.down ? " game" : " machine");
+      break;
+  }
+  Line(s);
+}
+
+bool ReplayWriter::Finish(uint64_t timeUs, int code, bool byGame) {
+  if (!fp_) return false;
+  ReplayRecord end;
+  end.timeUs = timeUs;
+  end.kind = ReplayRecord::Kind::End;
+  end.value = static_cast<uint64_t>(code & 0xFF);
+  end.down = byGame;
+  Write(end);
+  const std::string check = "check " + Hex(crc_, 8) + "\n";
+  const bool ok = std::fwrite(check.data(), 1, check.size(), fp_) == check.size() && !failed_;
+  const bool closed = std::fclose(fp_) == 0;
+  fp_ = nullptr;
+  return ok && closed;
+}
+
+}  // namespace kal

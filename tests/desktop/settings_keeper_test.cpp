@@ -1,0 +1,123 @@
+#include "desktop/settings_keeper.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace kal {
+namespace {
+
+constexpr uint64_t kSecond = 1000000;
+
+TEST(SettingsKeeper, ADamagedFileStaysUntilThePlayerChangesSomethingThenOnlyThatChanges) {
+  test::TempDir dir;
+  const std::string damaged = "[machine]\nvolume = 35\nscale = blurry\nadapter = hercules\n";
+  dir.Write("kaldreon.conf", damaged);
+  const SettingsRead read = ReadSettings(dir.path() / "kaldreon.conf");
+  ASSERT_NE(read.warning, "");
+  {
+    SettingsKeeper keeper(dir.path() / "kaldreon.conf", read.settings);
+    keeper.SetVolume(35);         // what the file says already
+    keeper.SetFullscreen(false);  // the default it stands for
+    keeper.Tick(0);
+    keeper.Flush();
+    keeper.Settle();
+    EXPECT_EQ(dir.Read("kaldreon.conf"), damaged);
+
+    keeper.SetFullscreen(true);
+    keeper.Tick(kSecond);
+    keeper.Settle();
+    EXPECT_EQ(keeper.Writes(), 1);
+  }
+  const SettingsRead back = ReadSettings(dir.path() / "kaldreon.conf");
+  EXPECT_EQ(back.warning, "") << "written whole";
+  Settings want;
+  want.volume = 35;
+  want.hercules = true;
+  want.fullscreen = true;
+  EXPECT_EQ(back.settings, want);
+}
+
+TEST(SettingsKeeper, WritesAtMostOnceASecondAndTheLastChangeAtTheEnd) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon" / "kaldreon.conf";
+  SettingsKeeper keeper(file, Settings{});
+  struct Step {
+    uint64_t atUs;
+    int volume;  // -1: no change, only time passes
+    int writes;  // after the step
+    int onDisk;  // the volume the file holds, -1 none
+  };
+  const Step steps[] = {
+      {0, -1, 0, -1},                       // nothing changed: no file
+      {kSecond / 10, 90, 1, 90},            // the first change is written at once
+      {kSecond / 5, 80, 1, 90},             // a burst waits ...
+      {kSecond / 2, 70, 1, 90},             //
+      {kSecond / 10 + kSecond, -1, 2, 70},  // ... a second after the last write
+      {kSecond * 2, -1, 2, 70},             // nothing new
+      {kSecond * 5, 60, 3, 60},             // long after: at once again
+      {kSecond * 5 + 10, 50, 3, 60},
+  };
+  for (const Step& s : steps) {
+    if (s.volume >= 0) keeper.SetVolume(s.volume);
+    keeper.Tick(s.atUs);
+    keeper.Settle();
+    EXPECT_EQ(keeper.Writes(), s.writes) << "at " << s.atUs;
+    EXPECT_EQ(std::filesystem::exists(file) ? ReadSettings(file).settings.volume : -1, s.onDisk)
+        << "at " << s.atUs;
+  }
+  keeper.Flush();
+  keeper.Settle();
+  EXPECT_EQ(ReadSettings(file).settings.volume, 50);
+  EXPECT_FALSE(keeper.Waiting());
+}
+
+TEST(SettingsKeeper, AMissingFileIsMadeOnTheFirstChangeWithEveryKeyExplained) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  {
+    SettingsKeeper keeper(file, ReadSettings(file).settings);
+    keeper.Tick(0);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    keeper.SetWindow({800, 600, 40, 30});
+  }  // the end of the run flushes
+  const std::string text = dir.Read("kaldreon.conf");
+  EXPECT_EQ(ReadSettings(file).settings.window, (WindowPlace{800, 600, 40, 30}));
+  // Each key has its line (commented out while it is unset) and a comment of its own above it.
+  for (const std::string key :
+       {"volume", "fullscreen", "window", "scale", "colour", "pause-on-focus-loss", "adapter"}) {
+    std::istringstream lines(text);
+    std::string line, previous;
+    bool found = false;
+    while (std::getline(lines, line) && !found) {
+      found = line.rfind(key + " = ", 0) == 0 || line.rfind("# " + key + " = ", 0) == 0;
+      if (!found) previous = line;
+    }
+    EXPECT_TRUE(found) << key;
+    EXPECT_EQ(previous.rfind("# ", 0), 0u) << key;
+    EXPECT_EQ(previous.find(" = "), std::string::npos) << key << ": " << previous;
+  }
+}
+
+TEST(SettingsKeeper, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
+  test::TempDir dir;
+  dir.Write("blocker", "a file where the settings' directory should be");
+  const auto file = dir.path() / "blocker" / "kaldreon.conf";
+  std::ostringstream err;
+  SettingsKeeper keeper(file, Settings{}, &err);
+  for (int i = 0; i < 3; ++i) {
+    keeper.SetVolume(10 * i);
+    keeper.Tick(uint64_t(i) * 2 * kSecond);
+  }
+  keeper.Flush();
+  keeper.Settle();
+  EXPECT_EQ(keeper.Writes(), 0);
+  const std::string said = err.str();
+  EXPECT_NE(said.find("kaldreon: the settings could not be saved: "), std::string::npos) << said;
+  EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+}
+
+}  // namespace
+}  // namespace kal

@@ -1,0 +1,186 @@
+#include "desktop/settings.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_dir.h"
+
+namespace kal {
+namespace {
+
+struct ParseCase {
+  const char* name;
+  std::string text;
+  Settings want;
+  const char* warning;  // a part of the one warning line, or "" for none
+};
+
+Settings With(void (*change)(Settings&)) {
+  Settings s;
+  change(s);
+  return s;
+}
+
+TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
+  const ParseCase cases[] = {
+      {"empty file", "", Settings{}, ""},
+      {"comments only", "# nothing\n; nor this\n[machine]\n", Settings{}, ""},
+      {"every key",
+       "[machine]\nvolume = 40\nfullscreen = yes\nwindow = 800x600+10+-20\nscale = integer\n"
+       "colour = amber\npause-on-focus-loss = no\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 40;
+         s.fullscreen = true;
+         s.window = WindowPlace{800, 600, 10, -20};
+         s.scale = ScaleMode::Integer;
+         s.colour = Phosphor::Amber;
+         s.pauseOnFocusLoss = false;
+         s.hercules = true;
+       }),
+       ""},
+      {"a size without a place", "[machine]\nwindow = 1024x768\n", With([](Settings& s) {
+         s.window = WindowPlace{1024, 768, {}, {}};
+       }),
+       ""},
+      {"comments after values", "[machine]\nvolume = 30   # quieter\nscale = integer ; crisp\n",
+       With([](Settings& s) {
+         s.volume = 30;
+         s.scale = ScaleMode::Integer;
+       }),
+       ""},
+      {"volume out of range", "[machine]\nfullscreen = yes\nvolume = 101\n",
+       With([](Settings& s) { s.fullscreen = true; }),
+       "kaldreon: test.conf:3: '101' is not a value for volume"},
+      {"a bad value keeps the rest", "[machine]\nvolume = loud\nadapter = hercules\n",
+       With([](Settings& s) { s.hercules = true; }), "test.conf:2: 'loud' is not a value for volume"},
+      {"unknown key", "[machine]\nvolume = 20\nturbo = yes\n", With([](Settings& s) { s.volume = 20; }),
+       "test.conf:3: unknown key 'turbo'"},
+      {"another section", "[video]\nvolume = 20\n", Settings{}, "test.conf:2: only a [machine] section"},
+      {"keys above the header", "volume = 20\n[machine]\nscale = integer\n", With([](Settings& s) {
+         s.volume = 20;
+         s.scale = ScaleMode::Integer;
+       }),
+       ""},
+      {"indented lines are lines of their own", "[machine]\n  volume = 20\n\tfullscreen = yes\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.fullscreen = true;
+       }),
+       ""},
+      {"windows line ends and a byte-order mark", "\xEF\xBB\xBF[machine]\r\nvolume = 20\r\n",
+       With([](Settings& s) { s.volume = 20; }), ""},
+      {"a long comment", "[machine]\nvolume = 20\n# " + std::string(300, 'x') + "\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.hercules = true;
+       }),
+       ""},
+      {"a line too long",
+       "[machine]\nvolume = 20\nwindow = " + std::string(300, '1') + "\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.hercules = true;
+       }),
+       "test.conf:3: line too long"},
+      {"a line that is no setting", "[machine]\nvolume = 20\nthis is not ini\nadapter = hercules\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.hercules = true;
+       }),
+       "test.conf:3: not a 'key = value' line"},
+      {"the first of two faults", "[machine]\nvolume = -1\nscale = blurry\n", Settings{}, "test.conf:2:"},
+      {"a window too small", "[machine]\nwindow = 10x10\n", Settings{}, "'10x10' is not a value for window"},
+  };
+  for (const ParseCase& c : cases) {
+    const SettingsRead r = ParseSettings(c.text, "test.conf");
+    EXPECT_EQ(r.settings, c.want) << c.name;
+    if (c.warning[0] == '\0') {
+      EXPECT_EQ(r.warning, "") << c.name;
+    } else {
+      EXPECT_NE(r.warning.find(c.warning), std::string::npos) << c.name << ": " << r.warning;
+      EXPECT_EQ(r.warning.find('\n'), std::string::npos) << c.name << ": one line";
+    }
+  }
+}
+
+TEST(Settings, WhatIsWrittenReadsBackTheSame) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "sub" / "kaldreon.conf";
+  EXPECT_EQ(ReadSettings(file).settings, Settings{});  // missing: defaults, no warning
+  EXPECT_EQ(ReadSettings(file).warning, "");
+  Settings s;
+  s.volume = 0;
+  s.window = WindowPlace{1440, 1080, 5, 7};
+  s.colour = Phosphor::Green;
+  ASSERT_EQ(WriteSettings(file, s), std::nullopt);
+  const SettingsRead back = ReadSettings(file);
+  EXPECT_EQ(back.settings, s);
+  EXPECT_EQ(back.warning, "");
+  // Every key is in the written file with a comment above it.
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  for (const char* key :
+       {"volume", "fullscreen", "window", "scale", "colour", "pause-on-focus-loss", "adapter"})
+    EXPECT_NE(text.str().find(key), std::string::npos) << key;
+}
+
+TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {
+  test::TempDir dir;
+  const std::filesystem::path file = dir.path() / "kaldreon.conf";
+  Settings old;
+  old.volume = 70;
+  ASSERT_EQ(WriteSettings(file, old), std::nullopt);
+  const std::string before = FormatSettings(old);
+
+  // A file-size limit smaller than the new file stands for a disk that fills during the write.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  Settings changed;
+  changed.volume = 10;
+  const auto failure = WriteSettings(file, changed);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  ASSERT_TRUE(failure.has_value());
+  std::ifstream in(file);
+  std::stringstream text;
+  text << in.rdbuf();
+  EXPECT_EQ(text.str(), before);
+  int files = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
+  EXPECT_EQ(files, 1) << "no scratch file is left behind";
+}
+
+TEST(Settings, ALinkedFileStaysALink) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "dotfiles");
+  const std::filesystem::path target = dir.path() / "dotfiles" / "kaldreon.conf";
+  const std::filesystem::path link = dir.path() / "kaldreon.conf";
+  dir.Write("dotfiles/kaldreon.conf", "[machine]\nvolume = 20\n");
+  std::filesystem::create_symlink(target, link);
+  Settings s;
+  s.volume = 60;
+  ASSERT_EQ(WriteSettings(link, s), std::nullopt);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(ReadSettings(target).settings.volume, 60);
+}
+
+TEST(Settings, AnUnreadableFileWarnsAndGivesTheDefaults) {
+  test::TempDir dir;
+  std::filesystem::create_directory(dir.path() / "kaldreon.conf");  // a directory stands in its place
+  const SettingsRead r = ReadSettings(dir.path() / "kaldreon.conf");
+  EXPECT_EQ(r.settings, Settings{});
+  EXPECT_NE(r.warning.find("kaldreon.conf: cannot be read"), std::string::npos) << r.warning;
+}
+
+}  // namespace
+}  // namespace kal

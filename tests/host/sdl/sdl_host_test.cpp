@@ -1,0 +1,271 @@
+// The windowed machine driven through its host, with SDL's own synthetic events on its dummy video
+// driver: the window losing focus stops the PC where it stands; a game controller (a virtual one,
+// plugged in and out) is another keyboard and mouse; the phosphor tints the window only.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "host/sdl/sdl_gamepad.h"
+#include "host/sdl/sdl_machine.h"
+#include "support/temp_dir.h"
+
+namespace kal {
+namespace {
+
+class SdlHost : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // The dummy window never has the keyboard's focus; a pad's presses count all the same.
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+  }
+};
+
+void PushWindowEvent(uint8_t what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+void CountTick(void* n) {
+  ++*static_cast<int*>(n);
+}
+
+TEST_F(SdlHost, LosingFocusStopsThePcWhereItStandsUntilItComesBack) {
+  for (const auto& [pause, goesOff, comesBack] :
+       {std::tuple{true, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
+        std::tuple{true, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
+        std::tuple{false, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}}) {
+    SCOPED_TRACE(std::to_string(pause) + " " + std::to_string(goesOff));
+    SdlMachine m(MachineOptions{.pauseOnFocusLoss = pause});
+    int ticks = 0;
+    m.SetVector(kTickVector, Handler{CountTick, &ticks});
+    m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+    m.EndFrame();
+    const uint64_t frames = m.FrameCount();
+    PushWindowEvent(static_cast<uint8_t>(goesOff));
+    std::thread back([comesBack = comesBack] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      PushWindowEvent(static_cast<uint8_t>(comesBack));
+    });
+    const auto wall0 = std::chrono::steady_clock::now();
+    const double cpu0 = ThreadCpuSeconds();
+    const uint64_t machine0 = m.NowUs();
+    const int ticks0 = ticks;
+    m.DelayMs(5);
+    const double wallMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - wall0).count();
+    const double cpuMs = (ThreadCpuSeconds() - cpu0) * 1000;
+    const uint64_t machineMs = (m.NowUs() - machine0) / 1000;
+    back.join();
+    if (pause) {
+      EXPECT_GE(wallMs, 350) << "the PC stood still until the window came back";
+      EXPECT_LT(machineMs, 30u) << "and its clock went on from where it stopped";
+      EXPECT_LE(ticks - ticks0, 1) << "no ticks while it stood";
+      EXPECT_EQ(m.FrameCount(), frames);
+      EXPECT_LT(cpuMs, 40) << "asleep meanwhile";
+    } else {
+      EXPECT_LT(wallMs, 200) << "--no-pause-on-focus-loss: it runs on";
+    }
+  }
+}
+
+class Pad {
+ public:
+  Pad() {
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = SDL_CONTROLLER_AXIS_MAX;
+    d.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+    d.name = "test pad";
+    index_ = SDL_JoystickAttachVirtualEx(&d);
+    if (index_ >= 0) joystick_ = SDL_JoystickOpen(index_);
+  }
+  ~Pad() { Unplug(); }
+  bool Ok() const { return joystick_ != nullptr; }
+  void Button(SDL_GameControllerButton b, bool down) {
+    SDL_JoystickSetVirtualButton(joystick_, b, down ? 1 : 0);
+  }
+  void Axis(SDL_GameControllerAxis a, int16_t v) { SDL_JoystickSetVirtualAxis(joystick_, a, v); }
+  void Unplug() {
+    if (joystick_ == nullptr) return;
+    SDL_JoystickClose(joystick_);
+    SDL_JoystickDetachVirtual(index_);
+    joystick_ = nullptr;
+  }
+
+ private:
+  int index_ = -1;
+  SDL_Joystick* joystick_ = nullptr;
+};
+
+// The game's side: every byte its keyboard interrupt hears.
+struct Heard {
+  SdlMachine* m = nullptr;
+  std::vector<uint8_t> bytes;
+  static void Key(void* ctx) {
+    auto& h = *static_cast<Heard*>(ctx);
+    h.bytes.push_back(h.m->PortIn(0x60));
+  }
+  std::vector<uint8_t> Take() { return std::exchange(bytes, {}); }
+};
+
+// Lets the machine poll for a while, as a running game does.
+void Play(SdlMachine& m, int ms) {
+  for (int i = 0; i < ms / 5; ++i) m.DelayMs(5);
+}
+
+using Bytes = std::vector<uint8_t>;
+
+TEST_F(SdlHost, AGamePadIsAnotherKeyboardAndMouse) {
+  SdlMachine m(MachineOptions{});
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();  // the pads open after the first picture
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1) << "plugged in while the game runs";
+
+  pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+  Play(m, 30);
+  pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+  Play(m, 30);
+  EXPECT_EQ(heard.Take(), (Bytes{0x39, 0xB9})) << "the south button is Space";
+
+  const struct {
+    SDL_GameControllerButton button;
+    Bytes bytes;
+  } buttons[] = {{SDL_CONTROLLER_BUTTON_START, {0x19, 0x99}},
+                 {SDL_CONTROLLER_BUTTON_BACK, {0x01, 0x81}},
+                 {SDL_CONTROLLER_BUTTON_B, {0x1C, 0x9C}},
+                 {SDL_CONTROLLER_BUTTON_DPAD_DOWN, {0xE0, 0x50, 0xE0, 0xD0}}};
+  for (const auto& b : buttons) {
+    pad.Button(b.button, true);
+    Play(m, 20);
+    pad.Button(b.button, false);
+    Play(m, 20);
+    EXPECT_EQ(heard.Take(), b.bytes) << b.button;
+  }
+
+  pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -6000);  // inside the dead zone
+  Play(m, 30);
+  EXPECT_EQ(heard.Take(), Bytes{});
+  pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -30000);  // up and to the left: two keys
+  pad.Axis(SDL_CONTROLLER_AXIS_LEFTY, -30000);
+  Play(m, 30);
+  const Bytes diagonal = heard.Take();
+  EXPECT_EQ(diagonal.size(), 4u);
+  for (const Bytes& key : {Bytes{0xE0, 0x4B}, Bytes{0xE0, 0x48}})
+    EXPECT_NE(std::search(diagonal.begin(), diagonal.end(), key.begin(), key.end()), diagonal.end());
+  pad.Axis(SDL_CONTROLLER_AXIS_LEFTX, -12000);  // eased back, past the dead zone's edge: still held
+  Play(m, 30);
+  EXPECT_EQ(heard.Take(), Bytes{});
+
+  RegisterBlock r;
+  r.ax = 0;
+  m.SoftwareInterrupt(kMouseVector, r);
+  r.ax = 3;
+  m.SoftwareInterrupt(kMouseVector, r);
+  const int x0 = r.cx;
+  pad.Axis(SDL_CONTROLLER_AXIS_RIGHTX, 32767);
+  Play(m, 200);
+  pad.Axis(SDL_CONTROLLER_AXIS_RIGHTX, 0);
+  r.ax = 3;
+  m.SoftwareInterrupt(kMouseVector, r);
+  EXPECT_GT(r.cx, x0 + 40) << "the right stick moves the mouse";
+  EXPECT_LT(r.cx, x0 + 200);
+
+  pad.Unplug();
+  for (int i = 0; i < 100 && m.PadCount() == 1; ++i) Play(m, 10);
+  EXPECT_EQ(m.PadCount(), 0);
+  const Bytes released = heard.Take();
+  EXPECT_EQ(released.size(), 4u) << "the keys it held go up with it";
+  for (std::size_t i = 1; i < released.size(); i += 2) EXPECT_GE(released[i], 0x80);
+}
+
+TEST(Sticks, ADeadZoneAndHysteresis) {
+  const struct {
+    int value, before, want;
+  } cases[] = {
+      {0, 0, 0},
+      {kStickPress - 1, 0, 0},
+      {kStickPress, 0, 1},
+      {-kStickPress, 0, -1},
+      {kStickRelease, 1, 1},
+      {kStickRelease - 1, 1, 0},
+      {-kStickRelease, -1, -1},
+      {kStickPress, -1, 1},  // flung across in one reading
+      {32767, 1, 1},
+      {-32768, 0, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(StickDirection(c.value, c.before), c.want) << c.value << " " << c.before;
+  EXPECT_EQ(StickSpeed(kMouseDeadZone), 0);
+  EXPECT_EQ(StickSpeed(-32768), -kMousePixelsPerSecond);
+  EXPECT_EQ(StickSpeed(32767), kMousePixelsPerSecond);
+  EXPECT_LT(StickSpeed(20000), kMousePixelsPerSecond / 2) << "fine aim near the middle";
+}
+
+uint32_t WindowPixel(const SdlMachine& m, int x, int y) {
+  SDL_Surface* s = SDL_GetWindowSurface(SDL_GetWindowFromID(m.WindowId()));
+  if (s == nullptr) return 0;
+  const auto* row = static_cast<const uint8_t*>(s->pixels) + y * s->pitch;
+  uint32_t px = 0;
+  std::memcpy(&px, row + x * s->format->BytesPerPixel, s->format->BytesPerPixel);
+  uint8_t r = 0, g = 0, b = 0;
+  SDL_GetRGB(px, s->format, &r, &g, &b);
+  return uint32_t(r) << 16 | uint32_t(g) << 8 | b;
+}
+
+TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
+  const struct {
+    std::optional<Phosphor> colour;
+    bool hercules;
+    uint32_t lit;
+  } cases[] = {{std::nullopt, false, 0xFFFFFF},
+               {std::nullopt, true, 0x33FF33},
+               {Phosphor::Amber, false, 0xFFB000},
+               {Phosphor::Green, false, 0x33FF33},
+               {Phosphor::White, true, 0xFFFFFF}};
+  for (const auto& c : cases) {
+    test::TempDir dir;
+    SdlMachine m(
+        MachineOptions{.hercules = c.hercules, .scale = 1, .colour = c.colour, .picturesDir = dir.path()});
+    m.gfx().OpenGraphics(c.hercules ? kAdapterHercules : kAdapterCga,
+                         c.hercules ? kHerculesMode : kCgaHighMode);
+    m.gfx().SetFill(1, 1);
+    m.gfx().FillRectangle(0, 0, 99, 99);
+    m.EndFrame();
+    EXPECT_EQ(WindowPixel(m, 20, 20), c.lit) << c.hercules;
+    EXPECT_EQ(WindowPixel(m, 300, 300), 0u);
+    ASSERT_TRUE(m.WriteScreenshot(dir.path() / "shot.png"));
+    const std::string png = dir.Read("shot.png");
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(png[25], 0) << "the script's shots stay grey";
+  }
+}
+
+}  // namespace
+}  // namespace kal

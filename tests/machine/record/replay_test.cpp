@@ -1,0 +1,300 @@
+// Recordings and replays on the headless machine: the file format and its refusals, and a small
+// program of our own recorded from a script and played back without it: the same keys at the same
+// machine times, the same sound, the same picture; the player's file as it was recorded, the
+// content as it was recorded, and a replay that leaves the recorded run saying so.
+#include "machine/record/replay.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "machine/headless/headless_machine.h"
+#include "support/temp_dir.h"
+
+namespace kal {
+namespace {
+
+constexpr std::string_view kGame = "kaldreon 9.9.9";
+
+std::string Recording(const std::vector<std::string>& records, std::string_view game = kGame) {
+  std::string text = std::string(kReplayFormat) + "\ngame " + std::string(game) + "\nmachine cga 60\n";
+  for (const std::string& r : records) text += r + "\n";
+  return text;
+}
+
+// The check line a recording of this text ends with.
+std::string Checked(const std::string& text) {
+  char check[32];
+  std::snprintf(check, sizeof check, "check %08x\n", Crc32(0, text));
+  return text + check;
+}
+
+TEST(ReplayFile, RecordsComeBackAsTheyWereWritten) {
+  test::TempDir dir;
+  std::vector<ReplayRecord> written;
+  auto add = [&](uint64_t t, ReplayRecord::Kind k) -> ReplayRecord& {
+    ReplayRecord r;
+    r.timeUs = t;
+    r.kind = k;
+    written.push_back(r);
+    return written.back();
+  };
+  add(30, ReplayRecord::Kind::Seed).value = 18446744073709551615ull;
+  ReplayRecord& read = add(2070, ReplayRecord::Kind::Read);
+  read.name = "A.DAT";
+  read.hash = 0xfeed;
+  ReplayRecord& file = add(2800, ReplayRecord::Kind::File);
+  file.name = "T.SCO";
+  file.bytes = std::string("a\r\n\x1a\xff\0z", 7);
+  add(300000, ReplayRecord::Kind::Key).byte = 0x39;
+  ReplayRecord& late = add(300020, ReplayRecord::Kind::Key);
+  late.byte = 0xcb;
+  late.lagUs = 20;
+  ReplayRecord& move = add(400000, ReplayRecord::Kind::Move);
+  move.dx = -32768;
+  move.dy = 32767;
+  ReplayRecord& button = add(500000, ReplayRecord::Kind::Button);
+  button.byte = 1;
+  button.down = true;
+  add(600000, ReplayRecord::Kind::Close);
+  ReplayRecord& frame = add(1000000, ReplayRecord::Kind::Frame);
+  frame.value = 60;
+  frame.hash = 0x0123456789abcdefULL;
+  {
+    ReplayWriter w;
+    ASSERT_TRUE(w.Open(dir.path() / "r.txt", kGame, true, 75));
+    for (const ReplayRecord& r : written) w.Write(r);
+    EXPECT_TRUE(w.Finish(1500000, 124, false));
+  }
+  const Replay back = ReadReplayFile(dir.path() / "r.txt", kGame);
+  EXPECT_EQ(back.game, kGame);
+  EXPECT_TRUE(back.hercules);
+  EXPECT_EQ(back.fps, 75);
+  ASSERT_EQ(back.records.size(), written.size() + 1);
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(i);
+    const ReplayRecord &a = written[i], &b = back.records[i];
+    EXPECT_EQ(a.kind, b.kind);
+    EXPECT_EQ(a.timeUs, b.timeUs);
+    EXPECT_EQ(a.lagUs, b.lagUs);
+    EXPECT_EQ(a.byte, b.byte);
+    EXPECT_EQ(a.down, b.down);
+    EXPECT_EQ(a.dx, b.dx);
+    EXPECT_EQ(a.dy, b.dy);
+    EXPECT_EQ(a.value, b.value);
+    EXPECT_EQ(a.hash, b.hash);
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(a.bytes, b.bytes);
+  }
+  const ReplayRecord& end = back.records.back();
+  EXPECT_EQ(end.kind, ReplayRecord::Kind::End);
+  EXPECT_EQ(end.timeUs, 1500000u);
+  EXPECT_EQ(end.value, 124u);
+  EXPECT_FALSE(end.down) << "stopped by the machine";
+}
+
+TEST(ReplayFile, ADamagedOrForeignRecordingIsRefusedWithItsReason) {
+  const std::string good = Recording({"10 seed 5", "300000 key 39", "300020-20 key b9", "900000 end 0 game"});
+  const std::string goodFile = Checked(good);
+  std::string flipped = goodFile;
+  flipped[flipped.find("key 39") + 5] = '8';
+  const struct {
+    const char* what;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"another program", Checked(Recording({"1 end 0 game"}, "kaldreon 0.9.0")),
+       "recorded by kaldreon 0.9.0"},
+      {"not a recording", "at 300 key Space tap\n", "not a Kaldreon recording"},
+      {"empty", "", "cut short before its machine line"},
+      {"a changed byte", flipped, "damaged: its check does not match"},
+      {"cut in a line", goodFile.substr(0, goodFile.size() - 3), "cut short in the middle of a line"},
+      {"cut at a line's end", good, "no end and check lines"},
+      {"time going back", Checked(Recording({"500 seed 1", "400 key 39", "900 end 0 game"})),
+       "line 5: time 400"},
+      {"an unknown record", Checked(Recording({"5 jump 3", "9 end 0 game"})),
+       "line 4: unknown record 'jump'"},
+      {"a record that does not read", Checked(Recording({"5 key 3g", "9 end 0 game"})), "a key record"},
+      {"a button out of range", Checked(Recording({"5 button 3 down", "9 end 0 game"})), "a button record"},
+      {"a lag on a seed", Checked(Recording({"5-2 seed 3", "9 end 0 game"})), "only input comes with a lag"},
+      {"a lag longer than the time", Checked(Recording({"5-9 key 39", "9 end 0 game"})), "machine time"},
+      {"after the end", Checked(Recording({"9 end 0 game", "10 key 39"})), "a record after the end"},
+      {"a bad machine line",
+       Checked(std::string(kReplayFormat) + "\ngame " + std::string(kGame) +
+               "\nmachine ega 60\n9 end 0 game\n"),
+       "the machine line does not read"},
+      {"more after the check", goodFile + "10 key 39\n", "more after the check line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      ParseReplay(c.text, kGame);
+      ADD_FAILURE() << "taken";
+    } catch (const ReplayError& e) {
+      EXPECT_NE(e.message.find(c.says), std::string::npos) << e.message;
+    }
+  }
+  EXPECT_EQ(ParseReplay(goodFile, kGame).records.size(), 4u);
+}
+
+// A small program of our own: it takes key bytes on interrupt 9 (noting each with the machine time
+// and a random number), draws where the mouse is and clicks on the tick; a file is read at the
+// start. Recorded from a script and replayed without one, it must do the very same.
+struct Toy {
+  HeadlessMachine& m;
+  std::string heard;
+  static void Key(void* ctx) {
+    auto& t = *static_cast<Toy*>(ctx);
+    const uint8_t b = t.m.PortIn(0x60);
+    t.heard += std::to_string(b) + "@" + std::to_string(t.m.NowUs()) + "/" +
+               std::to_string(t.m.RandomBelow(100)) + ",";
+    t.m.PortOut(0x20, 0x20);
+    t.m.SpeakerTone(1000);
+    t.m.SpeakerOff();
+  }
+  static void Tick(void* ctx) {
+    auto& t = *static_cast<Toy*>(ctx);
+    t.m.SpeakerTone(static_cast<uint16_t>(100 + t.m.RandomBelow(2000)));
+  }
+};
+
+struct ToyRun {
+  std::string heard, firstLine, png, err;
+  std::vector<std::pair<uint64_t, uint16_t>> speaker;
+  int code = -1;
+  uint64_t endUs = 0;
+  bool diverged = false;
+};
+
+// script: the recording's input, or the replay's shots; drawExtra makes the toy go its own way.
+ToyRun RunToy(const test::TempDir& dir, const std::string& script, const std::string& record,
+              const std::string& replay, bool drawExtra = false) {
+  ToyRun result;
+  std::ostringstream err;
+  {
+    MachineOptions o{.dataDir = dir.path() / "game", .userDir = dir.path() / "user", .userFile = "T.SCO"};
+    o.err = &err;
+    HeadlessMachine m(o);
+    if (!script.empty()) m.LoadInputScript(script);
+    if (!record.empty()) {
+      EXPECT_TRUE(m.StartRecording(dir.path() / record, kGame));
+    }
+    if (!replay.empty()) m.LoadReplay(ReadReplayFile(dir.path() / replay, kGame));
+    Toy toy{m, {}};
+    try {
+      m.SeedRandom();
+      TextFile f;
+      Text line;
+      m.OpenText(f, "data.txt");
+      m.CloseText(f);
+      m.OpenText(f, "t.sco");
+      m.ReadLine(f, line);
+      m.CloseText(f);
+      result.firstLine = std::string(line.view());
+      m.CreateText(f, "T.SCO");
+      m.WriteLine(f, "written by the toy");
+      m.CloseText(f);
+      m.SetVector(kKeyboardVector, Handler{Toy::Key, &toy});
+      m.SetVector(kTickVector, Handler{Toy::Tick, &toy});
+      m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+      RegisterBlock r;
+      r.ax = 0;
+      m.SoftwareInterrupt(kMouseVector, r);
+      for (int frame = 0;; ++frame) {
+        r.ax = 3;
+        m.SoftwareInterrupt(kMouseVector, r);
+        m.gfx().PlotPixel(r.cx, r.dx, 1);
+        if (r.bx & 1) m.gfx().FillRectangle(0, 0, 20, 20);
+        if (drawExtra && frame == 30) m.gfx().PlotPixel(600, 190, 1);
+        m.EndFrame();
+      }
+    } catch (const ProgramStop& s) {
+      result.code = s.code;
+    }
+    result.heard = toy.heard;
+    result.endUs = m.NowUs();
+    result.diverged = m.ReplayDiverged();
+    for (const SpeakerChange& c : m.SpeakerLog()) result.speaker.emplace_back(c.timeUs, c.divisor);
+  }
+  result.err = err.str();
+  result.png = dir.Read("shot.png");
+  return result;
+}
+
+class ToyReplay : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(dir.path() / "game");
+    Put("game/DATA.TXT", "content\r\n");
+    Put("game/T.SCO", "the shipped table\r\n");
+    shot = dir.path() / "shot.png";
+    input =
+        "at 100 key Space tap\n+200 mouse move 30 -20\n+100 type Ab1\n+50 mouse left down\n+20 mouse "
+        "move -7 9\n+300 mouse left up\n+1 key Left tap\n+600 shot " +
+        shot.string() + "\n+200 end\n";
+    shots = "at 1371 shot " + shot.string() + "\n";
+  }
+  void Put(const std::string& name, const std::string& bytes) { dir.Write(name, bytes); }
+  test::TempDir dir;
+  std::filesystem::path shot;
+  std::string input, shots;
+};
+
+TEST_F(ToyReplay, AReplayIsTheRecordedRunWithoutItsScript) {
+  const ToyRun recorded = RunToy(dir, input, "toy.rec", "");
+  ASSERT_EQ(recorded.code, 0);
+  ASSERT_GT(recorded.heard.size(), 40u);
+  std::filesystem::remove(shot);
+  const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
+  EXPECT_EQ(replayed.code, 0) << replayed.err;
+  EXPECT_EQ(replayed.heard, recorded.heard) << "the same bytes at the same machine times";
+  EXPECT_EQ(replayed.speaker, recorded.speaker);
+  EXPECT_EQ(replayed.endUs, recorded.endUs) << "stopped where the recording stopped";
+  ASSERT_GT(recorded.png.size(), 8u);
+  EXPECT_TRUE(replayed.png == recorded.png);
+  EXPECT_FALSE(replayed.diverged);
+  EXPECT_EQ(replayed.err, "");
+}
+
+TEST_F(ToyReplay, TheReplayReadsThePlayersFileAsRecordedAndLeavesTheDiskAlone) {
+  RunToy(dir, input, "toy.rec", "");
+  // The recording run saved the toy's table in the player's directory, seeded from the game's.
+  EXPECT_EQ(dir.Read("user/T.SCO"), "written by the toy\r\n");
+  EXPECT_EQ(dir.Read("game/T.SCO"), "the shipped table\r\n");
+  Put("user/T.SCO", "a later table\r\n");
+  const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
+  EXPECT_EQ(replayed.firstLine, "the shipped table") << "the table as the recording first read it";
+  EXPECT_EQ(dir.Read("user/T.SCO"), "a later table\r\n") << "a replay writes nothing of the player's";
+  EXPECT_FALSE(dir.Exists("user/T.$$$"));
+}
+
+TEST_F(ToyReplay, OtherContentStopsTheReplayWithItsReason) {
+  RunToy(dir, input, "toy.rec", "");
+  Put("game/DATA.TXT", "other content\r\n");
+  const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
+  EXPECT_EQ(replayed.code, kReplayUnusable);
+  EXPECT_NE(replayed.err.find("recorded with another data.txt"), std::string::npos) << replayed.err;
+  EXPECT_EQ(replayed.heard, "");
+}
+
+TEST_F(ToyReplay, AReplayThatLeavesTheRecordedRunSaysWhere) {
+  RunToy(dir, input, "toy.rec", "");
+  const ToyRun replayed = RunToy(dir, shots, "", "toy.rec", true);
+  EXPECT_TRUE(replayed.diverged);
+  EXPECT_NE(replayed.err.find("leaves the recorded game at frame 60"), std::string::npos) << replayed.err;
+  EXPECT_EQ(replayed.code, 0) << "it still runs to the recording's end";
+}
+
+TEST_F(ToyReplay, TheHostsInputDoesNotReachAReplayedGame) {
+  const ToyRun recorded = RunToy(dir, input, "toy.rec", "");
+  // The script's keys and mouse are the host's here: the replay hears the recording only.
+  const ToyRun replayed =
+      RunToy(dir, "at 120 key B tap\nat 200 mouse move 5 5\nat 300 mouse left down\n", "", "toy.rec");
+  EXPECT_EQ(replayed.heard, recorded.heard);
+  EXPECT_EQ(replayed.speaker, recorded.speaker);
+}
+
+}  // namespace
+}  // namespace kal
