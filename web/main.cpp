@@ -1,5 +1,6 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss),
+// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
+// --colour white|green|amber, --scale-mode sharp|integer),
 // the game on the web machine. The content is packaged into /game; the files the game writes are
 // kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
 // run but the files.
@@ -39,6 +40,17 @@ int main(int argc, char** argv) {
       options.hercules = true;
     } else if (arg == "--no-pause-on-focus-loss") {
       options.pauseOnFocusLoss = false;
+    } else if (arg == "--colour" && hasValue) {
+      const std::string_view c = argv[++i];
+      ok = c == "white" || c == "green" || c == "amber";
+      if (ok)
+        options.colour = c == "green"   ? kal::Phosphor::Green
+                         : c == "amber" ? kal::Phosphor::Amber
+                                        : kal::Phosphor::White;
+    } else if (arg == "--scale-mode" && hasValue) {
+      const std::string_view m = argv[++i];
+      ok = m == "sharp" || m == "integer";
+      if (ok) options.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);

@@ -67,6 +67,10 @@
       const on = yesNo(v);
       return on === null ? null : on ? [] : ['--no-pause-on-focus-loss'];
     }},
+    'colour': {allowed: 'white, green or amber (the monitor\'s glow)',
+      args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
+    'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
+      args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
   };
   const args = [];

@@ -72,9 +72,10 @@ function headless(program, data, dir, seed, script, table) {
 // Run inside the page: pictures as ImageData, compared pixel by pixel.
 const kPageHelpers = `
 window.kalTest = {
+  // The emulated screen as the canvas shows it, one pixel each (the canvas itself is in device
+  // pixels).
   grab() {
-    const c = document.getElementById('canvas');
-    return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    return Module.kalPage.picture();
   },
   async ref(name) {
     const img = new Image();

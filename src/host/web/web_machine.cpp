@@ -10,6 +10,8 @@
 
 #include "host/held_presses.h"
 #include "host/pad_stick.h"
+#include "host/page_scaler.h"
+#include "host/phosphor.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
@@ -21,7 +23,9 @@ void kal_host_gone();
 int kal_host_store_open();
 void kal_host_sleep(double ms, int wakeOnInput);
 void kal_host_wake();
-void kal_host_picture(const uint32_t* rgba, int width, int height);
+void kal_host_view_size(int* width, int* height);
+void kal_host_picture(const uint32_t* rgba, int width, int height, const int* rects, int count,
+                      const uint8_t* page, int pageWidth, int pageHeight);
 void kal_host_flush();
 void kal_host_speaker(double timeUs, int divisor);
 void kal_host_audio_clock(double nowUs);
@@ -37,11 +41,12 @@ namespace kal {
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
-constexpr int kMouseButtons = 3;           // left, right, middle as HostMouseButton numbers them
-constexpr uint64_t kLeadUs = 4000;         // how far the machine clock may run ahead of real time
-constexpr uint64_t kYieldEveryUs = 50000;  // the tab is never held longer than this
-constexpr uint64_t kHeartbeatUs = 100000;  // the audio thread hears the clock this often
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;  // RGBA bytes, little-endian
+constexpr int kMouseButtons = 3;                   // left, right, middle as HostMouseButton numbers them
+constexpr uint64_t kLeadUs = 4000;                 // how far the machine clock may run ahead of real time
+constexpr uint64_t kYieldEveryUs = 50000;          // the tab is never held longer than this
+constexpr uint64_t kHeartbeatUs = 100000;          // the audio thread hears the clock this often
+constexpr uint32_t kBlack = 0xFF000000u;           // RGBA bytes, little-endian
+constexpr int kMaxView = 8192;                     // device pixels across or down, at most
 constexpr uint64_t kAwayCheckMs = 1000;            // a machine standing still looks again this often
 constexpr int kButtonPress = int(HostKey::Count);  // presses of the mouse buttons, after the keys
 static_assert(kButtonPress + kMouseButtons <= HeldPresses::kMax);
@@ -99,18 +104,22 @@ struct WebMachine::Host {
   uint64_t lastBeatUs = 0;
   bool stopped = false;
 
-  std::vector<uint32_t> picture;  // the last presented picture, as the canvas's pixels
+  // The canvas at the size of its box in device pixels, drawn by the window's page scaler (sharp
+  // or integer, the phosphor's colour); only the places that changed go to the canvas.
+  PageScaler scaler;
+  std::vector<uint32_t> picture;  // the canvas's pixels
+  int viewW = 0, viewH = 0;       // their size
   uint64_t pictureChange = ~uint64_t(0);
   bool pictureOpen = false;
-  int width = 640, height = 200;
+  int width = 640, height = 200;  // the emulated screen's
 
   uint64_t heldUs = 0;  // real time spent standing still, which the machine never saw
 
   bool captured = false;
   view::MotionScaler motion;
-  double viewW = 0, viewH = 0;     // the canvas's size on the page when motion was last scaled
-  HostKeys keysDown;               // what the game has been told is held
-  HostKeys keyboardHeld, padHeld;  // what each holds: the game hears either
+  double motionW = 0, motionH = 0;  // the canvas's size on the page when motion was last scaled
+  HostKeys keysDown;                // what the game has been told is held
+  HostKeys keyboardHeld, padHeld;   // what each holds: the game hears either
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
   HeldPresses presses;
@@ -128,8 +137,8 @@ struct WebMachine::Host {
 
   // The motion scaled from page pixels (the picture's size on the page decides their worth).
   void Scale(double w, double ht, double pageDx, double pageDy, int& dx, int& dy) {
-    if (w != viewW || ht != viewH) {
-      viewW = w, viewH = ht;
+    if (w != motionW || ht != motionH) {
+      motionW = w, motionH = ht;
       motion.Configure({int(std::lround(w)), int(std::lround(ht))}, {width, height});
     }
     motion.Move(int(std::lround(pageDx)), int(std::lround(pageDy)), dx, dy);
@@ -303,7 +312,8 @@ struct WebMachine::Events {
 WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
     : MachineHost(options), host_(std::make_unique<Host>()) {
   Host& h = *host_;
-  h.picture.assign(720 * 348, kBlack);
+  const PhosphorRgb rgb = PhosphorColour(ChosenPhosphor(options.colour, options.hercules));
+  h.scaler.SetColours(kBlack, kBlack | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | rgb.r, 0, 8, 16);
   h.originMs = emscripten_get_now();
   kal_host_init(this, options.dataDir.c_str(), store.c_str());
   kal_host_store_open();  // reported on the page when it fails; the game then starts without
@@ -561,17 +571,35 @@ void WebMachine::Present(bool frameEnd) {
   if (h.stopped) return;
   Surface& s = gfx();
   const bool open = s.IsOpen();
-  if (s.ChangeCount() == h.pictureChange && open == h.pictureOpen) return;
+  int vw = 0, vh = 0;
+  kal_host_view_size(&vw, &vh);
+  vw = std::clamp(vw, 1, kMaxView), vh = std::clamp(vh, 1, kMaxView);
+  const bool resized = vw != h.viewW || vh != h.viewH;
+  if (!resized && s.ChangeCount() == h.pictureChange && open == h.pictureOpen) return;
   h.pictureChange = s.ChangeCount();
+  const bool full =
+      resized || open != h.pictureOpen || (open && (s.Width() != h.width || s.Height() != h.height));
   h.pictureOpen = open;
+  if (open) h.width = s.Width(), h.height = s.Height();
+  if (full) {
+    // Only when the page's box or the screen mode changed, never from one frame to the next.
+    h.viewW = vw, h.viewH = vh;
+    h.picture.assign(std::size_t(vw) * std::size_t(vh), kBlack);
+    h.scaler.Configure(h.width, h.height, vw, vh, Options().scaleMode);
+  }
+  PageScaler::Damage damage;
   if (open) {
-    h.width = s.Width(), h.height = s.Height();
-    const auto page = s.ShownPixels();
-    for (std::size_t i = 0; i < page.size(); ++i) h.picture[i] = page[i] ? kWhite : kBlack;
+    damage = h.scaler.Draw(s.ShownPixels(), h.picture.data(), vw * 4, full);
   } else {  // a closed screen shows black
     std::fill(h.picture.begin(), h.picture.end(), kBlack);
+    damage.count = 1;
+    damage.rects[0] = {0, 0, vw, vh};
   }
-  kal_host_picture(h.picture.data(), h.width, h.height);
+  if (damage.count == 0) return;
+  static_assert(sizeof(view::Rect) == 4 * sizeof(int));
+  const auto last = h.scaler.Last();
+  kal_host_picture(h.picture.data(), vw, vh, &damage.rects[0].x, damage.count, open ? last.data() : nullptr,
+                   h.width, h.height);
 }
 
 // The game polls and nothing happened: rest until the machine's next tick or script action, or

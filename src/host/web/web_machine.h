@@ -9,9 +9,11 @@
 // virtual clock, moved only by the calls, exactly as the headless machine's, and paced to real
 // time: a scripted run in the browser is the headless run, picture for picture.
 //
-// Picture. A presented picture is kept and drawn on the next animation frame of the browser,
-// so the canvas changes at most once per display refresh and never shows half a frame. The page
-// scales the canvas; its size is the emulated screen's (640x200 or 720x348).
+// Picture. The canvas is as large as its box on the page in device pixels, and the window's page
+// scaler draws the shown page into it (sharp or integer scaling, the phosphor's colour), so every
+// game pixel is as many device pixels wide as its neighbours, or blended at the seam. A presented
+// picture is kept and its changed places drawn on the next animation frame of the browser, so the
+// canvas changes at most once per display refresh and never shows half a frame.
 //
 // Sound. Speaker changes go, stamped on the machine clock, to an AudioWorklet (or, where there
 // is none, a ScriptProcessorNode) that renders them with the same speaker synthesiser compiled

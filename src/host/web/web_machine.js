@@ -18,9 +18,14 @@ mergeInto(LibraryManager.library, {
     picture: 0,  // where the last presented picture lies in the heap (0: none waiting)
     width: 0,
     height: 0,
+    rects: [],       // x, y, w, h of the places changed since the canvas was last drawn
+    fullDraw: false,
+    page: 0,         // the emulated screen's pixels (0: a closed screen), pageWidth x pageHeight
+    pageWidth: 640,
+    pageHeight: 200,
+    frozen: null,    // the screen's last picture, kept when the machine has gone
     framePending: false,
     shown: false,   // a picture has reached the canvas
-    view: null,     // the heap's bytes of the picture
 
     wake: null,     // ends a resting sleep early
     tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
@@ -66,29 +71,51 @@ mergeInto(LibraryManager.library, {
     },
 
     // ---- picture ----
+    // The canvas is as large as its box in device pixels and the machine draws every pixel of it;
+    // the places changed since the last drawing are put, the rest stays.
     draw: function() {
       KalHost.framePending = false;
       if (!KalHost.picture || !KalHost.context) return;
-      const w = KalHost.width, h = KalHost.height;
-      if (KalHost.canvas.width !== w || KalHost.canvas.height !== h || !KalHost.image) {
-        KalHost.canvas.width = w;
-        KalHost.canvas.height = h;
-        KalHost.image = KalHost.context.createImageData(w, h);
+      const w = KalHost.width, h = KalHost.height, c = KalHost.canvas;
+      let full = KalHost.fullDraw;
+      if (c.width !== w || c.height !== h) {
+        c.width = w;
+        c.height = h;
+        full = true;
       }
-      // The heap's view is made again only when the heap or the picture moved.
-      const view = KalHost.view;
-      if (!view || view.buffer !== HEAPU8.buffer || view.byteOffset !== KalHost.picture || view.length !== w * h * 4) {
-        KalHost.view = new Uint8Array(HEAPU8.buffer, KalHost.picture, w * h * 4);
+      // The heap's image is made again only when the heap or the picture moved.
+      const img = KalHost.image;
+      if (!img || img.data.buffer !== HEAPU8.buffer || img.data.byteOffset !== KalHost.picture || img.width !== w ||
+          img.height !== h) {
+        KalHost.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, KalHost.picture, w * h * 4), w, h);
       }
-      KalHost.image.data.set(KalHost.view);
-      KalHost.context.putImageData(KalHost.image, 0, 0);
-      KalHost.picture = 0;
+      if (full) {
+        KalHost.context.putImageData(KalHost.image, 0, 0);
+      } else {
+        const r = KalHost.rects;
+        for (let i = 0; i < r.length; i += 4) KalHost.context.putImageData(KalHost.image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+      }
+      KalHost.rects = [];
+      KalHost.fullDraw = false;
       if (!KalHost.shown) {
         KalHost.shown = true;
         KalHost.hook('onFirstPicture');
       }
     },
-
+    // The emulated screen as the machine last showed it, one pixel each, black and white (what
+    // the script's shots are, and what tests compare).
+    native: function() {
+      if (KalHost.frozen) return KalHost.frozen;
+      const w = KalHost.pageWidth, h = KalHost.pageHeight;
+      const image = new ImageData(Math.max(1, w), Math.max(1, h));
+      const out = new Uint32Array(image.data.buffer);
+      out.fill(0xFF000000);
+      if (KalHost.page) {
+        const page = HEAPU8.subarray(KalHost.page, KalHost.page + w * h);
+        for (let i = 0; i < page.length; ++i) if (page[i]) out[i] = 0xFFFFFFFF;
+      }
+      return image;
+    },
     // ---- files ----
     inside: function(path, dir) {
       return path.startsWith(dir + '/') && path.indexOf('/', dir.length + 1) < 0;
@@ -115,9 +142,7 @@ mergeInto(LibraryManager.library, {
       let image = null, png = null;
       try {
         png = FS.readFile(path);
-        if (KalHost.context) {
-          image = KalHost.context.getImageData(0, 0, KalHost.canvas.width, KalHost.canvas.height);
-        }
+        image = KalHost.native();
       } catch (e) {
         err('kaldreon: ' + path + ': ' + e);
       }
@@ -295,6 +320,8 @@ mergeInto(LibraryManager.library, {
   kal_host_init: function(machine, gameDir, storeDir) {
     KalHost.machine = machine;
     KalHost.picture = 0;
+    KalHost.page = 0;
+    KalHost.frozen = null;
     KalHost.shown = false;
     if (KalHost.started) return;  // a run after the first: the page's side stands
     KalHost.started = true;
@@ -304,6 +331,7 @@ mergeInto(LibraryManager.library, {
       motion: KalHost.pageMotion,
       close: KalHost.pageClose,
       running: () => !!KalHost.machine,
+      picture: () => KalHost.native(),
       syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,
     };
     KalHost.gameDir = PATH.normalize(UTF8ToString(gameDir));
@@ -419,11 +447,27 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  kal_host_view_size__deps: ['$KalHost'],
+  kal_host_view_size: function(width, height) {
+    const c = KalHost.canvas;
+    const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
+    const ratio = window.devicePixelRatio || 1;
+    HEAP32[width >> 2] = Math.max(1, Math.round(r.width * ratio));
+    HEAP32[height >> 2] = Math.max(1, Math.round(r.height * ratio));
+  },
+
   kal_host_picture__deps: ['$KalHost'],
-  kal_host_picture: function(rgba, width, height) {
+  kal_host_picture: function(rgba, width, height, rects, count, page, pageWidth, pageHeight) {
+    if (width !== KalHost.width || height !== KalHost.height || KalHost.rects.length > 4 * 256) KalHost.fullDraw = true;
     KalHost.picture = rgba;
     KalHost.width = width;
     KalHost.height = height;
+    KalHost.page = page;
+    KalHost.pageWidth = pageWidth;
+    KalHost.pageHeight = pageHeight;
+    if (!KalHost.fullDraw) {
+      for (let i = 0; i < count * 4; ++i) KalHost.rects.push(HEAP32[(rects >> 2) + i]);
+    }
     if (!KalHost.framePending) {
       KalHost.framePending = true;
       requestAnimationFrame(KalHost.draw);
@@ -433,6 +477,7 @@ mergeInto(LibraryManager.library, {
   kal_host_flush__deps: ['$KalHost'],
   kal_host_flush: function() {
     KalHost.draw();
+    KalHost.frozen = KalHost.native();  // the machine's memory goes with it
   },
 
   kal_host_speaker__deps: ['$KalHost'],
