@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: the layering and format checks, a normal build, the
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
-# the shipped content through the checker; then the proofs from outside: every fuzz target for
-# a bounded time, a short soak of whole games, the file-fault table and the real window; then the
-# browser version built with Emscripten and driven in headless Chromium (skipped, saying so, only
-# where Chromium cannot start).
+# the shipped content through the checker, the Debian package (a Release build) with its metainfo
+# and desktop entry; then the proofs from outside: every fuzz target for a bounded time, a short
+# soak of whole games, the file-fault table and the real window; then the browser version built
+# with Emscripten and driven in headless Chromium (skipped, saying so, only where Chromium cannot
+# start). Warnings are errors in every build here.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
@@ -13,17 +14,18 @@ jobs="$(nproc)"
 python3 scripts/check_layers.py
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
 
-cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON >/dev/null
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-sdl-tests kaldreon-tests kaldreon \
   kaldreon-soak-run
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 
 build/kaldreon-check data
+scripts/package_check.sh
 
 scripts/fuzz.sh 20
 scripts/soak.py --games 30 --chain 30
@@ -31,7 +33,7 @@ scripts/file_faults.py
 scripts/window_test.py
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
-emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release >/dev/null
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-web -j"$jobs"
 # puppeteer-core from the lock file; it drives the system's Chromium and downloads no browser.
 if [ ! -f tests/web/node_modules/.package-lock.json ] ||

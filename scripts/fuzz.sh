@@ -11,7 +11,7 @@ root="$PWD"
 targets=(enemy_data level_file high_scores instructions sprite_sheet input_script play)
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDREON_FUZZ=ON \
-  -DBUILD_TESTING=OFF >/dev/null
+  -DKALDREON_WERROR=ON -DBUILD_TESTING=OFF >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target kaldreon-fuzz >/dev/null
 
 # The targets lay their game directories under TMPDIR: memory where there is some.

@@ -4,20 +4,27 @@
 #   scripts/setup.sh --tests  that, and what the tests, benchmarks and checks need as well,
 #                             the browser version and its tests included
 #   scripts/setup.sh --web    what the browser version needs to build (Emscripten, Node.js)
+#   scripts/setup.sh --release  what scripts/release.sh needs: the browser version's tools and
+#                             the Debian package's (dpkg-dev for its dependencies, zip)
 set -euo pipefail
 packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev libinih-dev)
 web=(emscripten)
+# CPack's Debian package finds its dependencies with dpkg-shlibdeps and file; the site is zipped.
+release=(dpkg-dev file zip)
 case "${1:-}" in
   --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format "${web[@]}" chromium
     # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
     clang libclang-rt-14-dev
     # The real-window test and tools/measure: an X server of its own, real X input, pictures of it.
-    xvfb xdotool x11-apps libx11-dev libxtst-dev) ;;
+    xvfb xdotool x11-apps libx11-dev libxtst-dev
+    # The package check: the package, its metainfo and desktop entry validated.
+    "${release[@]}" lintian appstream desktop-file-utils) ;;
   --web) packages+=("${web[@]}") ;;
+  --release) packages+=("${web[@]}" "${release[@]}") ;;
 esac
 # Node.js and npm may come from elsewhere than Debian (NodeSource's nodejs carries npm itself):
 # only a missing command asks for Debian's package.
-if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--web" ]; then
+if [ "${1:-}" = "--tests" ] || [ "${1:-}" = "--web" ] || [ "${1:-}" = "--release" ]; then
   command -v node >/dev/null || packages+=(nodejs)
   [ "${1:-}" = "--tests" ] && { command -v npm >/dev/null || packages+=(npm); }
 fi

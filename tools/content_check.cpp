@@ -18,6 +18,7 @@
 #include "content/enemy_data.h"
 #include "content/high_scores.h"
 #include "content/number_reader.h"
+#include "fairness.h"
 #include "game/enemy_step.h"
 #include "game/level_start.h"
 #include "game/records.h"
@@ -423,6 +424,7 @@ int CheckContent(const std::filesystem::path& dir, std::ostream& out) {
   CheckHighScores(dir, r);
   CheckSpriteSheet(dir, r);
   CheckClearance(dir, r);
+  CheckFairness(dir, r);
   return r.problems;
 }
 

@@ -90,12 +90,12 @@ TEST_F(EnemyDataTest, AFileBeyondTheTablesIsReadInStepAndWritesNothingOutside) {
   // table would stop the run here, since the tables check their numbers.
   std::string file = Lines({"header", "21"});
   std::string frames22 = "22";
-  for (int f = 1; f <= 22; ++f) frames22 += "," + std::to_string(f);
+  for (int f = 1; f <= 22; ++f) frames22.append(",").append(std::to_string(f));
   file += Lines({frames22 + ",9"});
   for (int a = 2; a <= 21; ++a) file += Lines({"1," + std::to_string(a) + "," + std::to_string(a + 100)});
   file += Lines({"types", "51"});
   std::string moves7 = "7,11,12";
-  for (int j = 1; j <= 7; ++j) moves7 += "," + std::to_string(j) + ",1,2,3";
+  for (int j = 1; j <= 7; ++j) moves7.append(",").append(std::to_string(j)).append(",1,2,3");
   file += Lines({moves7});
   for (int t = 2; t <= 51; ++t) file += Lines({"1," + std::to_string(t) + ",0,5,0,1,1"});
   Load(file);

@@ -78,7 +78,7 @@ TEST_F(LevelFileTest, CountsAndLinesFollowTheReaderPosition) {
       "21",  "i1",  "i2",  "i3",  "i4",  "i5",  "i6",  "i7",  "i8", "i9", "i10", "i11", "i12",  "i13",
       "i14", "i15", "i16", "i17", "i18", "i19", "i20", "i21", "2",  "o1", "o2",  "3",   "1,2,3"};
   std::vector<std::string> twenty;
-  for (int i = 1; i <= 20; ++i) twenty.push_back("i" + std::to_string(i));
+  for (int i = 1; i <= 20; ++i) twenty.push_back(std::string("i").append(std::to_string(i)));
   const LayoutCase cases[] = {
       {"no intro lines: the outro count is on the next line",
        Lines({"0", "1", "bye", "2", "5,6"}),

@@ -22,7 +22,7 @@ std::string Held(const KeyState& k) {
   std::string out;
   for (const auto& [name, value] : flags) {
     if (value > 1) return "bad flag value";
-    if (value) out += (out.empty() ? "" : " ") + std::string(name);
+    if (value) out.append(out.empty() ? "" : " ").append(name);
   }
   return out;
 }

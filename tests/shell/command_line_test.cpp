@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,15 @@ ProgramRun Kaldreon(const std::string& args, const std::string& shell = "") {
   const int status = pclose(p);
   r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+// The version project(VERSION) gave the build, as its cache keeps it: the one place it is written.
+std::string ProjectVersion() {
+  std::ifstream cache(std::string(KALDREON_BINARY_DIR) + "/CMakeCache.txt");
+  const std::string key = "CMAKE_PROJECT_VERSION:STATIC=";
+  for (std::string line; std::getline(cache, line);)
+    if (line.rfind(key, 0) == 0) return line.substr(key.size());
+  return "";
 }
 
 class CommandLine : public ::testing::Test {
@@ -94,7 +104,9 @@ TEST_F(CommandLine, HelpAndVersionSucceed) {
     EXPECT_NE(help.output.find(option), std::string::npos) << option;
   const ProgramRun version = Kaldreon("--version");
   EXPECT_EQ(version.code, 0);
-  EXPECT_EQ(version.output, "kaldreon 1.0.0\n");
+  const std::string project = ProjectVersion();
+  ASSERT_NE(project, "");
+  EXPECT_EQ(version.output, std::string("kaldreon ").append(project).append("\n"));
 }
 
 TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {

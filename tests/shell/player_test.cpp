@@ -42,7 +42,7 @@ const std::string kProgram = std::string(KALDREON_BINARY_DIR) + "/kaldreon";
 const fs::path kShipped = fs::path(KALDREON_SOURCE_DIR) / "data";
 
 std::string Quote(const fs::path& p) {
-  return "'" + p.string() + "'";
+  return std::string("'").append(p.string()).append("'");
 }
 
 // A table every score beats.
@@ -192,10 +192,13 @@ TEST_F(PlayerRun, AnInstallRunsReadOnlyAndKeepsTheTableInThePlayersDirectory) {
       Shell("cmake --install " + Quote(KALDREON_BINARY_DIR) + " --prefix " + Quote(prefix) + " >/dev/null");
   ASSERT_EQ(install.code, 0) << install.output;
   for (const char* file : {"bin/kaldreon", "share/kaldreon/KALDREON.DAT", "share/kaldreon/kaldreon.spr",
-                           "share/applications/kaldreon.desktop",
-                           "share/icons/hicolor/128x128/apps/kaldreon.png", "share/man/man6/kaldreon.6"})
+                           "share/applications/io.github.kaldreon.kaldreon.desktop",
+                           "share/metainfo/io.github.kaldreon.kaldreon.metainfo.xml",
+                           "share/icons/hicolor/128x128/apps/kaldreon.png", "share/man/man6/kaldreon.6.gz",
+                           "share/doc/kaldreon/copyright"})
     EXPECT_TRUE(fs::exists(prefix / file)) << file;
-  EXPECT_NE(dir.Read("prefix/share/applications/kaldreon.desktop").find("Icon=kaldreon"), std::string::npos);
+  EXPECT_NE(dir.Read("prefix/share/applications/io.github.kaldreon.kaldreon.desktop").find("Icon=kaldreon"),
+            std::string::npos);
   const std::string icon = dir.Read("prefix/share/icons/hicolor/128x128/apps/kaldreon.png");
   ASSERT_GT(icon.size(), 26u);
   EXPECT_EQ(icon.substr(1, 3), "PNG");

@@ -9,12 +9,14 @@
 #include <string>
 
 #include "content/enemy_data.h"
+#include "fairness.h"
 #include "game/enemies.h"
 #include "game/records.h"
 #include "gfx/display.h"
 #include "gfx/sprites.h"
 #include "machine/headless/headless_machine.h"
 #include "one_bit_bmp.h"
+#include "sprite_sheet.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -91,7 +93,7 @@ class ContentFaults : public ::testing::Test {
     dat =
         "test enemies\n"
         "2\n"
-        "2,1,2,1\n"
+        "2,2,3,1\n"
         "1,14,0\n"
         "types\n"
         "5\n"
@@ -132,7 +134,7 @@ TEST_F(ContentFaults, SoundDirectoryPasses) {
 }
 
 TEST_F(ContentFaults, AnimationFaults) {
-  Replace(dat, "2\n2,1,2,1\n1,14,0\n", "3\n2,1\n31,1\n1,14,0\n0,0\n");  // animation 1 on two lines
+  Replace(dat, "2\n2,2,3,1\n1,14,0\n", "3\n2,2\n31,1\n1,14,0\n0,0\n");  // animation 1 on two lines
   Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,0,0,2,3\n");
   Replace(dat, "1,250,0,0,0,2,1\n", "1,250,0,0,0,2,4\n");
   EXPECT_EQ(Run(),
@@ -144,8 +146,8 @@ TEST_F(ContentFaults, AnimationFaults) {
 
 TEST_F(ContentFaults, TableLimits) {
   std::string many = "21\n";
-  for (int a = 1; a <= 21; ++a) many += "1,14,1\n";
-  Replace(dat, "2\n2,1,2,1\n1,14,0\n", many);
+  for (int a = 1; a <= 21; ++a) many += a == 2 ? "1,14,1\n" : "1,2,1\n";  // 2 stays the explosion's
+  Replace(dat, "2\n2,2,3,1\n1,14,0\n", many);
   Replace(dat, "1,100,0,0,0,2,1\n", "7,100,0,0,0,2,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1,1,0,1,1\n");
   EXPECT_EQ(Run(),
             "KALDREON.DAT:2: 21 animations; the table holds 20\n"
@@ -234,34 +236,139 @@ TEST_F(ContentFaults, InstructionsScoresAndSheet) {
             "blank rows above it\n");
 }
 
-// Trails, on a sheet of boxes with known margins: tile 1 fills columns 8-25 and rows 4-24, every
-// other tile but the eraser columns and rows 5-24.
+// Trails, on a sheet of boxes with known margins: tile 1 (the ship's) and tile 2 fill columns 8-25
+// and rows 4-24, every other tile but the eraser columns and rows 5-24.
 TEST_F(ContentFaults, PicturesNarrowerThanTheirStepsLeaveTrails) {
   const auto bmp = art::OneBitBmp(300, 90, [](int x, int y) {
     const int tile = y / 30 * 10 + x / 30 + 1, cx = x % 30, cy = y % 30;
     if (tile == 14) return false;
-    if (tile == 1) return cx >= 8 && cx <= 25 && cy >= 4 && cy <= 24;
+    if (tile == 1 || tile == 2) return cx >= 8 && cx <= 25 && cy >= 4 && cy <= 24;
     return cx >= 5 && cx <= 24 && cy >= 5 && cy <= 24;
   });
   sheet.assign(bmp.begin(), bmp.end());
   Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,0,0,6,1\n");   // 6 down
   Replace(dat, "1,200,0,0,2,0,1\n", "1,200,0,0,-6,2,1\n");  // 6 left, 2 down
   Replace(dat, "1,250,0,0,0,2,1\n", "1,250,0,0,0,7,1\n");   // 7 down
-  Replace(dat, "2,0,0,4,0,0,2,", "2,0,0,4,6,0,1,");         // a hit drifts 6 right, shown by tile 1 and 2
+  Replace(dat, "2,0,0,4,0,0,2,", "2,0,0,4,6,0,1,");         // a hit drifts 6 right, shown by tile 2 and 3
   EXPECT_EQ(
       Run(),
       "kaldreon.spr:0: the ship's image leaves a trail: the mouse steps it 10 down a frame, and it has 9 "
       "blank rows above it\n"
-      "kaldreon.spr:0: tile 1 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 4 blank "
+      "kaldreon.spr:0: tile 2 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 4 blank "
       "columns on its right\n"
-      "kaldreon.spr:0: tile 1 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 4 blank "
+      "kaldreon.spr:0: tile 2 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 4 blank "
       "rows above it (so does type 2 move 1)\n"
-      "kaldreon.spr:0: tile 2 leaves a trail: the explosion's first move steps it 6 right a frame, and it "
+      "kaldreon.spr:0: tile 3 leaves a trail: the explosion's first move steps it 6 right a frame, and it "
       "has 5 blank columns on its left (so does type 5 move 1)\n"
-      "kaldreon.spr:0: tile 2 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 5 blank "
+      "kaldreon.spr:0: tile 3 leaves a trail: type 3 move 1 steps it 6 left a frame, and it has 5 blank "
       "columns on its right\n"
-      "kaldreon.spr:0: tile 2 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 5 blank "
-      "rows above it (so does type 2 move 1)\n");
+      "kaldreon.spr:0: tile 3 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 5 blank "
+      "rows above it (so does type 2 move 1)\n"
+      // Boxes so far in from the top left of their tiles meet the ship across a gap.
+      "kaldreon.spr:0: 21.0 % of the hits on the ship are false kills (the pictures 3 pixels or more "
+      "apart); at most 10.0 %\n");
+}
+
+// Fair hits, on the shipped art: the saucer of tile 2 moved 3 columns right and 8 rows down in its
+// tile, away from the part the rule counts, meets the ship across a gap in nearly a third of its
+// hits (and with tile 3, shown as often, makes a fifth of all of them false).
+TEST_F(ContentFaults, APictureDrawnAwayFromTheRulesAreaFailsFairness) {
+  std::ifstream in(KALDREON_SOURCE_DIR "/art/sprites.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  art::Sheet art;
+  std::string error;
+  ASSERT_TRUE(art::ParseArt(text, art, error)) << error;
+  EXPECT_EQ(Run(), "") << "the saucer where it is drawn is fair";
+  // Tile 2 is x 30..59, y 0..29 of the sheet.
+  art::Sheet moved = art;
+  for (int y = 0; y < 30; ++y)
+    for (int x = 30; x < 60; ++x) moved[y * art::kSheetWidth + x] = 0;
+  for (int y = 0; y + 8 < 30; ++y)
+    for (int x = 30; x + 3 < 60; ++x)
+      moved[(y + 8) * art::kSheetWidth + x + 3] = art[y * art::kSheetWidth + x];
+  const auto bmp = art::EncodeBmp(moved);
+  sheet.assign(bmp.begin(), bmp.end());
+  EXPECT_EQ(Run(),
+            "kaldreon.spr:0: 19.3 % of the hits on the ship are false kills (the pictures 3 pixels or more "
+            "apart); at most 10.0 %\n"
+            "kaldreon.spr:0: tile 2: 31.3 % of the hits on the ship are false kills (the pictures 3 pixels "
+            "or more apart); at most 15.0 %: draw it where the rule's area is\n");
+}
+
+// The count of a life lost across a gap: the nearest lit pixels of the ship's image and of the
+// picture the rammer showed, across, down or diagonally, on boxes whose gaps are known. The ship
+// fills x 10..27 and y 10..29 of its image, every enemy picture x 3..26 and y 2..26 of its tile.
+class FairHits : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadEnemyData(g);
+    p[0].width = 38;
+    p[0].height = 40;
+    for (int y = 10; y <= 29; ++y)
+      for (int x = 10; x <= 27; ++x) p[0].lit[y][x] = 1;
+    for (int n = 1; n <= 30; ++n) {
+      p[n].width = p[n].height = 30;
+      for (int y = 2; y <= 26; ++y)
+        for (int x = 3; x <= 26; ++x) p[n].lit[y][x] = 1;
+    }
+  }
+  static MachineOptions Options() {
+    MachineOptions o;
+    o.dataDir = KALDREON_SOURCE_DIR "/data";
+    return o;
+  }
+  // Type 1 at its first move, as a slot of play holds it.
+  EnemySlot Flying(int x, int y) const {
+    return {static_cast<uint16_t>(x), static_cast<uint16_t>(y), 1, 1, g.types[1].frames[1], 1};
+  }
+  HeadlessMachine m{Options()};
+  std::unique_ptr<Game> game = std::make_unique<Game>(m);
+  Game& g = *game;
+  check::Pictures p{};
+};
+
+TEST_F(FairHits, AHitCountsAsFalseWhenNoLitPixelsAreWithinTwo) {
+  EnemySlot rammer = Flying(0, 0);
+  const uint8_t sprite = check::ShownSprite(g, rammer);
+  ASSERT_GE(sprite, 1);
+  ASSERT_LE(sprite, 30);
+  struct Case {
+    int dx, dy, gap;
+  };
+  const Case cases[] = {
+      {0, 0, 0},  {26, 0, 2},  {27, 0, 3},  {29, 0, 3},    {-18, 0, 2},   {-19, 0, 3},
+      {0, 29, 2}, {26, 29, 2}, {27, 29, 3}, {-16, -16, 0}, {-17, -11, 1},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(check::LitGap(p[0], p[sprite], c.dx, c.dy), c.gap) << c.dx << ", " << c.dy;
+    // The same offset from a ship near the field's top left corner, where the enemy's corner may
+    // have gone below 0 and wrapped.
+    rammer.x = static_cast<uint16_t>(5 + c.dx);
+    rammer.y = static_cast<uint16_t>(5 + c.dy);
+    EXPECT_EQ(check::FalseKill(g, p, 5, 5, rammer), c.gap > check::kTouchReach) << c.dx << ", " << c.dy;
+  }
+}
+
+// A frame that cost two lives, seen from outside: two slots turned into the explosion where their
+// flight took them within the ship's reach, one of them across a gap of 3; another, shot far off
+// in the same frame, rammed nothing.
+TEST_F(FairHits, TheRamsOfAFrameAreTheExplosionsWithinTheShipsReach) {
+  g.shipX = g.shipY = 100;
+  const int step = static_cast<int8_t>(g.types[1].dx[1]);
+  ASSERT_EQ(static_cast<int8_t>(g.types[1].dy[1]), 0) << "type 1 flies across first";
+  std::array<EnemySlot, 10> before{};
+  for (EnemySlot& s : before) s.y = kParked;
+  before[0] = Flying(200 - step, 50);  // shot, and looked at first
+  before[1] = Flying(127 - step, 100);
+  before[2] = Flying(100 - step, 100);
+  for (EnemySlot& s : g.slots) s.y = kParked;
+  for (std::size_t i = 1; i <= 3; ++i) {
+    g.slots[i] = check::NextFrame(g, before[i - 1]);
+    MakeExplosion(g, g.slots[i]);
+  }
+  const check::Rams r = check::RamsOfFrame(g, p, before, 2);
+  EXPECT_EQ(r.rams, 2);
+  EXPECT_EQ(r.falseKills, 1);
 }
 
 TEST_F(ContentFaults, MissingFilesAreReportedAsTheGameWouldStop) {

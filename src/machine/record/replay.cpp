@@ -224,7 +224,11 @@ void ReplayWriter::Line(const std::string& text) {
 }
 
 void ReplayWriter::Write(const ReplayRecord& r) {
-  std::string s = std::to_string(r.timeUs) + (r.lagUs > 0 ? "-" + std::to_string(r.lagUs) : "") + " ";
+  // Appended, not "-" + to_string: GCC 12 at -O2 and above sees a false overlap in the latter
+  // (-Wrestrict).
+  std::string s = std::to_string(r.timeUs);
+  if (r.lagUs > 0) s.append("-").append(std::to_string(r.lagUs));
+  s += ' ';
   switch (r.kind) {
     case ReplayRecord::Kind::Seed:
       s += "seed " + std::to_string(r.value);

@@ -70,7 +70,8 @@ TEST(WebKeys, EveryKeyAScriptCanNameComesFromSomeCode) {
     reached[static_cast<int>(*HostKeyFromCode("Digit" + std::to_string(n)))] = true;
     reached[static_cast<int>(*HostKeyFromCode("Numpad" + std::to_string(n)))] = true;
   }
-  for (int n = 1; n <= 12; ++n) reached[static_cast<int>(*HostKeyFromCode("F" + std::to_string(n)))] = true;
+  for (int n = 1; n <= 12; ++n)
+    reached[static_cast<int>(*HostKeyFromCode(std::string("F").append(std::to_string(n))))] = true;
   for (int k = 0; k < static_cast<int>(HostKey::Count); ++k) EXPECT_TRUE(reached[k]) << "host key " << k;
 }
 

@@ -1,0 +1,114 @@
+// kaldreon-fair-hits: how many of the lives the graded playthrough pilots lose are false kills
+// (rammed while no lit pixels of the ship and the enemy lie within two pixels of each other).
+// It flies the very pilots and grades of the playthrough test, which it takes in whole, and
+// watches each game from the machine's side with the checker's RamsOfFrame.
+// A measuring program, not a test: build/kaldreon-fair-hits prints the counts and runs nothing
+// else of that file; with --each it names every false kill (type, sprite, offset).
+#include <cstdio>
+#include <string>
+
+#include "fairness.h"
+#include "tools/playthrough_test.cpp"  // NOLINT: the pilots, the grades and their runs
+
+namespace kal {
+namespace {
+
+struct RamCount {
+  int rams = 0, falseKills = 0;
+};
+
+class WatchingMachine : public PilotedMachine {
+ public:
+  using PilotedMachine::PilotedMachine;
+  Game* game = nullptr;
+  check::Pictures pictures{};
+  RamCount count;
+  bool each = false;  // print every false kill
+
+ protected:
+  void PollHost() override {
+    // The first look in a frame sees the one before it whole: rams are settled, nothing moved yet.
+    if (game != nullptr && FrameCount() != lastFrame_) {
+      lastFrame_ = FrameCount();
+      Look(*game);
+    }
+    PilotedMachine::PollHost();
+  }
+
+ private:
+  void Look(Game& g) {
+    const int lost = lastLives_ - g.state.lives;
+    if (lost > 0) {
+      const check::Rams r = check::RamsOfFrame(g, pictures, last_, lost);
+      count.rams += r.rams;
+      count.falseKills += r.falseKills;
+      if (each && r.falseKills > 0) Name(g);
+    }
+    for (std::size_t i = 1; i <= 10; ++i) last_[i - 1] = g.slots[i];
+    lastLives_ = g.state.lives;
+  }
+
+  // The false kills of this frame, one by one.
+  void Name(const Game& g) const {
+    for (std::size_t i = 1; i <= 10; ++i) {
+      const EnemySlot& was = last_[i - 1];
+      if (g.slots[i].type != kExplosionType || was.type == kExplosionType || was.type == 0) continue;
+      const EnemySlot at = check::NextFrame(g, was);
+      if (!check::FalseKill(g, pictures, g.shipX, g.shipY, at)) continue;
+      std::printf("  false kill: type %d sprite %d at (%+d, %+d) from the ship\n", was.type,
+                  check::ShownSprite(g, at), static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX)),
+                  static_cast<int16_t>(static_cast<uint16_t>(at.y - g.shipY)));
+    }
+  }
+
+  uint64_t lastFrame_ = ~0ull;
+  std::array<EnemySlot, 10> last_{};
+  int lastLives_ = 0;
+};
+
+RamCount FlyWatched(Skill skill, bool each) {
+  MachineOptions options;
+  options.dataDir = KALDREON_SOURCE_DIR "/data";
+  options.seed = 7;
+  WatchingMachine m(options);
+  auto game = std::make_unique<Game>(m);
+  Game& g = *game;
+  StartUp(g);
+  m.pictures = check::TakePictures(g);
+  m.each = each;
+  Pilot pilot(g, skill);
+  m.pilot = &pilot;
+  m.game = &g;
+  PlayGame(g);
+  m.pilot = nullptr;
+  m.game = nullptr;
+  return m.count;
+}
+
+}  // namespace
+}  // namespace kal
+
+int main(int argc, char** argv) {
+  using namespace kal;
+  const bool each = argc > 1 && std::string(argv[1]) == "--each";
+  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  RamCount all;
+  std::printf("%-9s %5s %6s %12s\n", "grade", "runs", "rammed", "false kills");
+  for (const Grade* gr : grades) {
+    RamCount grade;
+    int runs = 0;
+    for (int d = -gr->band; d <= gr->band; ++d) {
+      Skill s = gr->skill;
+      s.reactionFrames += d;
+      const RamCount c = FlyWatched(s, each);
+      grade.rams += c.rams;
+      grade.falseKills += c.falseKills;
+      ++runs;
+    }
+    std::printf("%-9s %5d %6d %12d\n", gr->name, runs, grade.rams, grade.falseKills);
+    all.rams += grade.rams;
+    all.falseKills += grade.falseKills;
+  }
+  std::printf("%-9s %5s %6d %12d\n", "all", "", all.rams, all.falseKills);
+  return 0;
+}
