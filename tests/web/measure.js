@@ -155,8 +155,8 @@ async function firstPictures(base, link) {
   return {firsts, bytes: bytes[0]};
 }
 
-// Whether every game pixel is the same number of device pixels wide as its neighbours (or blended
-// at the seam, one device pixel between two blocks), read from a screenshot at the page's size.
+// Whether the canvas is shown one to one (its drawn size is its box's, so the page scaler's
+// pixels are what the screen shows), and the widths of the lit runs of a screenshot of it.
 async function evenPixels(base) {
   const out = [];
   for (const [w, ht] of [[1280, 720], [1920, 1080]]) {
@@ -169,6 +169,7 @@ async function evenPixels(base) {
     await page.keyboard.press('Space');
     await h.sleep(800);
     const box = await (await page.$('#canvas')).boundingBox();
+    const backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
     const png = await page.screenshot({clip: box, encoding: 'binary'});
     const widths = await page.evaluate(async (bytes) => {
       const img = new Image();
@@ -198,7 +199,7 @@ async function evenPixels(base) {
       }
       return {size: [img.width, img.height], litRuns: runs};
     }, [...png]);
-    out.push({viewport: [w, ht], canvas: [box.width, box.height], ...widths});
+    out.push({viewport: [w, ht], box: [box.width, box.height], backing, ...widths});
     await h.close(browser);
   }
   return out;

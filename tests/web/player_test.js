@@ -307,7 +307,7 @@ module.exports = function (h, check, refs) {
     page = await h.openPage(context);
     await page.goto(page.base + '/index.html?hercules=no&bogus=1');
     await started(page);
-    const no = await page.evaluate(() => ({w: document.getElementById('canvas').width, warnings: window.kaldreon.warnings}));
+    const no = await page.evaluate(() => ({w: kalTest.grab().width, warnings: window.kaldreon.warnings}));
     check(no.w === 640 && no.warnings.length === 1 && /"bogus"/.test(no.warnings[0]),
       'ends: ?hercules=no is the colour adapter, and an unknown option is named in a warning', no);
     await page.close();

@@ -220,8 +220,12 @@ async function others(browser) {
   let page = await h.openPage(browser);
   await page.goto(page.base + '/index.html?seed=3&hercules');
   await waitFor(page, 'window.kaldreon.firstPicture', 30000);
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect(), p = kalTest.grab();
+    return [p.width, p.height, c.width, c.height, r.width * devicePixelRatio, r.height * devicePixelRatio];
+  });
   check(size[0] === 720 && size[1] === 348, '?hercules shows the 720x348 screen', size);
+  check(size[2] === size[4] && size[3] === size[5], 'the canvas is drawn at its box\'s size in device pixels', size);
   await page.close();
 
   page = await h.openPage(browser);
