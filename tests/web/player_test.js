@@ -379,6 +379,10 @@ module.exports = function (h, check, refs) {
       description: document.querySelector('meta[name=description]').content,
       label: document.getElementById('canvas').getAttribute('aria-label')}));
     const icon = await page.evaluate(async (u) => (await fetch(u)).ok, head.icon);
+    const loaded = await page.evaluate(() => ({loaded: window.kaldreon.loaded,
+      preload: [...document.querySelectorAll('link[rel=preload]')].map((l) => l.getAttribute('href'))}));
+    check(loaded.loaded > 100000 && ['kaldreon.js', 'kaldreon.wasm', 'kaldreon.data'].every((f) => loaded.preload.includes(f)),
+      'install: the program and its content are preloaded from the page, with the progress counted', loaded);
     check(icon && head.description.length > 40 && head.label.length > 10, 'install: a favicon, a description, a label on the canvas', head);
     await page.setOfflineMode(true);
     await page.reload();
@@ -395,5 +399,39 @@ module.exports = function (h, check, refs) {
     await page.close();
   }
 
-  return {touch, away, tabs, ends, pads, install};
+  // ./web.sh's own server: the gzipped twin with its encoding, the plain file to a client that
+  // takes no gzip, nothing outside the site.
+  async function server(site) {
+    const childProcess = require('child_process');
+    const http = require('http');
+    const child = childProcess.spawn('python3', [path.join(__dirname, '../../web/serve.py'), site, '0'],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+    const base = await new Promise((resolve, reject) => {
+      child.stdout.on('data', (d) => {
+        const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
+        if (m) resolve('http://127.0.0.1:' + m[1]);
+      });
+      child.on('exit', () => reject(new Error('web/serve.py did not start')));
+    });
+    const get = (url, headers) => new Promise((resolve) => http.get(base + url, {headers}, (r) => {
+      let n = 0;
+      r.on('data', (d) => (n += d.length));
+      r.on('end', () => resolve({status: r.statusCode, type: r.headers['content-type'],
+        encoding: r.headers['content-encoding'] || null, bytes: n}));
+    }));
+    try {
+      const packed = await get('/kaldreon.wasm', {'Accept-Encoding': 'gzip, br'});
+      const plain = await get('/kaldreon.wasm', {});
+      const page = await get('/', {'Accept-Encoding': 'gzip'});
+      const outside = await get('/../CMakeCache.txt', {});
+      check(packed.status === 200 && packed.encoding === 'gzip' && packed.type === 'application/wasm' &&
+        plain.encoding === null && plain.bytes > 2 * packed.bytes && page.encoding === 'gzip' && /html/.test(page.type) &&
+        outside.status === 404, 'web/serve.py sends the gzipped files with Content-Encoding, and nothing outside the site',
+        {packed, plain, page, outside});
+    } finally {
+      child.kill();
+    }
+  }
+
+  return {touch, away, tabs, ends, pads, install, server};
 };

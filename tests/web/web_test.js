@@ -119,6 +119,11 @@ async function scripted(browser) {
 
 async function realInput(browser) {
   const page = await h.openPage(browser);
+  // Whether fullscreen asks the Keyboard Lock API for Esc (headless Chromium may refuse it).
+  await page.evaluateOnNewDocument(() => {
+    window.lockAsked = [];
+    if (navigator.keyboard) navigator.keyboard.lock = (keys) => (window.lockAsked.push(keys), Promise.resolve());
+  });
   await page.goto(page.base + '/index.html?seed=3');
   await waitFor(page, 'window.kaldreon.firstPicture', 30000);
   // Behind the machine's own handlers: whether the browser's action for the key was kept back.
@@ -211,6 +216,8 @@ async function realInput(browser) {
   await h.sleep(300);
   const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
   check(full === 'stage', 'F11 shows the picture fullscreen', full);
+  const asked = await page.evaluate(() => window.lockAsked);
+  check(asked.length === 1 && asked[0].includes('Escape'), 'fullscreen asks the Keyboard Lock API for Esc', asked);
   await page.close();
 }
 
@@ -322,6 +329,7 @@ async function main() {
       group('tabs', () => player.tabs(browser, fixtures)),
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
+      group('server', () => player.server(site)),
     ]);
   } catch (e) {
     check(false, 'the browser tests ran to their end', e.message);
