@@ -1,6 +1,6 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
 // them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
-// --colour white|green|amber, --scale-mode sharp|integer),
+// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100),
 // the game on the web machine. The content is packaged into /game; the files the game writes are
 // kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
 // run but the files.
@@ -40,6 +40,8 @@ int main(int argc, char** argv) {
       options.hercules = true;
     } else if (arg == "--no-pause-on-focus-loss") {
       options.pauseOnFocusLoss = false;
+    } else if (arg == "--volume" && hasValue) {
+      ok = ParseNumber(argv[++i], options.volume) && options.volume >= 0 && options.volume <= 100;
     } else if (arg == "--colour" && hasValue) {
       const std::string_view c = argv[++i];
       ok = c == "white" || c == "green" || c == "amber";

@@ -67,6 +67,7 @@
       const on = yesNo(v);
       return on === null ? null : on ? [] : ['--no-pause-on-focus-loss'];
     }},
+    'volume': {allowed: 'a whole number from 0 (silent) to 100', args: (v) => (whole(v, 0, 100) ? ['--volume', v] : null)},
     'colour': {allowed: 'white, green or amber (the monitor\'s glow)',
       args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
     'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
@@ -142,6 +143,10 @@
       shots.appendChild(a);
     },
     onAudio: (stats) => (page.audio = stats),
+    onVolume: (percent) => {
+      page.volume = percent;
+      hint.textContent = percent ? 'Volume ' + percent + '% (Ctrl+Minus, Ctrl+Plus; Ctrl+0 mutes)' : 'Sound muted (Ctrl+Plus brings it back)';
+    },
     onFirstPicture: () => {
       if (page.firstPicture === null) page.firstPicture = performance.now();
       page.state = 'running';

@@ -212,6 +212,15 @@ async function realInput(browser) {
   const lockedAfter = await page.evaluate(() => !!document.pointerLockElement);
   check(!lockedAfter, 'the pointer is free again after Esc', lockedAfter);
 
+  // The machine's volume keys: Ctrl+Minus a tenth down, on the speaker's gain; not the browser's zoom.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Minus');
+  await page.keyboard.up('Control');
+  await h.sleep(100);
+  const volume = await page.evaluate(() => ({page: window.kaldreon.volume, gain: KalHost.audio && KalHost.audio.gain.gain.value,
+    zoom: window.kept.Minus}));
+  check(volume.page === 90 && Math.abs(volume.gain - 0.9) < 1e-6, 'Ctrl+Minus turns the volume down a tenth', volume);
+
   await tap(page, 'F11');
   await h.sleep(300);
   const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);

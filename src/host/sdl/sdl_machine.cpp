@@ -32,7 +32,6 @@ constexpr uint64_t kSettleUs = 1000000;
 constexpr uint64_t kTitleUs = 2000000;  // how long the volume shows in the title
 constexpr const char* kTitle = "Kaldreon";
 constexpr int kMaxDisplays = 8;
-constexpr int kVolumeStep = 10;
 // On the steady clock a polling game runs every pass the headless machine would; it runs them in
 // bursts this far ahead of real time and rests in between.
 constexpr uint64_t kSteadyLeadUs = 20000;
@@ -317,9 +316,7 @@ void SdlMachine::KeepWindowPlace() {
 void SdlMachine::OnVolumeKey(VolumeKey key) {
   Host& h = *host_;
   const int now = Volume();
-  SetVolume(key == VolumeKey::Mute ? 0
-            : key == VolumeKey::Up ? std::min(now + kVolumeStep, 100)
-                                   : std::max(now - kVolumeStep, 0));
+  SetVolume(VolumeAfter(key, now));
   const int v = Volume();
   h.audio.SetVolume(v);
   if (h.keeper != nullptr) h.keeper->SetVolume(v);

@@ -71,4 +71,12 @@ bool KeepFromBrowser(HostKey key, bool ctrlOrMeta) {
   return true;
 }
 
+std::optional<VolumeKey> VolumeKeyFromKey(std::string_view key, bool ctrl, bool alt) {
+  if (!ctrl || alt) return std::nullopt;
+  if (key == "-") return VolumeKey::Down;
+  if (key == "+" || key == "=") return VolumeKey::Up;
+  if (key == "0") return VolumeKey::Mute;
+  return std::nullopt;
+}
+
 }  // namespace kal

@@ -33,6 +33,7 @@ void kal_host_audio_stop();
 void kal_host_fullscreen();
 void kal_host_pointer(int captured);
 void kal_host_end(int code);
+void kal_host_volume(int percent);
 void kal_host_paused(int paused, double clockUs, double frames, double ticks);
 int kal_host_pads(int* state, int maxPads);
 }
@@ -151,8 +152,14 @@ struct WebMachine::Events {
   static EM_BOOL Key(int type, const EmscriptenKeyboardEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
+    if (h.stopped) return EM_FALSE;
+    if (const auto volume = VolumeKeyFromKey(e->key, e->ctrlKey != 0, e->altKey != 0)) {
+      if (type == EMSCRIPTEN_EVENT_KEYDOWN) m.SetVolume(VolumeAfter(*volume, m.Volume()));
+      kal_host_volume(m.Volume());
+      return EM_TRUE;  // the machine's, and not the browser's zoom
+    }
     const auto key = HostKeyFromCode(e->code);
-    if (!key || h.stopped) return EM_FALSE;
+    if (!key) return EM_FALSE;
     const auto i = std::size_t(*key);
     if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
       // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so
@@ -316,6 +323,7 @@ WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
   h.scaler.SetColours(kBlack, kBlack | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | rgb.r, 0, 8, 16);
   h.originMs = emscripten_get_now();
   kal_host_init(this, options.dataDir.c_str(), store.c_str());
+  kal_host_volume(Volume());
   kal_host_store_open();  // reported on the page when it fails; the game then starts without
   void* self = this;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);

@@ -43,6 +43,7 @@ mergeInto(LibraryManager.library, {
     audioStarting: false,
     wasm: null,     // speaker.wasm's bytes, fetched at start
     divisor: 0,     // the speaker as last set
+    volume: 100,    // the player's volume, 0..100
     lastChangeUs: 0,
     stats: null,
 
@@ -247,8 +248,10 @@ mergeInto(LibraryManager.library, {
         context = new AudioContextType();
       }
       const ready = (node, voice) => {
-        node.connect(context.destination);
-        KalHost.audio = {context, node, voice, suspendTimer: 0};
+        const gain = context.createGain();
+        gain.gain.value = KalHost.volume / 100;
+        node.connect(gain).connect(context.destination);
+        KalHost.audio = {context, node, voice, gain, suspendTimer: 0};
         KalHost.audioStarting = false;
         KalHost.audioPost({type: 'reset'});
         if (KalHost.divisor) KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: KalHost.divisor});
@@ -569,6 +572,15 @@ mergeInto(LibraryManager.library, {
       }
     }
     return n;
+  },
+
+  // The player's volume (the machine's volume keys), on the speaker's gain; the page hears it.
+  kal_host_volume__deps: ['$KalHost'],
+  kal_host_volume: function(percent) {
+    const changed = KalHost.started && percent !== KalHost.volume;
+    KalHost.volume = percent;
+    if (KalHost.audio) KalHost.audio.gain.gain.value = percent / 100;
+    if (changed) KalHost.hook('onVolume', percent);
   },
 
   kal_host_end__deps: ['$KalHost'],
