@@ -1,19 +1,23 @@
 // The shipped game played from the first level to the ending by a scripted pilot on the headless
 // machine, through the real game flow (PlayGame: level files, pages, frames, bonuses, the ending).
-// The pilot knows the enemy paths as a practised player learns them, dodges what would ram the
-// ship and fires when a shot would hit. It shows that the game can be won without cheat mode, and
-// it reports per level how long it lasts, what it sends and what it is worth.
+// The pilot dodges what would ram the ship and fires when a shot would hit. Pilots of one family
+// know the enemy paths as a practised player learns them; those of the other meet the game for the
+// first time and see only where the enemies are and how they last moved. It shows that the game
+// can be won without cheat mode, and it reports per level how long it lasts, what it sends and what
+// it is worth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "content/high_scores.h"
+#include "fairness.h"
 #include "game/enemy_step.h"
 #include "game/level_start.h"
 #include "game/records.h"
@@ -40,6 +44,7 @@ struct LevelStats {
   int available = 0;  // hundreds of points if every enemy sent were shot at its best
   int scored = 0;     // hundreds of points taken by hits
   int livesLost = 0;
+  int falseKills = 0;  // lives lost to rams across a visible gap (the checker's rule)
 };
 
 // An enemy's coming positions by the rules of its movement, from its slot as it stands. On the
@@ -58,19 +63,38 @@ void Predict(const Game& g, const EnemySlot& s, std::array<Point, kHorizon + 1>&
   }
 }
 
+// How a pilot foresees an enemy's flight. One who weighs its path knows the moves its kind flies
+// and where it stands in them, as a practised player does. One who is blind to paths sees where
+// the enemies were a reaction time ago and how each moved in its last step, and takes it to fly
+// straight on at that speed, as a player meeting the game for the first time does.
+enum class Sight : uint8_t { kWeighsPaths, kPathBlind };
+
 // How much the pilot sees: an expert foresees the next enemy to enter and reacts at once; a
-// careful player sees an enemy only once it has been in the field for a fifth of a second.
+// careful player sees an enemy only once it has been in the field for a fifth of a second. A
+// path-blind pilot decides from a picture reactionFrames old.
 struct Skill {
   int reactionFrames;
   bool foreseesSpawns;
   int lookAhead;       // frames of enemy movement weighed when dodging, up to kHorizon
   int planEvery;       // frames between decisions; the hand keeps its motion in between
   bool spare = false;  // for measuring: lives topped up at each level, so every level is played
+  Sight sight = Sight::kWeighsPaths;
+  int phase = 0;  // frames into the game of the first decision's count: players are not in step
 };
+
+// What the player's eye keeps of one frame: each slot as the picture shows it.
+struct Seen {
+  int x = 0, y = 0;
+  uint8_t type = 0, moveIndex = 1;
+  bool alive = false;  // an enemy in the field, not an explosion
+};
+constexpr int kMemory = 64;  // frames of pictures kept; more than any reaction time flown
 
 class Pilot {
  public:
-  Pilot(Game& game, Skill skill) : g(game), skill_(skill) {}
+  // Made once the sprite bank is loaded: the pictures tell a false kill.
+  Pilot(Game& game, Skill skill)
+      : g(game), skill_(skill), sprites_(check::TakePictures(game)), sincePlan_(skill.phase) {}
 
   // Called by the machine whenever it looks for host input.
   void Poll(MachineHost& m) {
@@ -85,14 +109,18 @@ class Pilot {
     }
     lastFrame_ = frame;
     idlePolls_ = 0;
+    ++frame_;
+    std::array<Seen, 10>& picture = seen_[static_cast<std::size_t>(frame_ % kMemory)];
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& s = g.slots[i];
       const bool in = InField(s.x, s.y);
-      if (!in || s.type == kExplosionType) {
+      const bool alive = in && s.type != kExplosionType && s.type != 0 && s.type <= g.typeCount;
+      if (!alive) {
         seenFor_[i - 1] = 0;
       } else {
         ++seenFor_[i - 1];
       }
+      picture[i - 1] = {s.x, s.y, s.type, s.moveIndex, alive};
     }
     Track();
     if (++sincePlan_ >= skill_.planEvery) {
@@ -115,6 +143,7 @@ class Pilot {
     if (g.schedulePosition == 0 && g.spawnClock == 1 && level != level_) {
       if (skill_.spare) g.state.lives = 100;
       level_ = level;
+      levelStart_ = frame_;  // nothing of the level before is remembered
       lastScore_ = g.state.score;
       lastLives_ = g.state.lives;
       for (unsigned i = 1; i <= g.schedule.length && i <= 200; ++i) {
@@ -132,11 +161,13 @@ class Pilot {
     if (g.state.score > lastScore_) st.scored += g.state.score - lastScore_;
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
+      st.falseKills += check::RamsOfFrame(g, sprites_, lastSlots_, lastLives_ - g.state.lives).falseKills;
       for (std::size_t i = 1; i <= 10; ++i)
-        if (g.slots[i].type == kExplosionType && lastType_[i - 1] != kExplosionType && lastType_[i - 1] <= 50)
-          ++rammedBy[lastType_[i - 1]];
+        if (const uint8_t was = lastSlots_[i - 1].type;
+            g.slots[i].type == kExplosionType && was != kExplosionType && was <= 50)
+          ++rammedBy[was];
     }
-    for (std::size_t i = 1; i <= 10; ++i) lastType_[i - 1] = g.slots[i].type;
+    for (std::size_t i = 1; i <= 10; ++i) lastSlots_[i - 1] = g.slots[i];
     lastScore_ = g.state.score;
     lastLives_ = g.state.lives;
   }
@@ -145,11 +176,37 @@ class Pilot {
     return e.in && e.x > sx - 12 && e.x < sx + 30 && e.y > sy - 12 && e.y < sy + 30;
   }
 
+  // Where a path-blind pilot takes every enemy to be, from the picture a reaction time old and
+  // the one before it: straight on at its last step's speed. An enemy seen for the first time is
+  // taken to stand still.
+  void Extrapolate(std::vector<std::array<Point, kHorizon + 1>>& paths, std::vector<int>& worth) const {
+    const int64_t shown = frame_ - skill_.reactionFrames;
+    if (shown < levelStart_) return;
+    const auto& now = seen_[static_cast<std::size_t>(shown % kMemory)];
+    const auto& before = seen_[static_cast<std::size_t>((shown - 1) % kMemory)];
+    for (std::size_t i = 0; i < 10; ++i) {
+      const Seen& e = now[i];
+      if (!e.alive) continue;
+      int vx = 0, vy = 0;
+      if (shown > levelStart_ && before[i].alive && before[i].type == e.type) {
+        vx = e.x - before[i].x;
+        vy = e.y - before[i].y;
+      }
+      paths.emplace_back();
+      for (int k = 0; k <= kHorizon; ++k) {
+        const int x = e.x + vx * (skill_.reactionFrames + k), y = e.y + vy * (skill_.reactionFrames + k);
+        paths.back()[k] = {x, y, x >= 0 && x < 400 && y >= 0 && y < 200};
+      }
+      worth.push_back(g.animations[g.types[e.type].animation[std::min<unsigned>(e.moveIndex, 6)]].points);
+    }
+  }
+
   void Steer(MachineHost& m) {
     // Where every live enemy will be, and the one the schedule places next.
     std::vector<std::array<Point, kHorizon + 1>> paths;
     std::vector<int> worth;
-    for (std::size_t i = 1; i <= 10; ++i) {
+    if (skill_.sight == Sight::kPathBlind) Extrapolate(paths, worth);
+    for (std::size_t i = 1; i <= 10 && skill_.sight == Sight::kWeighsPaths; ++i) {
       const EnemySlot& s = g.slots[i];
       if (!InField(s.x, s.y) || s.type == kExplosionType || s.type == 0 || s.type > g.typeCount) continue;
       if (seenFor_[i - 1] <= skill_.reactionFrames) continue;
@@ -199,6 +256,14 @@ class Pilot {
     }
 
     // Candidate moves of one frame; each is judged by how soon the ship, staying there, is rammed.
+    // A path-blind pilot knows its hand keeps the motion until it next decides, and judges the
+    // ship along that motion (a step that would cross an edge is dropped, as play drops it).
+    const int held = skill_.sight == Sight::kPathBlind ? skill_.planEvery : 1;
+    auto along = [held](int from, int step, int k, int bound) {
+      for (int i = 0; i < std::min(k, held); ++i)
+        if (from + step >= 0 && from + step <= bound) from += step;
+      return from;
+    };
     int bestDx = 0, bestDy = 0;
     double bestCost = 1e18;
     static constexpr int kSteps[] = {-10, -6, -3, 0, 3, 6, 10};
@@ -209,11 +274,12 @@ class Pilot {
         double danger = 0;
         for (const auto& p : paths)
           for (int k = 1; k <= skill_.lookAhead; ++k)
-            if (Touches(nx, ny, p[k])) {
+            if (Touches(along(sx, dx, k, kFieldMaxX), along(sy, dy, k, kFieldMaxY), p[k])) {
               danger += 1e6 / (k * k);
               break;
             }
-        const double cost = danger + std::abs(aimX - nx) * 10.0 + std::abs(150 - ny) * 2.0;
+        const int ex = along(sx, dx, held, kFieldMaxX), ey = along(sy, dy, held, kFieldMaxY);
+        const double cost = danger + std::abs(aimX - ex) * 10.0 + std::abs(150 - ey) * 2.0;
         if (cost < bestCost) {
           bestCost = cost;
           bestDx = dx;
@@ -244,8 +310,11 @@ class Pilot {
   Game& g;
   Skill skill_;
   std::array<int, 10> seenFor_{};
-  std::array<uint8_t, 10> lastType_{};
-  int sincePlan_ = 0, moveX_ = 0, moveY_ = 0;
+  std::array<std::array<Seen, 10>, kMemory> seen_{};
+  int64_t frame_ = 0, levelStart_ = 0;     // frames of play polled, and the first of this level
+  check::Pictures sprites_;                // the lit pixels of the bank, for telling false kills
+  std::array<EnemySlot, 10> lastSlots_{};  // as they stood after the frame before
+  int sincePlan_, moveX_ = 0, moveY_ = 0;
   uint64_t lastFrame_ = ~0ull;
   int idlePolls_ = 0;
   bool buttonDown_ = false;
@@ -526,7 +595,8 @@ Playthrough Fly(Skill skill) {
 struct Grade {
   const char* name;
   Skill skill;
-  int band;  // reaction times flown: skill's, and up to this many frames earlier and later
+  int band;        // reaction times flown: skill's, and up to this many frames earlier and later
+  int phases = 1;  // each flown so many times, the decisions a frame apart from one to the next
 };
 constexpr Grade kNovice{"novice", {20, false, 15, 6}, 2};
 constexpr Grade kMiddling{"middling", {21, false, 20, 4}, 2};
@@ -538,16 +608,19 @@ struct Curve {
   double reached = 0;  // mean level reached; 9 for a won game
   double score = 0;    // mean final score, points
   double livesLeft = 0;
+  double falseKills = 0;                   // mean lives lost to false kills in a game
   std::array<double, 9> lost{}, points{};  // means per level, points as shown
   int minScore = 1 << 30, maxScore = 0;
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
 };
 
-Curve Measure(const Grade& grade) {
+Curve Measure(const Grade& grade, bool spare = false) {
   Curve c;
-  for (int d = -grade.band; d <= grade.band; ++d) {
+  for (int run = 0; run < (2 * grade.band + 1) * grade.phases; ++run) {
     Skill s = grade.skill;
-    s.reactionFrames += d;
+    s.reactionFrames += run / grade.phases - grade.band;
+    s.phase = run % grade.phases;
+    s.spare = spare;
     const Playthrough p = Fly(s);
     c.each.push_back({s.reactionFrames, p});
     ++c.runs;
@@ -560,11 +633,13 @@ Curve Measure(const Grade& grade) {
     for (int l = 1; l <= 8; ++l) {
       c.lost[l] += p.levels[l].livesLost;
       c.points[l] += p.levels[l].scored * 100.0;
+      c.falseKills += p.levels[l].falseKills;
     }
   }
   c.reached /= c.runs;
   c.score /= c.runs;
   c.livesLeft /= c.runs;
+  c.falseKills /= c.runs;
   for (int l = 1; l <= 8; ++l) {
     c.lost[l] /= c.runs;
     c.points[l] /= c.runs;
@@ -573,14 +648,14 @@ Curve Measure(const Grade& grade) {
 }
 
 void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
-  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s\n", "grade", "reaction", "look-ahead", "decides",
-              "runs", "reached", "won", "score", "lives left");
+  std::printf("%-9s %8s %10s %8s %5s %7s %5s %8s %10s %11s\n", "grade", "reaction", "look-ahead", "decides",
+              "runs", "reached", "won", "score", "lives left", "false kills");
   for (int i = 0; i < n; ++i) {
     const Grade& gr = *grades[i];
     const Curve& c = curves[i];
-    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f\n", gr.name,
+    std::printf("%-9s %6.2f s %8.2f s %6.2f s %5d %7.1f %5d %8.0f %10.1f %11.1f\n", gr.name,
                 gr.skill.reactionFrames / 60.0, gr.skill.lookAhead / 60.0, gr.skill.planEvery / 60.0, c.runs,
-                c.reached, c.wins, c.score, c.livesLeft);
+                c.reached, c.wins, c.score, c.livesLeft, c.falseKills);
   }
   std::printf("\nlives lost per level\n%-9s", "grade");
   for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
@@ -638,6 +713,95 @@ TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
   EXPECT_GE(careful.minScore, top);
   EXPECT_LT(middling.maxScore, top);
   EXPECT_LT(novice.maxScore, top);
+}
+
+// Pilots meeting the game for the first time, graded by reaction time alone: each decides every
+// 0.07 s from a picture its reaction time old, takes every enemy to fly straight on at its last
+// step's speed and weighs the next third of a second. Ten pilots a grade: its reaction time and up
+// to two frames either side, each with its decisions in two phases.
+constexpr Skill PathBlind(int reactionFrames) {
+  return {reactionFrames, false, 20, 4, false, Sight::kPathBlind};
+}
+constexpr Grade kPathBlind[] = {
+    {"0.15 s", PathBlind(9), 2, 2},  {"0.20 s", PathBlind(12), 2, 2}, {"0.25 s", PathBlind(15), 2, 2},
+    {"0.28 s", PathBlind(17), 2, 2}, {"0.33 s", PathBlind(20), 2, 2}, {"0.38 s", PathBlind(23), 2, 2},
+    {"0.43 s", PathBlind(26), 2, 2},
+};
+constexpr int kPathBlindGrades = static_cast<int>(std::size(kPathBlind));
+constexpr int kQuarter = 2, kThird = 4;  // the grades reacting in 0.25 s and 0.33 s
+
+// The sanitizer build runs the game some twenty times slower: there the path-blind tests fly only
+// the two grades with a target of their own, each at its own reaction time, and say so. The full
+// curve is the ordinary build's.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The curve a player meets before learning any path: the later the reactions, the earlier the
+// fall, a little at a time (no grade falls more than a level short of the next quicker one); a
+// player reacting in a third of a second gets to level 3 and one reacting in a quarter to level 5.
+// Prints the curve.
+TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
+  if (kSanitized) {
+    Grade quarterGrade = kPathBlind[kQuarter], thirdGrade = kPathBlind[kThird];
+    quarterGrade.band = thirdGrade.band = 0;
+    const Curve quarter = Measure(quarterGrade), third = Measure(thirdGrade);
+    std::printf(
+        "sanitizer build: the path-blind 0.25 s and 0.33 s pilots only, at their own reaction times\n");
+    EXPECT_GE(quarter.reached, 5.0) << "reacting in a quarter of a second should reach level 5";
+    EXPECT_GE(third.reached, 3.0) << "reacting in a third of a second should reach level 3";
+    return;
+  }
+  const Grade* grades[kPathBlindGrades];
+  Curve curves[kPathBlindGrades];
+  for (int i = 0; i < kPathBlindGrades; ++i) {
+    grades[i] = &kPathBlind[i];
+    curves[i] = Measure(kPathBlind[i]);
+  }
+  std::printf("path-blind pilots\n");
+  PrintCurve(grades, curves, kPathBlindGrades);
+  for (int i = 1; i < kPathBlindGrades; ++i) {
+    SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
+    if (curves[i - 1].wins < curves[i - 1].runs) {
+      EXPECT_GT(curves[i - 1].reached, curves[i].reached) << "a quicker grade gets no further";
+    }
+    EXPECT_GE(curves[i - 1].reached, curves[i].reached);
+    EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
+  }
+  EXPECT_GE(curves[kQuarter].reached, 5.0) << "reacting in a quarter of a second should reach level 5";
+  EXPECT_GE(curves[kThird].reached, 3.0) << "reacting in a third of a second should reach level 3";
+}
+
+// No wall for a new player: with fresh lives at every level, so that every level is played, no
+// level costs the path-blind pilots more lives on the whole than a later one does, the last level
+// aside. Prints what each level costs each grade.
+TEST(PlaythroughCurve, NoLevelCostsAPathBlindPilotMoreThanALaterOne) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the path-blind curve's own targets only";
+  std::array<double, 9> cost{};  // lives a level costs, mean over every path-blind run
+  std::printf("path-blind pilots: lives lost per level with fresh lives at each\n%-9s", "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (const Grade& grade : kPathBlind) {
+    const Curve fresh = Measure(grade, true);
+    std::printf("\n%-9s", grade.name);
+    for (int l = 1; l <= 8; ++l) {
+      std::printf(" %7.1f", fresh.lost[l]);
+      cost[l] += fresh.lost[l] / kPathBlindGrades;
+    }
+  }
+  std::printf("\n%-9s", "all");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7.2f", cost[l]);
+  std::printf("\n\n");
+  for (int l = 1; l < 7; ++l)
+    for (int later = l + 1; later <= 7; ++later)
+      EXPECT_LE(cost[l], cost[later]) << "level " << l << " costs more than level " << later;
 }
 
 // For tuning: what each level costs every grade when every level is played (lives topped up at
