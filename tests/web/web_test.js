@@ -244,6 +244,47 @@ async function others(browser) {
   check(size[2] === size[4] && size[3] === size[5], 'the canvas is drawn at its box\'s size in device pixels', size);
   await page.close();
 
+  // The phosphor's colour on the canvas (the screen itself, as shots and tests read it, stays
+  // black and white), and integer scaling: every lit run a whole multiple of one factor.
+  page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?seed=3&colour=amber&scale-mode=integer');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(300);
+  await tap(page, 'Space');
+  await h.sleep(700);
+  const look = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const colours = {};
+    for (let i = 0; i < d.length; i += 4) {
+      const k = d[i] + ',' + d[i + 1] + ',' + d[i + 2];
+      colours[k] = (colours[k] || 0) + 1;
+    }
+    // Lit runs along the rows and down the columns.
+    const runs = (across) => {
+      const found = new Set();
+      const [n, m] = across ? [c.height, c.width] : [c.width, c.height];
+      for (let a = 0; a < n; a += 7) {
+        let run = 0;
+        for (let b = 0; b <= m; ++b) {
+          const i = b < m ? (across ? (a * c.width + b) * 4 : (b * c.width + a) * 4) : -1;
+          if (i >= 0 && d[i] > 0) ++run;
+          else if (run) found.add(run), (run = 0);
+        }
+      }
+      return [...found];
+    };
+    const p = kalTest.grab();
+    return {colours: Object.keys(colours), across: runs(true), down: runs(false), width: c.width, page: p.data[0] + p.data[1]};
+  });
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+  const fx = look.across.reduce(gcd, 0), fy = look.down.reduce(gcd, 0);
+  check(look.colours.length === 2 && look.colours.includes('255,176,0') && look.colours.includes('0,0,0'),
+    '?colour=amber lights the canvas amber, on black', look.colours);
+  check(fx >= 1 && fy >= 1 && look.across.every((r) => r % fx === 0) && look.across.includes(fx) && fy >= 2,
+    '?scale-mode=integer shows every game pixel as a whole block', {fx, fy, across: look.across.slice(0, 8)});
+  await page.close();
+
   page = await h.openPage(browser);
   await page.evaluateOnNewDocument(() => {
     delete window.AudioWorkletNode;
