@@ -210,6 +210,7 @@
   const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kaldreon') : null;
   const lock = {
     held: false,
+    waiting: false,
     release: null,
     handingOver: false,
     whenHeld(start) {
@@ -217,13 +218,14 @@
         this.held = true;
         return start();
       }
-      navigator.locks.request('kaldreon-table', {ifAvailable: true}, (l) => {
-        if (!l) {
-          this.busy(start);
-          return null;
-        }
-        return this.keep(start);
+      // A reload may come before the page it replaces has let go: ask again shortly first.
+      const attempt = (tries) => navigator.locks.request('kaldreon-table', {ifAvailable: true}, (l) => {
+        if (l) return this.keep(start);
+        if (tries > 0) setTimeout(() => attempt(tries - 1), 500);
+        else this.busy(start);
+        return null;
       });
+      attempt(2);
     },
     keep(start) {
       this.held = true;
@@ -232,15 +234,24 @@
         start();
       });
     },
+    // Queued for the lock: the game starts here by itself when the other tab closes or hands over.
+    wait(start) {
+      if (this.waiting) return;
+      this.waiting = true;
+      navigator.locks.request('kaldreon-table', () => {
+        this.waiting = false;
+        return this.keep(start);
+      });
+    },
     busy(start) {
       page.state = 'elsewhere';
       show('Kaldreon is running in another tab. One tab at a time keeps the high-score table, so that no entry is lost.',
-          [['Play here instead', () => this.takeOver(start)]]);
+          [['Play here instead', () => this.takeOver()]]);
+      this.wait(start);
     },
-    takeOver(start) {
+    takeOver() {
       show('Waiting for the other tab to finish its run and keep its table…');
       if (channel) channel.postMessage({type: 'take-over'});
-      navigator.locks.request('kaldreon-table', (l) => this.keep(start));
     },
     // Asked by another tab: the run ends as a close of the window would end it, and the lock goes
     // once the table is kept.
@@ -256,9 +267,10 @@
         this.held = false;
         this.handingOver = false;
         page.state = 'elsewhere';
-        show('Kaldreon went on in another tab.', [['Play here again', () => this.takeOver(() => run())]]);
+        show('Kaldreon went on in another tab.', [['Play here again', () => this.takeOver()]]);
         if (this.release) this.release();
         this.release = null;
+        this.wait(() => run());
       };
       done();
     },

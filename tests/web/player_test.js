@@ -259,6 +259,11 @@ module.exports = function (h, check, refs) {
     check(/WEB/.test(first) && /WEB/.test(second) && /TAB/.test(second), 'tabs: the entries saved in both tabs are both kept',
       second.split('\n').slice(0, 6));
     check(/another tab/.test(said), 'tabs: the first tab says the game went on in the other', said);
+    // And back: the first tab takes over again from the second, whose run has ended.
+    await (await a.$('#overlay-buttons button')).click();
+    await waitFor(a, 'window.kaldreon.state === "running"', 30000).catch(() => {});
+    const back = await Promise.all([a.evaluate(() => window.kaldreon.state), b.evaluate(() => window.kaldreon.state)]);
+    check(back[0] === 'running' && back[1] === 'elsewhere', 'tabs: the first tab takes the game back', back);
     await context.close();
   }
 
