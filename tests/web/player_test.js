@@ -163,6 +163,12 @@ module.exports = function (h, check, refs) {
     await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
     const kept = await table(page);
     check(/^TOU\s/m.test(kept), 'touch: a name entered with the on-screen letters is in the table', kept.split('\n').slice(0, 4));
+    // The table page: the headless game's own (whose first entry is another) but for the first row.
+    await h.sleep(800);
+    const shown = [await sameAs(page, 'table.png', {x: 0, y: 0, w: 640, h: 28}),
+      await sameAs(page, 'table.png', {x: 0, y: 40, w: 640, h: 160}),
+      await sameAs(page, 'table.png', {x: 0, y: 28, w: 640, h: 12})];
+    check(shown[0] === 0 && shown[1] === 0 && shown[2] > 0, 'touch: the table is shown, the new name first', shown);
 
     await page.setViewport({width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
     await h.sleep(300);
