@@ -189,7 +189,7 @@ TEST_F(SavingRun, AFileSizeLimitDuringTheSaveIsRuntimeError101) {
   EXPECT_EQ(r.code, 101) << r.output;
   EXPECT_EQ(r.output, "Runtime error 101 at WriteLine KALDREON.SCO.\n");
   EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
-  EXPECT_FALSE(dir.Exists("data/KALDREON.$$$"));
+  EXPECT_FALSE(test::HasScratch(dir.path() / "data"));
 }
 
 // A capture that cannot be written: a scripted shot or the recording ends the run with a message
