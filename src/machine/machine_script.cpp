@@ -6,6 +6,7 @@
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
 #include "machine/record/host_file.h"
+#include "machine/record/png_file.h"
 
 namespace kal {
 
@@ -59,6 +60,12 @@ void Machine::Impl::FireScript(uint64_t now) {
       case ScriptAction::Kind::Shot:
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
         // A run that was to make a picture and could not is a failed run, not one to go on with.
+        if (!MayHoldPicture(a.file)) {
+          Err() << "kaldreon: " << a.file
+                << " is there and is no PNG picture: a shot replaces pictures only\n";
+          machine.OnStop();
+          throw ProgramStop{kExitCaptureFailed};
+        }
         if (!WriteScreenshot(a.file)) {
           Err() << "kaldreon: could not write " << a.file << "\n";
           machine.OnStop();
