@@ -15,6 +15,7 @@
 // the file is left as it is until the player changes something, so a typo never costs the rest of the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -23,6 +24,11 @@
 #include "host/window_types.h"
 
 namespace kal {
+
+// The largest settings file read: many times what the game writes, a few kilobytes.
+inline constexpr std::size_t kSettingsMaxBytes = 16u << 10;
+// A window's place as the file may give it (the desktop's 16-bit coordinates).
+inline constexpr int kWindowPlaceMin = -32768, kWindowPlaceMax = 32767;
 
 struct Settings {
   int volume = 100;  // percent of the speaker's full swing
@@ -43,7 +49,8 @@ struct SettingsRead {
   Settings settings;
   std::string warning;  // empty, or one line naming the file and the first bad line
 };
-// A missing file gives the defaults and no warning.
+// A missing file gives the defaults and no warning; one that is not a regular file (never waited
+// on) or is larger than kSettingsMaxBytes gives the defaults and a warning.
 SettingsRead ReadSettings(const std::filesystem::path& file);
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName);
 
@@ -51,7 +58,8 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
 std::string FormatSettings(const Settings& s);
 // Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
 // renamed over the old one, the directory flushed after. Creates the directory when it is
-// missing; a symbolic link stays one (its target is replaced). On failure the old file is
+// missing; a symbolic link stays one (its target is replaced, only when it is a regular file or
+// not there yet). Scratch files a killed write left are removed. On failure the old file is
 // untouched, no scratch file is left and the reason is returned.
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s);
 
