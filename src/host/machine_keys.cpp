@@ -9,36 +9,33 @@
 
 namespace kal {
 
-namespace {
-constexpr int kVolumeStep = 10;
-}  // namespace
-
-std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord) {
   if (!chord.ctrl || chord.alt) return std::nullopt;
   switch (chord.label) {
     case '-':
-      return MachineKey::VolumeDown;
+      return VolumeKey::Down;
     case '+':
     case '=':
-      return MachineKey::VolumeUp;
+      return VolumeKey::Up;
     case '0':
-      return MachineKey::Mute;
+      return VolumeKey::Mute;
     default:
       return std::nullopt;
   }
 }
 
-int VolumeAfter(MachineKey key, int percent) {
-  switch (key) {
-    case MachineKey::Mute:
-      return 0;
-    case MachineKey::VolumeUp:
-      return std::min(percent + kVolumeStep, 100);
-    case MachineKey::VolumeDown:
-      return std::max(percent - kVolumeStep, 0);
-    default:
-      return percent;
+std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+  const std::optional<VolumeKey> v = VolumeKeyOf(chord);
+  if (!v) return std::nullopt;
+  switch (*v) {
+    case VolumeKey::Down:
+      return MachineKey::VolumeDown;
+    case VolumeKey::Up:
+      return MachineKey::VolumeUp;
+    case VolumeKey::Mute:
+      break;
   }
+  return MachineKey::Mute;
 }
 
 MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes)
@@ -64,9 +61,12 @@ void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
     case MachineKey::Mute:
       break;
   }
+  const VolumeKey v0 = key == MachineKey::VolumeDown ? VolumeKey::Down
+                       : key == MachineKey::VolumeUp ? VolumeKey::Up
+                                                     : VolumeKey::Mute;
   // Mute, and pressed again, the level from before; a volume that was 0 all along comes up full.
   const int was = machine_.Volume();
-  int next = VolumeAfter(key, was);
+  int next = VolumeAfter(v0, was);
   if (key == MachineKey::Mute) {
     if (was > 0) unmuted_ = was;
     next = was > 0 ? 0 : unmuted_;

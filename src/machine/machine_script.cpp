@@ -61,7 +61,7 @@ void Machine::Impl::FireScript(uint64_t now) {
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
         // A run that was to make a picture and could not is a failed run, not one to go on with.
         if (!MayHoldPicture(a.file)) {
-          Err() << "kaldreon: " << a.file
+          Err() << kProgramName << ": " << a.file
                 << " is there and is no PNG picture: a shot replaces pictures only\n";
           machine.OnStop();
           throw ProgramStop{kExitCaptureFailed};

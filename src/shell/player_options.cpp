@@ -54,7 +54,8 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
       if (o.userDir.empty() && p.replay.empty()) {
         // The content is never the player's to write: a table with nowhere to live is this
         // run's alone.
-        std::cerr << "kaldreon: neither XDG_DATA_HOME nor HOME is set: the score table is kept nowhere "
+        std::cerr << kProgramName
+                  << ": neither XDG_DATA_HOME nor HOME is set: the score table is kept nowhere "
                      "(this run's entries go with it)\n";
         o.keepNothing = true;
       }
@@ -84,13 +85,14 @@ int StartPlayerRun(PlayerOptions& p, bool headless, MachineHost& machine) {
     try {
       machine.LoadReplay(std::move(*p.loaded));
     } catch (const ReplayError& e) {
-      std::cerr << "kaldreon: " << p.replay << ": " << e.message << "\n";
+      std::cerr << kProgramName << ": " << p.replay << ": " << e.message << "\n";
       return kExitReplayUnusable;
     }
   }
   // A player is told at once; a scripted run waits its turn.
   if (machine.LockPlayersTable(headless) == TableLock::Busy) {
-    std::cerr << "kaldreon: another game is running on this score table; only one may keep it at a time\n";
+    std::cerr << kProgramName
+              << ": another game is running on this score table; only one may keep it at a time\n";
     return kExitTableInUse;
   }
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {

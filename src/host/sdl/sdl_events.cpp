@@ -1,6 +1,5 @@
 // The window's event pump: the host's events to the machine's input or the window's state, at
 // most once a millisecond; and the pause while the window is unfocused or minimised.
-#include <atomic>
 #include <string>
 
 #include "host/sdl/sdl_machine.h"
