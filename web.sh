@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds the browser version into build-web/ and serves it on http://127.0.0.1:8000 (any static
-# file host serves build-web/site/ as well). On a fresh Debian machine it first installs
+# Builds the browser version into build-web/ and serves it on http://127.0.0.1:8000 with a small
+# server of its own (web/serve.py: the build's gzipped files with Content-Encoding: gzip); any
+# static file host serves build-web/site/ as well. On a fresh Debian machine it first installs
 # Emscripten (through sudo when you are not root). --build-only builds and stops there.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -12,5 +13,4 @@ if [ ! -f build-web/CMakeCache.txt ]; then
 fi
 cmake --build build-web -j"$(nproc)"
 [ "${1:-}" = "--build-only" ] && exit 0
-echo "Kaldreon in the browser: http://127.0.0.1:8000/  (Ctrl+C stops the server)"
-exec python3 -m http.server 8000 --bind 127.0.0.1 --directory build-web/site
+exec python3 web/serve.py build-web/site "${KALDREON_PORT:-8000}"

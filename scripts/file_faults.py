@@ -8,7 +8,10 @@ When run as root the games run as the unprivileged user nobody (setpriv), so tha
 mean what they mean to a player; where that cannot be done the rows that rest on permissions are
 skipped with a message. The full disk is a small tmpfs, which needs root.
 
-  scripts/file_faults.py [--binary PATH] [--verbose]
+Then the race: two and three games at once on one table, each saving an entry of its own, round
+after round; every game must end with status 0 and the table must hold every entry.
+
+  scripts/file_faults.py [--binary PATH] [--race-rounds N]
 """
 
 import argparse
@@ -61,10 +64,15 @@ class Row:
     `status`: a status, a tuple of them, or "failure" for any but 0 and 124; `args`: more of the
     command line, "{data}" standing for the game directory."""
 
-    def __init__(self, name, script, setup, status, report=None, table="same", needs=(), args=()):
+    def __init__(self, name, script, setup, status, report=None, table="same", needs=(), args=(), env=None,
+                 content=False, root_files=(), absent=()):
         self.name, self.script, self.setup = name, script, setup
         self.status, self.report, self.table, self.needs = status, report, table, needs
         self.args = args
+        # More of the environment ("{case}" the row's own directory; None unsets a variable), the
+        # content given by --content instead of --data, files given back to root after the game
+        # directory was given to nobody, and files that must not be there after the run.
+        self.env, self.content, self.root_files, self.absent = env or {}, content, root_files, absent
 
 
 def report_line(code, op, name):
@@ -152,8 +160,57 @@ def rows():
             args=("--wav", "{data}/nowhere/run.wav")),
         Row("shot onto a full disk", lambda d: f"at 1000 shot {d}/shot.png\n+100 end\n", "full", "failure",
             "shot.png", needs=("tmpfs",)),
+        # A scratch file another user left in a shared (sticky) directory cannot be removed; the
+        # save's own scratch file has a name of its own and never meets it.
+        Row("a stale KALDREON.$$$ nobody may remove", "save", stale_scratch, 0, None, "new",
+            needs=("permissions",), root_files=(".", "KALDREON.$$$")),
+        # The recording of a run is whole, or not there.
+        Row("--record onto a full disk", "tour", "full", 73, "recording could not be written whole",
+            needs=("tmpfs",), args=("--record", "{data}/run.rec"), absent=("run.rec",)),
+        Row("--record into a directory", "tour", None, 73, "--record",
+            args=("--record", "{data}")),
+        Row("--record a FIFO", "tour", lambda d: os.mkfifo(os.path.join(d, "run.rec")), 73, "--record",
+            args=("--record", "{data}/run.rec")),
+        # Settings files that would hold start-up or fill the memory: refused with a warning, the
+        # run goes on with the defaults.
+        Row("settings file a FIFO", "tour", settings_fifo, (0, 124), "not a regular file",
+            env={"XDG_CONFIG_HOME": "{case}/config"}),
+        Row("settings file of 2 GB", "tour", settings_huge, (0, 124), "larger than",
+            env={"XDG_CONFIG_HOME": "{case}/config"}),
+        # The player's data directory cannot be searched: a run-time error, never an abort.
+        Row("XDG_DATA_HOME not searchable", "tour", unsearchable_home, 5,
+            report_line(5, "OpenText", "KALDREON.SCO"), needs=("permissions",), content=True,
+            env={"XDG_DATA_HOME": "{case}/locked"}),
+        # Nowhere to keep the player's table: the content's is never written; the run says so.
+        Row("HOME and XDG_DATA_HOME unset with --content", "save", None, 0, "kept nowhere", content=True,
+            env={"HOME": None, "XDG_DATA_HOME": None}),
     ]
     return out
+
+
+def stale_scratch(d):
+    os.chmod(d, 0o1777)
+    with open(os.path.join(d, "KALDREON.$$$"), "wb") as f:
+        f.write(b"left by another player's game")
+
+
+def settings_fifo(d):
+    config = os.path.join(os.path.dirname(d), "config", "kaldreon")
+    os.makedirs(config)
+    os.mkfifo(os.path.join(config, "kaldreon.conf"))
+
+
+def settings_huge(d):
+    config = os.path.join(os.path.dirname(d), "config", "kaldreon")
+    os.makedirs(config)
+    with open(os.path.join(config, "kaldreon.conf"), "wb") as f:
+        f.truncate(2 << 30)  # sparse: costs the disk nothing
+
+
+def unsearchable_home(d):
+    locked = os.path.join(os.path.dirname(d), "locked")
+    os.makedirs(os.path.join(locked, "kaldreon"))
+    os.chmod(locked, 0o600)
 
 
 def unprivileged_ok(binary):
@@ -214,10 +271,18 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         with open(script, "w") as f:
             f.write(row.script(data))
         os.chmod(script, 0o644)
-    cmd = [binary, "--headless", "--seed", "3", "--script", script, "--data", data]
+    cmd = [binary, "--headless", "--seed", "3", "--script", script, "--content" if row.content else "--data", data]
     cmd += [a.replace("{data}", data) for a in row.args]
+    env = {**os.environ, "XDG_CONFIG_HOME": os.path.join(case, "no-config"), "XDG_DATA_HOME": os.path.join(case, "home")}
+    for k, v in row.env.items():
+        if v is None:
+            env.pop(k, None)
+        else:
+            env[k] = v.replace("{case}", case)
     if as_nobody:
         subprocess.run(["chown", "-R", "-h", f"{NOBODY}:{NOBODY}", case], check=True)
+        for f in row.root_files:
+            os.chown(os.path.join(data, f), 0, 0)
         cmd = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] + cmd
 
     def limits():
@@ -225,7 +290,7 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
             resource.setrlimit(resource.RLIMIT_FSIZE, (256, 256))
 
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limits,
-                         start_new_session=True)
+                         start_new_session=True, env=env)
     try:
         out, err = p.communicate(timeout=TIMEOUT_S)
         status = p.returncode if p.returncode >= 0 else 128 - p.returncode
@@ -235,6 +300,9 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         out, err = p.communicate()
         status, status_text = None, f"blocked ({TIMEOUT_S} s, killed)"
     os.chmod(data, 0o755)
+    for root, dirs, _ in os.walk(case):
+        for name in dirs:
+            os.chmod(os.path.join(root, name), 0o755)
     after = read_table(sco)
     survived = after == before
     problems = []
@@ -250,15 +318,20 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         problems.append(f"report {report!r}, expected {row.report!r}")
     if status == 0 and out != FAREWELL:
         problems.append(f"standard output {out!r}")
-    if status != 0 and out:
+    # A capture that failed after the game's own end (the recording's last lines) follows the farewell.
+    if status != 0 and out and not (status == 73 and out == FAREWELL):
         problems.append(f"standard output {out!r} with an error")
     if status == 124 and "stopped 60 s of machine time" not in err:
         problems.append("status 124 without its message")
     if row.table == "same" or row.table == "same, no scratch":
         if not survived:
             problems.append("the old table did not survive byte for byte")
-    if row.table == "same, no scratch" and os.path.exists(os.path.join(data, "KALDREON.$$$")):
-        problems.append("KALDREON.$$$ left behind")
+    scratch = [n for n in os.listdir(data) if n.startswith("KALDREON.$$$.")]
+    if row.table == "same, no scratch" and scratch:
+        problems.append(f"{scratch[0]} left behind")
+    for name in row.absent:
+        if os.path.lexists(os.path.join(data, name)):
+            problems.append(f"{name} left behind")
     if row.table == "gone" and os.path.lexists(sco) and not os.path.isdir(sco) and not stat.S_ISFIFO(
             os.lstat(sco).st_mode):
         problems.append("a table appeared")
@@ -279,9 +352,58 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     return ("ok" if not problems else "FAIL"), details
 
 
+def race_script(name):
+    """The save script's game, saved under `name`, then Esc on the title."""
+    rng = random.Random(12)
+    steps = bot.boot() + bot.start_game() + bot.sensible_play(rng, 15000)
+    steps += [(0, "key Esc tap"), (2500, "key Space tap"), (60, f"type {name}"), (500, "key Enter tap"),
+              (1500, "key Space tap"), (1000, "key Esc tap")]
+    return bot.render(steps)
+
+
+def race(binary, work, players, rounds):
+    """Rounds of `players` games started at once on one table: a list of what went wrong."""
+    names = [f"racer{chr(ord('a') + i)}" for i in range(players)]
+    scripts = []
+    for name in names:
+        scripts.append(os.path.join(work, f"race-{name}.txt"))
+        with open(scripts[-1], "w") as f:
+            f.write(race_script(name))
+    problems = []
+    for r in range(rounds):
+        case = tempfile.mkdtemp(dir=work)
+        data = os.path.join(case, "data")
+        shutil.copytree(os.path.join(ROOT, "data"), data)
+        with open(os.path.join(data, "KALDREON.SCO"), "wb") as f:
+            f.write(empty_table())
+        env = {**os.environ, "XDG_CONFIG_HOME": os.path.join(case, "config")}
+        games = [subprocess.Popen([binary, "--headless", "--seed", "3", "--script", s, "--data", data],
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
+                 for s in scripts]
+        for name, game in zip(names, games):
+            try:
+                out, err = game.communicate(timeout=60)
+            except subprocess.TimeoutExpired:
+                game.kill()
+                out, err = game.communicate()
+            if game.returncode != 0 or out != FAREWELL:
+                problems.append(f"{players} games, round {r + 1}: {name} ended with {game.returncode}: "
+                                f"{err.strip()[-200:]!r}")
+        table = read_table(os.path.join(data, "KALDREON.SCO")) or b""
+        for name in names:
+            if name.upper().encode() not in table:
+                problems.append(f"{players} games, round {r + 1}: {name}'s entry is not in the table")
+        bad = table_problem(data)
+        if bad:
+            problems.append(f"{players} games, round {r + 1}: {bad}")
+        shutil.rmtree(case, ignore_errors=True)
+    return problems
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "kaldreon"))
+    ap.add_argument("--race-rounds", type=int, default=10, help="rounds of each race (default 10)")
     args = ap.parse_args()
     root = os.geteuid() == 0
     as_nobody = root and unprivileged_ok(args.binary)
@@ -310,8 +432,16 @@ def main():
         for row, (verdict, details) in zip(table, results):
             counts[verdict] = counts.get(verdict, 0) + 1
             print(f"{verdict:6} {row.name:52} {details}")
-    print("file faults: " + ", ".join(f"{n} {v}" for v, n in sorted(counts.items())))
-    return 1 if counts.get("FAIL") else 0
+        print("file faults: " + ", ".join(f"{n} {v}" for v, n in sorted(counts.items())))
+        raced = []
+        for players in (2, 3):
+            lost = race(args.binary, work, players, args.race_rounds)
+            raced += lost
+            print(f"race: {players} games at once on one table, {args.race_rounds} rounds: "
+                  f"{'no entry lost, no save failed' if not lost else f'{len(lost)} faults'}")
+        for problem in raced[:20]:
+            print("  " + problem)
+    return 1 if counts.get("FAIL") or raced else 0
 
 
 if __name__ == "__main__":

@@ -17,6 +17,8 @@ case "${1:-}" in
     clang libclang-rt-14-dev
     # The real-window test and tools/measure: an X server of its own, real X input, pictures of it.
     xvfb xdotool x11-apps libx11-dev libxtst-dev
+    # The window unfocused: a window manager of its own, and its close request (wmctrl).
+    openbox wmctrl
     # The package check: the package, its metainfo and desktop entry validated.
     "${release[@]}" lintian appstream desktop-file-utils) ;;
   --web) packages+=("${web[@]}") ;;

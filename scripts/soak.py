@@ -52,8 +52,9 @@ def empty_table():
 
 def table_problem(data_dir):
     """What is wrong with the game directory's table after a game, or None."""
-    if os.path.exists(os.path.join(data_dir, "KALDREON.$$$")):
-        return "the scratch file KALDREON.$$$ was left behind"
+    left = [n for n in os.listdir(data_dir) if n.startswith("KALDREON.$$$.")]  # a save's own scratch
+    if left:
+        return f"the scratch file {left[0]} was left behind"
     with open(os.path.join(data_dir, "KALDREON.SCO"), "rb") as f:
         table = f.read()
     if not table.endswith(b"\r\n"):

@@ -4,7 +4,9 @@ driven by real X input (xdotool, each key held for several frames): the intro sk
 from the title, played and given up, the game-over wait, the name entry, the table, and Esc on the
 title. Checks the saved table, the farewell on standard output and exit status 0. A game that
 scored nothing has no name entry (the name then starts a new game from the title), so the bot
-plays on and tries again. Skips, saying why, only where Xvfb or xdotool cannot run.
+plays on and tries again. Then, under a window manager (openbox), the window unfocused (the PC
+stands still): SIGTERM, SIGINT and the window's close each end the program within 0.5 s with the
+farewell and status 0. Skips, saying why, only where Xvfb, xdotool, openbox or wmctrl cannot run.
 
   scripts/window_test.py [--binary PATH]
 """
@@ -13,6 +15,7 @@ import argparse
 import os
 import random
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -84,6 +87,86 @@ class Player:
                 time.sleep(0.1)
             self.xdotool("keyup", side)
             side = "Right" if side == "Left" else "Left"
+
+
+STOP_LIMIT_S = 0.5
+
+
+def wait_for_window(p, pattern, seconds=20, process=None):
+    deadline = time.time() + seconds
+    while time.time() < deadline and (process is None or process.poll() is None):
+        found = p.xdotool("search", "--name", pattern).stdout.split()
+        if found:
+            return found[0]
+        time.sleep(0.05)
+    return None
+
+
+def unfocused_stops(binary, display, work):
+    """The three ways out, each tried on a window that stands still unfocused: a list of faults."""
+    for tool in ("openbox", "wmctrl", "xlogo"):
+        if not shutil.which(tool):
+            return None, f"{tool} is not installed (scripts/setup.sh --tests installs it)"
+    p = Player(display)
+    wm = subprocess.Popen(["openbox"], env=p.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    problems, timings = [], []
+    try:
+        time.sleep(0.5)
+        for how in ("SIGTERM", "SIGINT", "close"):
+            data = os.path.join(work, "stop-" + how)
+            shutil.copytree(os.path.join(ROOT, "data"), data)
+            env = {**p.env, "SDL_AUDIODRIVER": "dummy", "XDG_CONFIG_HOME": os.path.join(work, "config")}
+            game = subprocess.Popen([binary, "--data", data, "--seed", "7", "--scale", "1"], env=env,
+                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            other = None
+            try:
+                window = wait_for_window(p, "^Kaldreon$", process=game)
+                if not window:
+                    problems.append(f"{how}: the window did not appear")
+                    continue
+                p.xdotool("windowactivate", "--sync", window)
+                time.sleep(1.0)
+                # Another window takes the focus: the game's stands still.
+                other = subprocess.Popen(["xlogo"], env=p.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                logo = wait_for_window(p, "^xlogo$", process=other)
+                if logo:
+                    p.xdotool("windowactivate", "--sync", logo)
+                if not wait_for_window(p, r"^Kaldreon \(paused\)$", seconds=5, process=game):
+                    problems.append(f"{how}: the window did not stand still when unfocused")
+                    continue
+                time.sleep(0.5)
+                start = time.time()
+                if how == "close":
+                    subprocess.run(["wmctrl", "-i", "-c", window], env=p.env, timeout=10)
+                else:
+                    game.send_signal(getattr(signal, how))
+                try:
+                    out, err = game.communicate(timeout=5)
+                except subprocess.TimeoutExpired:
+                    problems.append(f"{how}: the game was still running 5 s after it, unfocused")
+                    continue
+                took = time.time() - start
+                timings.append(f"{how} {took:.2f} s")
+                if took > STOP_LIMIT_S:
+                    problems.append(f"{how}: the game took {took:.2f} s to end, unfocused")
+                if game.returncode != 0:
+                    problems.append(f"{how}: exit status {game.returncode}: {err[-300:]}")
+                if out != FAREWELL:
+                    problems.append(f"{how}: standard output {out!r}, expected the farewell")
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.communicate()
+                if other and other.poll() is None:
+                    other.kill()
+                    other.wait()
+    finally:
+        wm.terminate()
+        try:
+            wm.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            wm.kill()
+    return problems, ", ".join(timings)
 
 
 def main():
@@ -169,6 +252,17 @@ def main():
             game.kill()
             out, err = game.communicate()
             problems.append(f"the game was still running (stderr: {err[-300:]!r})")
+    try:
+        stops, timings = unfocused_stops(args.binary, display, work)
+        if stops is None:
+            print(f"window test: unfocused stops SKIPPED: {timings}")
+        else:
+            problems += stops
+            if not stops:
+                print(f"window test: unfocused, each ended in time with the farewell and status 0 ({timings})")
+            else:
+                print(f"window test: unfocused stops took {timings}")
+    finally:
         xvfb.terminate()
         try:
             xvfb.wait(timeout=10)

@@ -1,6 +1,9 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --hercules, --fps N), the game on the web
-// machine. The content is packaged into /game; the files the game writes are kept in IndexedDB.
+// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
+// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100),
+// the game on the web machine. The content is packaged into /game; the files the game writes are
+// kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
+// run but the files.
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -34,6 +37,21 @@ int main(int argc, char** argv) {
     bool ok = true;
     if (arg == "--hercules") {
       options.hercules = true;
+    } else if (arg == "--no-pause-on-focus-loss") {
+      options.pauseOnFocusLoss = false;
+    } else if (arg == "--volume" && hasValue) {
+      ok = ParseNumber(argv[++i], options.volume) && options.volume >= 0 && options.volume <= 100;
+    } else if (arg == "--colour" && hasValue) {
+      const std::string_view c = argv[++i];
+      ok = c == "white" || c == "green" || c == "amber";
+      if (ok)
+        options.colour = c == "green"   ? kal::Phosphor::Green
+                         : c == "amber" ? kal::Phosphor::Amber
+                                        : kal::Phosphor::White;
+    } else if (arg == "--scale-mode" && hasValue) {
+      const std::string_view m = argv[++i];
+      ok = m == "sharp" || m == "integer";
+      if (ok) options.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
@@ -47,6 +65,7 @@ int main(int argc, char** argv) {
     }
     if (!ok) {
       std::cerr << kal::kProgramName << ": a wrong option or value: " << arg << "\n";
+      kal::WebMachine::ShowRefused(kal::kExitUsage);
       return kal::kExitUsage;
     }
   }

@@ -1,47 +1,131 @@
-// The page around the game: the machine's options from the address (?seed=N, script=URL of an
-// input script, hercules, fps=N), what the machine has to say (the mouse, the kept files, the
-// script's shots, the end), and the fullscreen button. window.kaldreon holds the same for
+// The page around the game: the machine's options from the address (checked, each wrong one
+// named), the loading with its progress, the one running copy per browser (Web Locks), what the
+// machine has to say (the mouse, the kept files, the script's shots, the pause while away, the
+// end and "Play again"), the touch screen's controls, the menu, fullscreen with the Esc key kept,
+// and the service worker that lets a reload play offline. window.kaldreon holds the same for
 // whoever drives the page (the browser tests).
 'use strict';
 (function () {
+  const $ = (id) => document.getElementById(id);
   const params = new URLSearchParams(location.search);
-  const canvas = document.getElementById('canvas');
-  const hint = document.getElementById('hint');
-  const status = document.getElementById('status');
-  const shots = document.getElementById('shots');
-  const output = document.getElementById('console');
-  const page = (window.kaldreon = {shots: {}, audio: null, store: null, ended: null, firstPicture: null, log: []});
+  const canvas = $('canvas');
+  const hint = $('hint');
+  const status = $('status');
+  const shots = $('shots');
+  const output = $('console');
+  const overlay = $('overlay');
+  const overlayText = $('overlay-text');
+  const progress = $('progress');
+  const lastLines = $('last');
+  const overlayButtons = $('overlay-buttons');
+  const page = (window.kaldreon = {
+    shots: {}, audio: null, store: null, ended: null, firstPicture: null, log: [], errors: [], warnings: [],
+    pauses: [], state: 'loading', loaded: 0, menuHook: null,
+  });
 
-  const args = [];
-  if (params.has('seed')) args.push('--seed', params.get('seed'));
-  if (params.has('fps')) args.push('--fps', params.get('fps'));
-  if (params.has('hercules') && params.get('hercules') !== '0') args.push('--hercules');
-
-  // Browsers start sound only from the player's own key or click; until then the page says so.
-  let touched = false;
-  const free = () => (touched ? 'Click the picture to steer with the mouse; Esc gives it back.' :
-                                'Press a key or click to begin: the sound starts then.');
-  for (const type of ['keydown', 'mousedown']) {
-    window.addEventListener(type, () => {
-      if (touched) return;
-      touched = true;
-      if (page.firstPicture && page.ended === null && !document.pointerLockElement) hint.textContent = free();
-    }, true);
-  }
+  // ---- the page's voice ----
   const say = (text) => {
     page.log.push(text);
     output.hidden = false;
     output.textContent += text + '\n';
   };
+  // The overlay over the picture: a sentence, the last lines of the program, buttons.
+  const show = (text, buttons, lines) => {
+    overlay.hidden = false;
+    overlayText.textContent = text;
+    progress.hidden = true;
+    lastLines.hidden = !lines;
+    lastLines.textContent = lines || '';
+    overlayButtons.textContent = '';
+    for (const [label, action] of buttons || []) {
+      const b = document.createElement('button');
+      b.type = 'button';
+      b.textContent = label;
+      b.addEventListener('click', action);
+      overlayButtons.appendChild(b);
+    }
+    hint.textContent = text;
+  };
+  const hide = () => (overlay.hidden = true);
+  const fail = (text) => {
+    page.state = 'failed';
+    page.errors.push(text);
+    show(text, [['Reload', () => location.reload()]]);
+  };
 
+  // ---- the address's options: each checked, the wrong ones named with what is allowed ----
+  const yesNo = (v) => (/^(|yes|1|true|on)$/i.test(v) ? true : /^(no|0|false|off)$/i.test(v) ? false : null);
+  const whole = (v, lo, hi) => /^\d{1,10}$/.test(v) && Number(v) >= lo && Number(v) <= hi;
+  const kOptions = {
+    'seed': {allowed: 'a whole number from 0 to 4294967295', args: (v) => (whole(v, 0, 4294967295) ? ['--seed', v] : null)},
+    'fps': {allowed: 'a whole number of frames a second from 1 to 1000', args: (v) => (whole(v, 1, 1000) ? ['--fps', v] : null)},
+    'hercules': {allowed: 'yes or no (alone: yes)', args: (v) => {
+      const on = yesNo(v);
+      return on === null ? null : on ? ['--hercules'] : [];
+    }},
+    'pause-on-focus-loss': {allowed: 'yes or no', args: (v) => {
+      const on = yesNo(v);
+      return on === null ? null : on ? [] : ['--no-pause-on-focus-loss'];
+    }},
+    'volume': {allowed: 'a whole number from 0 (silent) to 100', args: (v) => (whole(v, 0, 100) ? ['--volume', v] : null)},
+    'colour': {allowed: 'white, green or amber (the monitor\'s glow)',
+      args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
+    'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
+      args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
+    'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
+  };
+  const args = [];
+  const wrong = [];
+  for (const [name, value] of params) {
+    const option = kOptions[name];
+    if (!option) {
+      const warning = 'The address\'s option "' + name + '" is not one Kaldreon knows, so it is left out (it knows ' +
+          Object.keys(kOptions).join(', ') + ').';
+      page.warnings.push(warning);
+      say(warning);
+      continue;
+    }
+    const a = option.args(value);
+    if (a === null) wrong.push('The address\'s option ' + name + '=' + value + ' is not allowed: ' + name + ' must be ' +
+        option.allowed + '.');
+    else args.push(...a);
+  }
+  if (wrong.length) {
+    page.errors.push(...wrong);
+    page.state = 'refused';
+    show(wrong.join(' '), [['Play without it', () => {
+      const p = new URLSearchParams(location.search);
+      for (const line of wrong) p.delete(line.match(/option ([^=]+)=/)[1]);
+      location.search = p.toString();
+    }]]);
+    return;
+  }
+
+  // ---- sound starts with the player's own first key, click or touch ----
+  let touched = false;
+  const free = () => (touched ? (document.body.classList.contains('touch') ?
+      'Drag on the picture to steer, tap it to fire; the stick is the cursor keys.' :
+      'Click the picture to steer with the mouse; Esc gives it back.') :
+      'Press a key, click or touch to begin: the sound starts then.');
+  for (const type of ['keydown', 'mousedown', 'touchstart']) {
+    window.addEventListener(type, () => {
+      if (touched) return;
+      touched = true;
+      if (page.state === 'running' && !document.pointerLockElement) hint.textContent = free();
+    }, true);
+  }
+
+  // ---- the machine ----
   const Module = {
     canvas,
-    fullscreenTarget: document.getElementById('stage'),
+    fullscreenTarget: $('stage'),
     arguments: args,
+    noInitialRun: true,
     preRun: [],
     print: (text) => page.log.push(text),
     printErr: say,
     onPointer: (captured) => {
+      if (page.state !== 'running') return;
       hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back.' : free();
     },
     onStore: (ok, text) => {
@@ -59,41 +143,378 @@
       shots.appendChild(a);
     },
     onAudio: (stats) => (page.audio = stats),
+    onVolume: (percent) => {
+      page.volume = percent;
+      hint.textContent = percent ? 'Volume ' + percent + '% (Ctrl+Minus, Ctrl+Plus; Ctrl+0 mutes)' : 'Sound muted (Ctrl+Plus brings it back)';
+    },
     onFirstPicture: () => {
-      page.firstPicture = performance.now();
+      if (page.firstPicture === null) page.firstPicture = performance.now();
+      page.state = 'running';
+      hide();
       const script = params.get('script');
       hint.textContent = !script ? free() : 'Playing ' + (script.startsWith('data:') ? 'an input script' : script) +
           ' on the machine\'s own clock.';
     },
+    onPause: (info) => {
+      page.pauses.push(info);
+      page.paused = info.paused;
+      if (info.paused) {
+        show(document.hidden ? 'Paused while the tab is hidden: Kaldreon goes on where it stopped when you come back.' :
+            'Paused while the page is not in front: click or touch it to go on.');
+      } else if (page.state === 'running') {
+        hide();
+        hint.textContent = free();
+      }
+    },
     onEnd: (code) => {
       page.ended = code;
-      // The program's last words (its farewell, or the run-time error) stay on the page.
-      const last = page.log.length ? page.log[page.log.length - 1] + ' ' : '';
-      hint.textContent = last + 'Kaldreon has ended' + (code ? ' (status ' + code + ')' : '') +
-          '. Reload the page to play again.';
+      page.state = 'ended';
+      const lines = page.log.slice(-6).join('\n');
+      const text = 'Kaldreon has ended' + (code ? ' (status ' + code + ')' : '') + '.';
+      if (lock.handingOver) return lock.handOver();
+      show(text, [['Play again', playAgain]], lines);
+    },
+    onAbort: (what) => {
+      page.state = 'failed';
+      fail('Kaldreon stopped with an internal error (' + what + '). Reload the page to play again.');
+    },
+    onRuntimeInitialized: () => {
+      page.runtime = true;
+      lock.whenHeld(() => run());
     },
   };
   window.Module = Module;
 
-  document.getElementById('fullscreen').addEventListener('click', () => {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else Module.fullscreenTarget.requestFullscreen().catch(() => {});
-  });
+  let runs = 0;
+  const run = () => {
+    runs++;
+    page.ended = null;
+    page.state = 'starting';
+    show('Starting…');
+    Module.callMain(args.slice());
+  };
+  // A run after the first, in the same page: what it wrote is kept first, so the new run reads
+  // the table as it was saved.
+  const playAgain = () => {
+    if (page.state !== 'ended') return;
+    page.state = 'starting';
+    const go = () => (Module.kalPage && Module.kalPage.syncing() ? setTimeout(go, 50) : run());
+    go();
+  };
+  page.playAgain = playAgain;
 
-  const start = () => {
+  // ---- one running copy per browser ----
+  // The table has one keeper at a time, so that two tabs never write over each other's entries:
+  // the tab that holds the lock plays; another one says so and may take over, and the first then
+  // ends its run (its table kept first) and hands the lock on.
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('kaldreon') : null;
+  const lock = {
+    held: false,
+    waiting: false,
+    release: null,
+    handingOver: false,
+    whenHeld(start) {
+      if (this.held || !navigator.locks) {
+        this.held = true;
+        return start();
+      }
+      // A reload may come before the page it replaces has let go: ask again shortly first.
+      const attempt = (tries) => navigator.locks.request('kaldreon-table', {ifAvailable: true}, (l) => {
+        if (l) return this.keep(start);
+        if (tries > 0) setTimeout(() => attempt(tries - 1), 500);
+        else this.busy(start);
+        return null;
+      });
+      attempt(2);
+    },
+    keep(start) {
+      this.held = true;
+      return new Promise((release) => {
+        this.release = release;
+        start();
+      });
+    },
+    // Queued for the lock: the game starts here by itself when the other tab closes or hands over.
+    wait(start) {
+      if (this.waiting) return;
+      this.waiting = true;
+      navigator.locks.request('kaldreon-table', () => {
+        this.waiting = false;
+        return this.keep(start);
+      });
+    },
+    busy(start) {
+      page.state = 'elsewhere';
+      show('Kaldreon is running in another tab. One tab at a time keeps the high-score table, so that no entry is lost.',
+          [['Play here instead', () => this.takeOver()]]);
+      this.wait(start);
+    },
+    takeOver() {
+      show('Waiting for the other tab to finish its run and keep its table…');
+      if (channel) channel.postMessage({type: 'take-over'});
+    },
+    // Asked by another tab: the run ends as a close of the window would end it, and the lock goes
+    // once the table is kept.
+    askedToHandOver() {
+      if (!this.held) return;
+      this.handingOver = true;
+      if (Module.kalPage && Module.kalPage.running()) Module.kalPage.close();
+      else this.handOver();
+    },
+    handOver() {
+      const done = () => {
+        if (Module.kalPage && Module.kalPage.syncing()) return setTimeout(done, 50);
+        this.held = false;
+        this.handingOver = false;
+        page.state = 'elsewhere';
+        show('Kaldreon went on in another tab.', [['Play here again', () => this.takeOver()]]);
+        if (this.release) this.release();
+        this.release = null;
+        this.wait(() => run());
+      };
+      done();
+    },
+  };
+  if (channel) channel.onmessage = (e) => e.data && e.data.type === 'take-over' && lock.askedToHandOver();
+
+  // ---- loading: the program, its code and its content fetched at once, with progress ----
+  const kFiles = ['kaldreon.js', 'kaldreon.wasm', 'kaldreon.data'];
+  const got = {};
+  const fetchWithProgress = async (name) => {
+    const r = await fetch(name);
+    if (!r.ok) throw new Error(name + ': ' + r.status + ' ' + r.statusText);
+    if (!r.body || !r.body.getReader) return new Uint8Array(await r.arrayBuffer());
+    const reader = r.body.getReader();
+    const parts = [];
+    let n = 0;
+    for (;;) {
+      const {done, value} = await reader.read();
+      if (done) break;
+      parts.push(value);
+      n += value.length;
+      got[name] = n;
+      const all = Object.values(got).reduce((a, b) => a + b, 0);
+      page.loaded = all;
+      progress.removeAttribute('value');
+      overlayText.textContent = 'Loading… ' + Math.round(all / 1024) + ' KB';
+    }
+    const bytes = new Uint8Array(n);
+    let at = 0;
+    for (const p of parts) {
+      bytes.set(p, at);
+      at += p.length;
+    }
+    return bytes;
+  };
+  const load = async () => {
+    show('Loading…');
+    progress.hidden = false;
+    const slow = setTimeout(() => page.state === 'loading' &&
+        (overlayText.textContent += ' (the connection is slow)'), 15000);
+    let files;
+    try {
+      files = await Promise.all(kFiles.map(fetchWithProgress));
+    } catch (e) {
+      clearTimeout(slow);
+      return fail('Kaldreon could not be loaded (' + e.message + '). Check the connection, then reload the page.');
+    }
+    clearTimeout(slow);
+    const [js, wasm, data] = files;
+    Module.wasmBinary = wasm;
+    Module.getPreloadedPackage = (name) => (name.endsWith('kaldreon.data') ? data.buffer : null);
+    overlayText.textContent = 'Starting…';
     const script = document.createElement('script');
-    script.src = 'kaldreon.js';
+    script.src = URL.createObjectURL(new Blob([js], {type: 'text/javascript'}));
+    script.onerror = () => fail('Kaldreon\'s program would not start in this browser. Reload the page to try again.');
     document.body.appendChild(script);
   };
+
   // The input script is fetched first, relative to the page (a data: URL works too), and handed
   // to the program as a file.
   const scriptUrl = params.get('script');
-  if (!scriptUrl) return start();
-  fetch(scriptUrl)
-      .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
-      .then((text) => {
-        Module.preRun.push(() => FS.writeFile('/script.txt', text));
-        args.push('--script', '/script.txt');
-        start();
-      }, (e) => say('kaldreon: cannot read the script ' + scriptUrl + ': ' + e.message));
+  if (!scriptUrl) {
+    load();
+  } else {
+    fetch(scriptUrl)
+        .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
+        .then((text) => {
+          Module.preRun.push(() => FS.writeFile('/script.txt', text));
+          args.push('--script', '/script.txt');
+          load();
+        }, (e) => fail('The input script ' + scriptUrl + ' could not be read (' + e.message + ').'));
+  }
+
+  // ---- fullscreen, with the Esc key kept for the game where the browser allows it ----
+  const toggleFullscreen = () => {
+    if (document.fullscreenElement) document.exitFullscreen();
+    else Module.fullscreenTarget.requestFullscreen().catch(() => {});
+  };
+  $('fullscreen').addEventListener('click', toggleFullscreen);
+  document.addEventListener('fullscreenchange', () => {
+    const k = navigator.keyboard;
+    if (!k || typeof k.lock !== 'function') return;
+    if (document.fullscreenElement) k.lock(['Escape']).then(() => (page.keyboardLocked = true), () => {});
+    else {
+      k.unlock();
+      page.keyboardLocked = false;
+    }
+  });
+
+  // ---- the touch screen's controls ----
+  const body = document.body;
+  const useTouch = () => {
+    body.classList.add('touch');
+    body.classList.remove('faded');
+  };
+  const useOther = () => body.classList.add('faded');
+  if (window.matchMedia && matchMedia('(pointer: coarse)').matches) useTouch();
+  window.addEventListener('touchstart', useTouch, {capture: true, passive: true});
+  window.addEventListener('keydown', (e) => e.isTrusted && useOther(), true);
+  window.addEventListener('pointermove', (e) => e.pointerType === 'mouse' && e.movementX + e.movementY !== 0 && useOther(), true);
+  window.addEventListener('pointerdown', (e) => (e.pointerType === 'touch' ? useTouch() : e.pointerType === 'mouse' && useOther()), true);
+
+  const control = {
+    key: (code, down) => Module.kalPage && Module.kalPage.key(code, down),
+    button: (n, down) => Module.kalPage && Module.kalPage.button(n, down),
+  };
+  // A button of the page held as a key: pressed while a finger is on it.
+  const holdAsKey = (el, code) => {
+    el.addEventListener('pointerdown', (e) => {
+      e.preventDefault();
+      el.setPointerCapture && el.setPointerCapture(e.pointerId);
+      el.classList.add('down');
+      control.key(code, true);
+    });
+    const up = (e) => {
+      if (!el.classList.contains('down')) return;
+      el.classList.remove('down');
+      control.key(code, false);
+    };
+    el.addEventListener('pointerup', up);
+    el.addEventListener('pointercancel', up);
+    el.addEventListener('contextmenu', (e) => e.preventDefault());
+  };
+  holdAsKey($('fire'), 'Space');
+  holdAsKey($('pause'), 'KeyP');
+
+  // The stick: where the finger is from its middle holds one or two cursor keys (the diagonals).
+  const stick = $('stick'), knob = $('knob');
+  const stickHeld = new Set();
+  const setStick = (want) => {
+    for (const k of [...stickHeld]) if (!want.has(k)) {
+      stickHeld.delete(k);
+      control.key(k, false);
+    }
+    for (const k of want) if (!stickHeld.has(k)) {
+      stickHeld.add(k);
+      control.key(k, true);
+    }
+  };
+  const stickAt = (e) => {
+    const r = stick.getBoundingClientRect();
+    const size = Math.min(r.width, r.height);
+    const dx = e.clientX - (r.left + r.width / 2), dy = e.clientY - (r.top + r.height / 2);
+    const reach = size * 0.3;
+    knob.style.transform = 'translate(' + Math.max(-reach, Math.min(reach, dx)) + 'px,' +
+        Math.max(-reach, Math.min(reach, dy)) + 'px)';
+    const want = new Set();
+    if (Math.hypot(dx, dy) < size * 0.1) return setStick(want);
+    // Eight directions of 45 degrees each; a diagonal holds two keys.
+    const sector = Math.round(Math.atan2(dy, dx) / (Math.PI / 4));
+    const s = ((sector % 8) + 8) % 8;  // 0 right, 2 down, 4 left, 6 up
+    if (s === 7 || s === 0 || s === 1) want.add('ArrowRight');
+    if (s >= 1 && s <= 3) want.add('ArrowDown');
+    if (s >= 3 && s <= 5) want.add('ArrowLeft');
+    if (s >= 5 && s <= 7) want.add('ArrowUp');
+    setStick(want);
+  };
+  let stickPointer = null;
+  stick.addEventListener('pointerdown', (e) => {
+    e.preventDefault();
+    stickPointer = e.pointerId;
+    stick.setPointerCapture && stick.setPointerCapture(e.pointerId);
+    stickAt(e);
+  });
+  stick.addEventListener('pointermove', (e) => e.pointerId === stickPointer && stickAt(e));
+  const stickUp = (e) => {
+    if (e.pointerId !== stickPointer) return;
+    stickPointer = null;
+    knob.style.transform = '';
+    setStick(new Set());
+  };
+  stick.addEventListener('pointerup', stickUp);
+  stick.addEventListener('pointercancel', stickUp);
+
+  // A finger on the picture: dragged, it moves the mouse by its motion (so it never hides the
+  // ship); a short touch that hardly moved is a click of the left button.
+  const kTapMs = 300, kTapPx = 10;
+  let finger = null;
+  canvas.addEventListener('touchstart', (e) => e.preventDefault(), {passive: false});  // no mouse made of it
+  canvas.addEventListener('pointerdown', (e) => {
+    if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
+    e.preventDefault();
+    canvas.setPointerCapture && canvas.setPointerCapture(e.pointerId);
+    finger = {id: e.pointerId, x: e.clientX, y: e.clientY, t: performance.now(), moved: 0};
+  });
+  canvas.addEventListener('pointermove', (e) => {
+    if (!finger || e.pointerId !== finger.id) return;
+    const dx = e.clientX - finger.x, dy = e.clientY - finger.y;
+    finger.x = e.clientX;
+    finger.y = e.clientY;
+    finger.moved += Math.abs(dx) + Math.abs(dy);
+    if (Module.kalPage) Module.kalPage.motion(dx, dy);
+  });
+  const fingerUp = (e) => {
+    if (!finger || e.pointerId !== finger.id) return;
+    const tap = e.type === 'pointerup' && finger.moved < kTapPx && performance.now() - finger.t < kTapMs;
+    finger = null;
+    if (tap) {
+      control.button(0, true);
+      control.button(0, false);  // held by the machine until the game has seen it
+    }
+  };
+  canvas.addEventListener('pointerup', fingerUp);
+  canvas.addEventListener('pointercancel', fingerUp);
+
+  // ---- the menu: the machine's own menu takes the button over when there is one ----
+  const menu = $('menu'), letters = $('letters');
+  const openMenu = () => {
+    if (typeof page.menuHook === 'function') return page.menuHook();
+    menu.hidden = !menu.hidden;
+  };
+  page.openMenu = openMenu;
+  $('menu-button').addEventListener('click', openMenu);
+  const tapKey = (code) => {
+    control.key(code, true);
+    control.key(code, false);
+  };
+  menu.addEventListener('click', (e) => {
+    const what = e.target.dataset && e.target.dataset.menu;
+    if (!what) return;
+    menu.hidden = true;
+    if (what === 'escape') tapKey('Escape');
+    else if (what === 'sound') tapKey('KeyS');
+    else if (what === 'letters') letters.hidden = !letters.hidden;
+    else if (what === 'fullscreen') toggleFullscreen();
+  });
+  // Letters for the name prompt, each a key of its own.
+  const letterKeys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((c) => [c, 'Key' + c])
+      .concat([['⌫', 'Backspace'], ['Enter', 'Enter'], ['Close', null]]);
+  for (const [label, code] of letterKeys) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.textContent = label;
+    if (code) {
+      b.dataset.key = code;
+      holdAsKey(b, code);
+    } else {
+      b.addEventListener('click', () => (letters.hidden = true));
+    }
+    letters.appendChild(b);
+  }
+
+  // ---- offline: the service worker keeps the site for a reload without the network ----
+  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+    navigator.serviceWorker.register('sw.js').catch((e) => say('kaldreon: no offline copy: ' + e.message));
+  }
 })();

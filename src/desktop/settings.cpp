@@ -8,15 +8,17 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <string_view>
 #include <vector>
 
 #include "desktop/settings_table.h"
+
+#include "machine/record/host_file.h"
 
 namespace kal {
 
@@ -63,6 +65,10 @@ bool ParseWindow(const std::string& v, WindowPlace& out) {
     int px = 0, py = 0;
     if (!ParseInt(std::string_view(v).substr(plus + 1, plus2 - plus - 1), px)) return false;
     if (!ParseInt(std::string_view(v).substr(plus2 + 1), py)) return false;
+    // A desktop's coordinates are 16-bit: a place beyond them is no place, and a larger one would
+    // overflow the window's arithmetic.
+    if (px < kWindowPlaceMin || px > kWindowPlaceMax || py < kWindowPlaceMin || py > kWindowPlaceMax)
+      return false;
     w.x = px;
     w.y = py;
   }
@@ -155,6 +161,24 @@ char* ReadLine(char* str, int num, void* stream) {
   return str;
 }
 
+// Scratch files (the name, a dot and six characters of mkstemp's) that a write killed half-way
+// left behind: ours to remove once they are older than any write in progress can be.
+void RemoveStaleScratch(const std::filesystem::path& target) {
+  constexpr auto kStale = std::chrono::minutes(1);
+  const std::string prefix = target.filename().string() + ".";
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    struct stat st;
+    if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    std::error_code tec;
+    const auto written = std::filesystem::last_write_time(entry.path(), tec);
+    if (!tec && now - written > kStale) ::unlink(entry.path().c_str());
+  }
+}
+
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     const ssize_t n = ::write(fd, data.data(), data.size());
@@ -193,15 +217,15 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
 }
 
 SettingsRead ReadSettings(const std::filesystem::path& file) {
-  std::error_code ec;
-  if (!std::filesystem::exists(file, ec)) return {};
-  std::ifstream in(file, std::ios::binary);
-  if (!in || !std::filesystem::is_regular_file(file, ec)) {
-    return {Settings{}, "kaldreon: " + file.string() + ": cannot be read; the defaults are used"};
-  }
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseSettings(text.str(), file.string());
+  std::string text;
+  const HostRead read = ReadHostFile(file, kSettingsMaxBytes, text);
+  if (read == HostRead::Missing) return {};
+  if (read != HostRead::Ok)
+    return {Settings{},
+            "kaldreon: " + file.string() + ": cannot be read" +
+                (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
+                "; the defaults are used"};
+  return ParseSettings(text, file.string());
 }
 
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s,
@@ -214,8 +238,14 @@ std::optional<std::string> WriteSettings(const std::filesystem::path& file, cons
     const std::filesystem::path resolved = std::filesystem::weakly_canonical(file, ec);
     if (!ec) target = resolved;
   }
+  // Only a regular file (or none yet) is ever replaced: a device, a FIFO or a directory under
+  // the name, or behind its link, is left as it is, whoever runs the game.
+  const auto type = std::filesystem::status(target, ec).type();
+  if (type != std::filesystem::file_type::regular && type != std::filesystem::file_type::not_found)
+    return target.string() + ": not a regular file; it is left as it is";
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::filesystem::create_directories(dir, ec);
+  RemoveStaleScratch(target);
   // A name of its own, so two runs writing at once never write into one scratch file.
   std::string scratch = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(scratch.data());

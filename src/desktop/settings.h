@@ -17,6 +17,7 @@
 #pragma once
 
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -26,6 +27,11 @@
 #include "host/window_types.h"
 
 namespace kal {
+
+// The largest settings file read: many times what the game writes, a few kilobytes.
+inline constexpr std::size_t kSettingsMaxBytes = 16u << 10;
+// A window's place as the file may give it (the desktop's 16-bit coordinates).
+inline constexpr int kWindowPlaceMin = -32768, kWindowPlaceMax = 32767;
 
 struct Settings {
   int volume = 100;  // percent of the speaker's full swing
@@ -47,7 +53,8 @@ struct SettingsRead {
   std::string warning;    // empty, or one line naming the file and the first bad line
   std::string text = {};  // the file as it was read, for the writer to change
 };
-// A missing file gives the defaults and no warning.
+// A missing file gives the defaults and no warning; one that is not a regular file (never waited
+// on) or is larger than kSettingsMaxBytes gives the defaults and a warning.
 SettingsRead ReadSettings(const std::filesystem::path& file);
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName);
 
@@ -65,7 +72,8 @@ std::string FormatSettings(const Settings& s);
 std::string EditSettings(const std::string& text, const Settings& s, const SettingRowSet& rows);
 // Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
 // renamed over the old one, the directory flushed after. Creates the directory when it is
-// missing; a symbolic link stays one (its target is replaced). On failure the old file is
+// missing; a symbolic link stays one (its target is replaced, only when it is a regular file or
+// not there yet). Scratch files a killed write left are removed. On failure the old file is
 // untouched, no scratch file is left and the reason is returned.
 // The rows named are set to their values in s, the rest of the file stays as the file on the disk
 // has it now (EditSettings).

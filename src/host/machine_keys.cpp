@@ -9,36 +9,33 @@
 
 namespace kal {
 
-namespace {
-constexpr int kVolumeStep = 10;
-}  // namespace
-
-std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord) {
   if (!chord.ctrl || chord.alt) return std::nullopt;
   switch (chord.label) {
     case '-':
-      return MachineKey::VolumeDown;
+      return VolumeKey::Down;
     case '+':
     case '=':
-      return MachineKey::VolumeUp;
+      return VolumeKey::Up;
     case '0':
-      return MachineKey::Mute;
+      return VolumeKey::Mute;
     default:
       return std::nullopt;
   }
 }
 
-int VolumeAfter(MachineKey key, int percent) {
-  switch (key) {
-    case MachineKey::Mute:
-      return 0;
-    case MachineKey::VolumeUp:
-      return std::min(percent + kVolumeStep, 100);
-    case MachineKey::VolumeDown:
-      return std::max(percent - kVolumeStep, 0);
-    default:
-      return percent;
+std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+  const std::optional<VolumeKey> v = VolumeKeyOf(chord);
+  if (!v) return std::nullopt;
+  switch (*v) {
+    case VolumeKey::Down:
+      return MachineKey::VolumeDown;
+    case VolumeKey::Up:
+      return MachineKey::VolumeUp;
+    case VolumeKey::Mute:
+      break;
   }
+  return MachineKey::Mute;
 }
 
 MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes)
@@ -64,7 +61,10 @@ void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
     case MachineKey::Mute:
       break;
   }
-  machine_.SetVolume(VolumeAfter(key, machine_.Volume()));
+  const VolumeKey v0 = key == MachineKey::VolumeDown ? VolumeKey::Down
+                       : key == MachineKey::VolumeUp ? VolumeKey::Up
+                                                     : VolumeKey::Mute;
+  machine_.SetVolume(VolumeAfter(v0, machine_.Volume()));
   const int v = machine_.Volume();
   host_.SetSoundVolume(v);
   if (changes_ != nullptr) changes_->SetVolume(v);

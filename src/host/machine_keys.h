@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/volume_keys.h"
 #include "host/window_options.h"
 
 namespace kal {
@@ -35,12 +36,12 @@ struct KeyChord {
   bool alt = false;
 };
 
-// Ctrl+Minus and Ctrl+Plus (or Ctrl+Equals, Plus's key on many layouts) step the volume, Ctrl+0
-// mutes; Alt held too is another chord (AltGr on some layouts).
+// The volume keys (host/volume_keys.h) by their chord: Ctrl+Minus and Ctrl+Plus (or Ctrl+Equals,
+// Plus's key on many layouts) step the volume, Ctrl+0 mutes; Alt held too is another chord (AltGr
+// on some layouts).
+std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord);
+// The machine keys the host reads by their chord: the volume keys.
 std::optional<MachineKey> MachineKeyOf(const KeyChord& chord);
-
-// The volume after a volume key: steps of 10, from 0 to 100; Mute is 0.
-int VolumeAfter(MachineKey key, int percent);
 
 // The backend's part of the machine keys.
 class MachineKeysHost {

@@ -46,11 +46,29 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+bool IsGameFileName(std::string_view name) {
+  if (name.empty() || name.size() > kGameNameMax || name == "." || name.find("..") != std::string_view::npos)
+    return false;
+  for (const char c : name) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') return false;
+  }
+  // The device is the part before the extension.
+  const std::string_view base = name.substr(0, name.find('.'));
+  static constexpr std::string_view kDevices[] = {"CON", "PRN", "AUX", "NUL", "CLOCK$"};
+  for (const std::string_view d : kDevices)
+    if (SameIgnoringCase(base, d)) return false;
+  if (base.size() == 4 &&
+      (SameIgnoringCase(base.substr(0, 3), "COM") || SameIgnoringCase(base.substr(0, 3), "LPT")) &&
+      base[3] >= '1' && base[3] <= '9')
+    return false;
+  return true;
+}
+
 int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool mustExist,
                  std::filesystem::path& found) {
-  if (name.find_first_of("/\\:") != std::string_view::npos || name.find("..") != std::string_view::npos)
-    return kErrPathNotFound;
   if (name.empty()) return kErrFileNotFound;
+  if (!IsGameFileName(name)) return kErrPathNotFound;
   std::error_code ec;
   const std::filesystem::path exact = dir / std::string(name);
   if (std::filesystem::exists(exact, ec)) {
@@ -67,7 +85,8 @@ int FindGameFile(const std::filesystem::path& dir, std::string_view name, bool m
     found = dir / best;
     return 0;
   }
-  if (ec && !std::filesystem::is_directory(dir)) return kErrPathNotFound;
+  // A directory that cannot be searched is a file fault like any other, never an exception.
+  if (ec) return ec == std::errc::permission_denied ? kErrAccessDenied : kErrPathNotFound;
   found = exact;
   return mustExist ? kErrFileNotFound : 0;
 }

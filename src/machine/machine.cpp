@@ -6,6 +6,8 @@
 // machine_console.cpp (the console and the stops) and machine_script.cpp (input scripts).
 #include "machine/machine.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -45,18 +47,16 @@ Machine::Machine(const MachineOptions& options)
   s.shown.reserve(720 * 348);
   s.random = options.seed ? *options.seed : ClockSeed();
   s.userDir = options.userDir;
+  s.filesInMemory = options.keepNothing;
   if (s.options.fps < 1) s.options.fps = 60;
   s.volume = std::clamp(options.volume, 0, 100);
 }
 
 Machine::~Machine() {
-  for (OpenFile& f : impl_->files) {
-    Impl::Abandon(f);  // a replacement left unfinished by a stop: the old file stays as it was
-    if (f.fp) std::fclose(f.fp);
-    f.fp = nullptr;
-  }
+  for (OpenFile& f : impl_->files) impl_->Release(f);
   impl_->FinishRecording();
   impl_->SaveRecording();
+  if (impl_->lockFd >= 0) ::close(impl_->lockFd);
 }
 
 void Machine::SeedRandom() {

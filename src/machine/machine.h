@@ -96,7 +96,8 @@ class Machine {
   void SetCtrlBreakCheck(bool on);
 
   // Files. Names are relative to the game directory and matched without regard to case; a name
-  // that would leave the directory (a separator, a drive, "..") is error 3. A text line is read up
+  // that is no file of it (a separator, a drive, "..", a device's name, more than 12 characters)
+  // is error 3. A text line is read up
   // to a CR (one LF after it is skipped too), at most 255 characters kept and the rest of the line
   // dropped; Ctrl-Z or the end of a text file ends its text, and every line after that is empty.
   // Written lines end in CR LF. Every failure is the run-time error stop with the DOS code, naming

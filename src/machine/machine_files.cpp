@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "machine/dos_services.h"
@@ -58,12 +60,13 @@ int OpenRegular(const std::filesystem::path& path, int flags, int& error) {
 }
 
 // The file to be written for `path`. A file that is there already keeps its content for now: the
-// new content goes to a scratch file (the name with the extension $$$) beside it, or beside the
-// file itself when `path` is a symbolic link, with the file's owner and mode, and takes its place
-// at the close, so that a full disk or a stop half-way leaves the old content whole. A read-only
-// file is refused, as DOS refuses it. Where the directory takes no new file but the file may be
-// written, it is emptied and written where it stands: nothing better can be done there, and the
-// content still reaches the disk.
+// new content goes to a scratch file of this run's own beside it (the name with the extension $$$
+// and a unique tail), or beside the file itself when `path` is a symbolic link, with the file's
+// owner and mode, and takes its place at the close, so that a full disk or a stop half-way leaves
+// the old content whole, and no other run's scratch file is ever in the way or ours to remove. A
+// read-only file is refused, as DOS refuses it. Where the directory takes no new file but the
+// file may be written, it is emptied and written where it stands: nothing better can be done
+// there, and the content still reaches the disk.
 int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error) {
   struct stat st;
   if (::stat(path.c_str(), &st) != 0) return OpenRegular(path, O_WRONLY | O_CREAT | O_TRUNC, error);
@@ -77,8 +80,8 @@ int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error)
   std::filesystem::path scratch = target;
   scratch.replace_extension(".$$$");
   if (scratch != target) {
-    ::unlink(scratch.c_str());  // left by a run that was killed half-way through
-    const int fd = ::open(scratch.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string unique = scratch.string() + ".XXXXXX";
+    const int fd = ::mkostemp(unique.data(), O_CLOEXEC);
     if (fd >= 0) {
       // The file keeps its owner, so that a game run as root does not take a player's table from
       // him; one who may not give a file away keeps at least its group, which a shared table is
@@ -86,11 +89,11 @@ int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error)
       [[maybe_unused]] const bool kept =
           ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), st.st_gid) == 0;
       ::fchmod(fd, st.st_mode & 07777);
-      f.scratch = scratch;
+      f.scratch = unique;
       f.replaces = target;
       return fd;
     }
-    if (errno != EACCES && errno != EPERM) {
+    if (errno != EACCES && errno != EPERM && errno != EROFS) {
       error = OpenError(errno);
       return -1;
     }
@@ -118,35 +121,67 @@ OpenFile& Machine::Impl::FileSlot(int slot, std::string_view op, bool writing) {
   return f;
 }
 
+const MemoryFile* Machine::Impl::FindMemoryFile(std::string_view name) const {
+  for (auto f = memoryFiles.rbegin(); f != memoryFiles.rend(); ++f)
+    if (SameIgnoringCase(f->name, name)) return &*f;
+  return nullptr;
+}
+
 int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_view op) {
   Machine& m = machine;
   Impl& s = *this;
-  std::filesystem::path path;
-  const int err = FindGameFile(DirFor(name, writing), name, !writing, path);
-  if (err != 0) m.RuntimeError(err, op, name);
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
   int slot = 0;
   while (slot < Machine::Impl::kFiles && s.files[slot].fp) ++slot;
-  if (slot == Machine::Impl::kFiles) m.RuntimeError(kErrTooManyFiles, op, name);
-  OpenFile& f = s.files[slot];
-  f.scratch.clear();
-  f.replaces.clear();
-  int error = 0;
-  const int fd = writing ? CreateForWriting(path, f, error) : OpenRegular(path, O_RDONLY, error);
-  if (fd < 0) m.RuntimeError(error, op, name);
-  std::FILE* fp = ::fdopen(fd, writing ? "wb" : "rb");
-  if (!fp) {
-    const int code = OpenError(errno);
-    ::close(fd);
-    Abandon(f);
-    m.RuntimeError(code, op, name);
+  std::filesystem::path path;
+  std::FILE* fp = nullptr;
+  const MemoryFile* held = nullptr;
+  if (filesInMemory) {
+    if (name.empty()) m.RuntimeError(kErrFileNotFound, op, name);
+    if (!IsGameFileName(name)) m.RuntimeError(kErrPathNotFound, op, name);
+    held = writing ? nullptr : FindMemoryFile(name);
+    if (!writing && !held && replaying && IsUserFile(name))
+      Refuse("the recording carries no " + std::string(name) + ", which the game reads here");
   }
-  f.fp = fp;
-  f.name = std::string(name);
-  f.writing = writing;
-  f.ended = false;
-  if (!writing && (recorder || replaying)) NoteRead(name, path);
+  OpenFile* f = slot < kFiles ? &s.files[slot] : nullptr;
+  if (filesInMemory && (writing || held)) {
+    if (!f) m.RuntimeError(kErrTooManyFiles, op, name);
+    f->scratch.clear();
+    f->replaces.clear();
+    if (writing) {
+      fp = ::open_memstream(&f->memoryBytes, &f->memorySize);
+    } else {
+      // fmemopen reads and never writes through "r": the bytes stay as they are.
+      fp = ::fmemopen(const_cast<char*>(held->bytes.data()), held->bytes.size(), "r");
+    }
+    if (!fp) m.RuntimeError(kErrTooManyFiles, op, name);
+    f->inMemory = writing;
+  } else {
+    const int err = FindGameFile(DirFor(name, writing), name, !writing, path);
+    if (err != 0) m.RuntimeError(err, op, name);
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
+    if (!f) m.RuntimeError(kErrTooManyFiles, op, name);
+    f->scratch.clear();
+    f->replaces.clear();
+    f->inMemory = false;
+    int error = 0;
+    const int fd = writing ? CreateForWriting(path, *f, error) : OpenRegular(path, O_RDONLY, error);
+    if (fd < 0) m.RuntimeError(error, op, name);
+    fp = ::fdopen(fd, writing ? "wb" : "rb");
+    if (!fp) {
+      const int code = OpenError(errno);
+      ::close(fd);
+      Abandon(*f);
+      m.RuntimeError(code, op, name);
+    }
+  }
+  f->fp = fp;
+  f->name = std::string(name);
+  f->writing = writing;
+  f->ended = false;
+  f->noteBytes = false;
+  f->seen.clear();
+  if (!writing && (recorder || replaying)) NoteRead(*f, name);
   return slot;
 }
 
@@ -157,10 +192,18 @@ void Machine::Impl::CloseSlot(int& slot, std::string_view op) {
   Machine& m = machine;
   if (slot < 0 || slot >= kFiles || !files[slot].fp) m.RuntimeError(kErrFileNotOpen, op, "");
   OpenFile& f = files[slot];
-  bool failed = f.writing && (std::fflush(f.fp) != 0 || ::fsync(::fileno(f.fp)) != 0);
+  if (f.noteBytes) NoteReadEnd(f);
+  bool failed = f.writing && (std::fflush(f.fp) != 0 || (!f.inMemory && ::fsync(::fileno(f.fp)) != 0));
   failed = std::fclose(f.fp) != 0 || failed;
   f.fp = nullptr;
   slot = -1;
+  if (f.inMemory) {
+    // Kept as the newest under its name: a reader of an older one still reads what it opened.
+    if (!failed) memoryFiles.push_back({f.name, std::string(f.memoryBytes, f.memorySize)});
+    std::free(f.memoryBytes);
+    f.memoryBytes = nullptr;
+    f.inMemory = false;
+  }
   int code = f.writing ? kErrWriteFailed : kErrAccessDenied;
   if (!f.scratch.empty()) {
     if (!failed && std::rename(f.scratch.c_str(), f.replaces.c_str()) != 0) {
@@ -176,6 +219,16 @@ void Machine::Impl::CloseSlot(int& slot, std::string_view op) {
     f.replaces.clear();
   }
   if (failed) m.RuntimeError(code, op, f.name);
+}
+
+void Machine::Impl::Release(OpenFile& f) {
+  if (f.noteBytes) NoteReadEnd(f);
+  Abandon(f);  // a replacement left unfinished by a stop: the old file stays as it was
+  if (f.fp) std::fclose(f.fp);
+  f.fp = nullptr;
+  std::free(f.memoryBytes);
+  f.memoryBytes = nullptr;
+  f.inMemory = false;
 }
 
 void Machine::Impl::Abandon(OpenFile& f) {
@@ -213,6 +266,9 @@ void Machine::ReadLine(TextFile& file, Text& line) {
   OpenFile& f = impl_->FileSlot(file.slot, "ReadLine", false);
   line.clear();
   if (f.ended) return;
+  const auto seen = [&f](int c) {
+    if (f.noteBytes && f.seen.size() < kReplayMaxFileBytes) f.seen.push_back(static_cast<char>(c));
+  };
   for (;;) {
     const int c = std::getc(f.fp);
     if (c == EOF) {
@@ -220,12 +276,14 @@ void Machine::ReadLine(TextFile& file, Text& line) {
       f.ended = true;
       return;
     }
+    seen(c);
     if (c == kCtrlZ) {
       f.ended = true;
       return;
     }
     if (c == '\r') {
       const int next = std::getc(f.fp);
+      if (next == '\n') seen(next);
       if (next != '\n' && next != EOF) std::ungetc(next, f.fp);
       return;
     }
@@ -261,8 +319,15 @@ void Machine::OpenBytes(ByteFile& f, std::string_view name) {
 uint8_t Machine::ReadByte(ByteFile& file) {
   impl_->EnterFile();
   OpenFile& f = impl_->FileSlot(file.slot, "ReadByte", false);
+  const long at = f.noteBytes ? std::ftell(f.fp) : -1;
   const int c = std::getc(f.fp);
   if (c == EOF) RuntimeError(kErrReadPastEnd, "ReadByte", f.name);
+  if (at >= 0 && static_cast<std::size_t>(at) < kReplayMaxFileBytes) {
+    // Each byte at its place; a stretch seeked over and never read is carried as zeros.
+    const auto place = static_cast<std::size_t>(at);
+    if (f.seen.size() <= place) f.seen.resize(place + 1, '\0');
+    f.seen[place] = static_cast<char>(c);
+  }
   return static_cast<uint8_t>(c);
 }
 

@@ -26,6 +26,8 @@
 
 namespace kal {
 
+enum class TableLock : uint8_t { Held, Busy, None };
+
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
   // The player's own directory: every file the game creates or renames goes there, and the one
@@ -34,6 +36,9 @@ struct MachineOptions {
   // everything, as on the PC. The game still sees one directory.
   std::filesystem::path userDir = {};
   std::string userFile = {};
+  // No directory to keep the player's files in: userFile is read from the game directory and
+  // nothing the game writes leaves the machine's memory (the run's table is gone with it).
+  bool keepNothing = false;
   bool hercules = false;
   int fps = 60;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
@@ -43,7 +48,8 @@ struct MachineOptions {
   bool keepSpeakerLog = true;
   std::ostream* out = nullptr;  // standard output when null
   std::ostream* err = nullptr;  // standard error when null
-  // Set from a signal handler (SIGINT, SIGTERM): taken like a click on the window's close button.
+  // Set from a signal handler (SIGINT, SIGTERM, SIGHUP, SIGQUIT): taken like a click on the
+  // window's close button.
   std::atomic<bool>* closeRequest = nullptr;
   int volume = 100;  // 0..100: the sound device and the recording alike
   // Where F12 saves its pictures; empty: the working directory.
@@ -90,9 +96,10 @@ class MachineHost : public Machine {
   void LoadInputScriptFile(const std::filesystem::path& file);
   // The speaker output of the run so far as a 48 kHz mono 16-bit WAV file.
   bool WriteWav(const std::filesystem::path& file) const;
-  // Writes the recording the options ask for now rather than when the machine goes (once: the
-  // machine then writes nothing more). False, with a message on standard error, when it cannot
-  // be written; true when there is none to write.
+  // Writes the recordings (the WAV the options ask for, the replay recording's end) now rather
+  // than when the machine goes (once: the machine then writes nothing more). False, with a
+  // message on standard error, when one cannot be written whole (nothing of it is left); true
+  // when there is none to write.
   bool SaveRecording();
   // The player's volume, 0..100 (clamped); the recording follows it from the time it is set.
   void SetVolume(int percent);
@@ -105,9 +112,16 @@ class MachineHost : public Machine {
   bool StartRecording(const std::filesystem::path& file, std::string_view game);
   // Plays a recording back: its input, seeds and the player's file as it was recorded replace
   // the host's (the window's machine keys still work, and closing the window still quits); the
-  // run stops where the recording stopped. The machine must have been made with the recording's
-  // adapter and frame rate. Call before the run starts.
+  // run stops where the recording stopped. The player's file and whatever the game writes are
+  // held in memory: nothing of a replay reaches the disk. The machine must have been made with
+  // the recording's adapter and frame rate. Call before the run starts. Throws ReplayError,
+  // naming the line, for a file record of any name but the player's file (or a second one).
   void LoadReplay(Replay replay);
+  // One game at a time on a player's table: the directory that keeps it is locked (an advisory
+  // lock, flock) until the machine goes. Busy when another run holds it (with `wait`, only when
+  // a close request came while waiting for it); None when there is nothing to guard (a replay,
+  // a table kept nowhere) or the directory takes no lock. Call before the run starts.
+  TableLock LockPlayersTable(bool wait);
   // A replay that found the game going another way than the recording (its message was printed).
   bool ReplayDiverged() const;
 
@@ -119,6 +133,9 @@ class MachineHost : public Machine {
   // When the machine next has something to do by itself (a tick, a script action): a backend
   // that rests sleeps no longer than this.
   uint64_t NextWakeUs() const;
+  // The run is on its way out (a close taken or waiting, a stop under way): a backend must not
+  // stand still for anything now, or the way out would wait on it.
+  bool Leaving() const;
 };
 
 }  // namespace kal

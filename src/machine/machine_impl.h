@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -42,6 +43,20 @@ struct OpenFile {
   // A file written over an existing one goes to `scratch` beside it first and takes the place of
   // `replaces` only when closed whole; both empty when the file is written where it stands.
   std::filesystem::path scratch, replaces;
+  // Written into memory (open_memstream's buffer), kept under `name` when closed.
+  bool inMemory = false;
+  char* memoryBytes = nullptr;
+  std::size_t memorySize = 0;
+  // Recording: the bytes the game read of the player's file, by their place in it (what it
+  // never read stays 0), for the recording's file record when reading ends.
+  bool noteBytes = false;
+  std::string seen;
+};
+
+// A file of the game directory held by the machine instead of the disk.
+struct MemoryFile {
+  std::string name;
+  std::string bytes;
 };
 
 struct Machine::Impl {
@@ -111,8 +126,14 @@ struct Machine::Impl {
   bool shownKept = false;  // shown holds the picture of shownChanges
 
   // ---- the player's own directory (machine_user_files.cpp) ----
-  std::filesystem::path userDir;  // the options', or a replay's own
-  bool seedUserFile = true;       // a missing user file is copied from the game directory
+  std::filesystem::path userDir;  // the options'
+  // A replay, or a player with nowhere to keep a table: what the game writes stays in memory,
+  // and so does the player's file as the recording carried it. Newest last; a file read from
+  // memory reads bytes that stay where they are until the machine goes.
+  bool filesInMemory = false;
+  std::deque<MemoryFile> memoryFiles;
+  const MemoryFile* FindMemoryFile(std::string_view name) const;
+  int lockFd = -1;  // the player's directory, held for the run (LockPlayersTable)
   // The directory a name of the game is looked up in: the user directory for what the game
   // creates, renames or keeps as the user file, the game directory for the rest.
   const std::filesystem::path& DirFor(std::string_view name, bool writing);
@@ -129,7 +150,6 @@ struct Machine::Impl {
   bool diverged = false;
   uint64_t replayNextUs = UINT64_MAX;  // when the replay next has something to do
   uint64_t replayEndUs = 0;
-  std::filesystem::path replayDir;  // holds the player's file as the recording read it
   int stopCode = 0;
   bool stopByGame = true, stopped = false;
   uint64_t stopUs = 0;
@@ -138,10 +158,11 @@ struct Machine::Impl {
   bool DeliverReplayed(uint64_t now);
   void SkipToReplayInput();
   uint64_t NextSeed();
-  void NoteRead(std::string_view name, const std::filesystem::path& path);
+  void NoteRead(OpenFile& f, std::string_view name);
+  void NoteReadEnd(OpenFile& f);
   void NoteFrame();
   void NoteStop(int code, bool byGame);
-  void FinishRecording();
+  bool FinishRecording();
   [[noreturn]] void Refuse(std::string_view message);
 
   // ---- input script ----
@@ -218,6 +239,7 @@ struct Machine::Impl {
   int OpenSlot(std::string_view name, bool writing, std::string_view op);
   void CloseSlot(int& slot, std::string_view op);
   static void Abandon(OpenFile& f);
+  void Release(OpenFile& f);  // the machine goes: a file still open is dropped as a stop leaves it
   bool Writing() const;
 
   // Console (machine_console.cpp): standard output and error, or the streams of the options.

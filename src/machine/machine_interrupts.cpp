@@ -136,6 +136,15 @@ void Machine::Impl::QueueClose() {
   QueueEvent({started ? machine.ClockUs() : 0, InputEvent::Kind::Close, 0, false, 0, 0});
 }
 
+bool MachineHost::Leaving() const {
+  const Impl& s = *impl_;
+  if (s.closePending || s.inClose || s.stopping) return true;
+  for (std::size_t i = 0; i < s.queueCount; ++i)
+    if (s.queue[(s.queueHead + i) % Impl::kQueue].kind == InputEvent::Kind::Close) return true;
+  const std::atomic<bool>* request = s.options.closeRequest;
+  return request != nullptr && request->load(std::memory_order_relaxed);
+}
+
 void MachineHost::HostClose() {
   impl_->QueueClose();
 }

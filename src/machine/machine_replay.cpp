@@ -1,14 +1,15 @@
 // Recording a run and playing it back. The recording holds what the machine delivered to the game
 // and when: every input at the machine time its interrupt ran (and how long it had waited), each
-// seed, a hash of every file the game read (the player's own file in full), and a hash of the
-// picture every 60 frames. Played back, the input comes from the recording at those times in
-// place of the host's, which on the same machine clock is the same run: the game cannot tell.
+// seed, a hash of every file the game read (of the player's own file, the bytes it read), and a
+// hash of the picture every 60 frames. Played back, the input comes from the recording at those
+// times in place of the host's, which on the same machine clock is the same run: the game cannot
+// tell. The player's file is then the machine's, in memory, and so is everything the game writes:
+// a replay touches nothing on the disk but the content it reads.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
-#include <iterator>
-#include <random>
-#include <system_error>
 
 #include "machine/dos_services.h"
 #include "machine/machine.h"
@@ -27,9 +28,17 @@ bool IsInput(ReplayRecord::Kind k) {
          k == ReplayRecord::Kind::Close;
 }
 
-std::string FileBytes(const std::filesystem::path& path) {
-  std::ifstream f(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+// The whole of an open file, read through its descriptor (never again by its name).
+std::string BytesOf(int fd) {
+  std::string bytes;
+  char buf[65536];
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(fd, buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return bytes;
+    bytes.append(buf, static_cast<std::size_t>(n));
+    at += n;
+  }
 }
 
 }  // namespace
@@ -45,24 +54,26 @@ bool MachineHost::StartRecording(const std::filesystem::path& file, std::string_
 
 void MachineHost::LoadReplay(Replay replay) {
   Impl& s = *impl_;
+  // The player's file as the game read it then, held by the machine: the player's table today
+  // neither changes the replayed game nor is changed by it. A recording carries the one file the
+  // game keeps for its player, once; any other file record is damage.
+  std::deque<MemoryFile> carried;
+  for (ReplayRecord& r : replay.records) {
+    if (r.kind != ReplayRecord::Kind::File) continue;
+    const std::string at = "line " + std::to_string(r.line) + ": ";
+    if (!s.IsUserFile(r.name))
+      throw ReplayError{at + "a file record for " + r.name +
+                        ", which the game never reads from the recording"};
+    for (const MemoryFile& m : carried)
+      if (SameIgnoringCase(m.name, r.name)) throw ReplayError{at + "a second file record for " + r.name};
+    carried.push_back({r.name, std::move(r.bytes)});
+  }
+  s.memoryFiles = std::move(carried);
+  s.filesInMemory = true;
   s.replay = std::move(replay.records);
   s.replaying = true;
   s.replayNext = s.replaySeed = s.replayRead = s.replayFrame = 0;
   s.replayEndUs = s.replay.empty() ? 0 : s.replay.back().timeUs;
-  // The player's file as the game read it then, in a directory of the replay's own: the player's
-  // table today neither changes the replayed game nor is changed by it.
-  std::random_device rd;
-  s.replayDir = std::filesystem::temp_directory_path() /
-                ("kaldreon-replay-" + std::to_string(rd()) + "-" + std::to_string(rd()));
-  std::error_code ec;
-  std::filesystem::create_directories(s.replayDir, ec);
-  for (const ReplayRecord& r : s.replay) {
-    if (r.kind != ReplayRecord::Kind::File) continue;
-    std::ofstream f(s.replayDir / r.name, std::ios::binary);
-    f.write(r.bytes.data(), static_cast<std::streamsize>(r.bytes.size()));
-  }
-  s.userDir = s.replayDir;
-  s.seedUserFile = false;
   if (s.scriptLoaded) s.scriptEndUs = std::max(s.scriptEndUs, s.replayEndUs + kPastEndUs);
   s.SkipToReplayInput();
 }
@@ -158,33 +169,49 @@ void Machine::Impl::RecordInput(const InputEvent& e) {
   recorder->Write(r);
 }
 
-// Recording: the player's file in full the first time, any other file's hash. Replaying: the
-// files must be the ones recorded, or the game would go its own way without saying why.
-void Machine::Impl::NoteRead(std::string_view name, const std::filesystem::path& path) {
-  const std::string bytes = FileBytes(path);
+// Recording: the bytes the game reads of the player's file the first time (noted as it reads,
+// recorded when it stops reading), any other file's hash. Replaying: the content must be the one
+// recorded, or the game would go its own way without saying why.
+void Machine::Impl::NoteRead(OpenFile& f, std::string_view name) {
   const bool user = IsUserFile(name);
+  if (user) {
+    if (recorder && !userFileRecorded) {
+      userFileRecorded = true;
+      f.noteBytes = true;
+    }
+    return;
+  }
+  if (f.inMemory || (!recorder && !replaying)) return;
+  const int fd = ::fileno(f.fp);
+  if (fd < 0) return;  // the game's own file, written in this run: not the content
+  const uint64_t hash = ReplayHash(BytesOf(fd));
   if (recorder) {
     ReplayRecord r;
     r.timeUs = machine.ClockUs();
     r.name = std::string(name);
-    if (user && !userFileRecorded) {
-      r.kind = ReplayRecord::Kind::File;
-      r.bytes = bytes;
-      userFileRecorded = true;
-      recorder->Write(r);
-    } else if (!user) {
-      r.kind = ReplayRecord::Kind::Read;
-      r.hash = ReplayHash(bytes);
-      recorder->Write(r);
-    }
+    r.kind = ReplayRecord::Kind::Read;
+    r.hash = hash;
+    recorder->Write(r);
   }
-  if (!replaying || user) return;
+  if (!replaying) return;
   while (replayRead < replay.size() && replay[replayRead].kind != ReplayRecord::Kind::Read) ++replayRead;
   if (replayRead == replay.size()) return;  // the game has gone its own way; the pictures will say so
   const ReplayRecord& want = replay[replayRead++];
-  if (SameIgnoringCase(want.name, name) && want.hash != ReplayHash(bytes))
+  if (SameIgnoringCase(want.name, name) && want.hash != hash)
     Refuse("the replay was recorded with another " + std::string(name) + " than the one in " +
            options.dataDir.string());
+}
+
+void Machine::Impl::NoteReadEnd(OpenFile& f) {
+  f.noteBytes = false;
+  if (!recorder) return;
+  ReplayRecord r;
+  r.timeUs = lastClockUs;
+  r.kind = ReplayRecord::Kind::File;
+  r.name = f.name;
+  r.bytes = std::move(f.seen);
+  f.seen.clear();
+  recorder->Write(r);
 }
 
 void Machine::Impl::NoteFrame() {
@@ -220,17 +247,15 @@ void Machine::Impl::NoteStop(int code, bool byGame) {
   stopUs = started ? machine.ClockUs() : 0;
 }
 
-void Machine::Impl::FinishRecording() {
-  if (recorder) {
-    const uint64_t end = stopped ? stopUs : lastClockUs;
-    if (!recorder->Finish(end, stopped ? stopCode : 0, stopped ? stopByGame : false))
-      Err() << kProgramName << ": the recording could not be written whole\n";
-    recorder.reset();
-  }
-  if (!replayDir.empty()) {
-    std::error_code ec;
-    std::filesystem::remove_all(replayDir, ec);
-  }
+bool Machine::Impl::FinishRecording() {
+  if (!recorder) return true;
+  for (OpenFile& f : files)
+    if (f.fp && f.noteBytes) NoteReadEnd(f);
+  const uint64_t end = stopped ? stopUs : lastClockUs;
+  const bool ok = recorder->Finish(end, stopped ? stopCode : 0, stopped ? stopByGame : false);
+  if (!ok) Err() << kProgramName << ": the recording could not be written whole, and none is left\n";
+  recorder.reset();
+  return ok;
 }
 
 // A replay that cannot go on: the game's clean-up, the window closed, the reason, status 65.

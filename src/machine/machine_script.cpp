@@ -1,12 +1,12 @@
 // Input scripts on the machine clock: loaded (and merged with what is still to come), fired as
 // the clock reaches each action, and the end of a headless run 60 s after the last one.
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
+#include "machine/record/host_file.h"
+#include "machine/record/png_file.h"
 
 namespace kal {
 
@@ -30,11 +30,10 @@ void MachineHost::LoadInputScript(std::string_view text) {
 }
 
 void MachineHost::LoadInputScriptFile(const std::filesystem::path& file) {
-  std::ifstream f(file, std::ios::binary);
-  if (!f) throw ScriptError{0, "cannot read the file"};
-  std::ostringstream text;
-  text << f.rdbuf();
-  LoadInputScript(text.str());
+  std::string text;
+  const HostRead read = ReadHostFile(file, kScriptMaxBytes, text);
+  if (read != HostRead::Ok) throw ScriptError{0, "the file " + HostReadReason(read, kScriptMaxBytes)};
+  LoadInputScript(text);
 }
 
 void MachineHost::SetScriptTimeout(bool on) {
@@ -61,6 +60,12 @@ void Machine::Impl::FireScript(uint64_t now) {
       case ScriptAction::Kind::Shot:
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
         // A run that was to make a picture and could not is a failed run, not one to go on with.
+        if (!MayHoldPicture(a.file)) {
+          Err() << kProgramName << ": " << a.file
+                << " is there and is no PNG picture: a shot replaces pictures only\n";
+          machine.OnStop();
+          throw ProgramStop{kExitCaptureFailed};
+        }
         if (!WriteScreenshot(a.file)) {
           Err() << kProgramName << ": could not write " << a.file << "\n";
           machine.OnStop();

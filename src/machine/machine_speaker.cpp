@@ -70,7 +70,8 @@ bool Machine::Impl::SaveRecording() {
 }
 
 bool MachineHost::SaveRecording() {
-  return impl_->SaveRecording();
+  const bool recorded = impl_->FinishRecording();
+  return impl_->SaveRecording() && recorded;
 }
 
 }  // namespace kal

@@ -1,10 +1,18 @@
 // The player's own directory behind the one game directory the game sees: what the game creates
 // or renames (the new score table and its scratch file) and the one file it keeps for the player
 // live there, so the content can sit in a read-only install and each player has a table of their
-// own. That file is copied from the game directory the first time it is asked for.
+// own. That file is copied from the game directory the first time it is asked for. The run holds
+// the directory locked, so that two games never write one table over each other.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <system_error>
 
 #include "machine/dos_services.h"
+#include "machine/exit_status.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
 #include "machine/machine_impl.h"
@@ -24,8 +32,9 @@ const std::filesystem::path& Machine::Impl::DirFor(std::string_view name, bool w
   }
   if (!IsUserFile(name)) return options.dataDir;
   std::filesystem::path mine, shipped;
-  if (FindGameFile(userDir, name, true, mine) == 0) return userDir;
-  if (!seedUserFile) return userDir;  // a replay's directory holds exactly what was recorded
+  const int found = FindGameFile(userDir, name, true, mine);
+  // A directory the player cannot search is reported by the open itself, as any file fault is.
+  if (found == 0 || found == kErrAccessDenied) return userDir;
   if (FindGameFile(options.dataDir, name, true, shipped) != 0) return options.dataDir;
   std::filesystem::create_directories(userDir, ec);
   // Copied under the game's own name, through a scratch name, so that a failed copy never leaves
@@ -42,6 +51,31 @@ const std::filesystem::path& Machine::Impl::DirFor(std::string_view name, bool w
     return options.dataDir;  // the shipped table still reads; a save will report what fails
   }
   return userDir;
+}
+
+TableLock MachineHost::LockPlayersTable(bool wait) {
+  Impl& s = *impl_;
+  if (s.filesInMemory || s.options.userFile.empty() || s.lockFd >= 0) return TableLock::None;
+  const std::filesystem::path& dir = s.userDir.empty() ? s.options.dataDir : s.userDir;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);  // a failure shows as the table's own error later
+  const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return TableLock::None;
+  // Waiting, the lock is asked for again every few milliseconds rather than slept on, so that a
+  // close request (a signal) still ends the wait.
+  const std::atomic<bool>* request = s.options.closeRequest;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK;
+    if (busy && wait && !(request != nullptr && request->load())) {
+      ::usleep(5000);
+      continue;
+    }
+    ::close(fd);
+    // A file system without locks guards nothing, and the game still runs.
+    return busy ? TableLock::Busy : TableLock::None;
+  }
+  s.lockFd = fd;
+  return TableLock::Held;
 }
 
 }  // namespace kal

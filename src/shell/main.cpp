@@ -23,8 +23,9 @@
 
 namespace {
 
-// SIGINT and SIGTERM are the player closing the window: the machine takes the request at its next
-// call and the game quits as it always does. A signal handler can reach nothing else.
+// SIGINT, SIGTERM, SIGHUP (the terminal closed) and SIGQUIT are the player closing the window: the
+// machine takes the request at its next call and the game quits as it always does, a save under
+// way finished first. A signal handler can reach nothing else.
 std::atomic<bool> closeRequested{false};
 
 extern "C" void RequestClose(int) {
@@ -35,8 +36,13 @@ extern "C" void RequestClose(int) {
 
 int main(int argc, char** argv) {
   // Past a file-size limit a write must fail and be reported (run-time error 101, a capture that
-  // cannot be written), not kill the program by SIGXFSZ without a word.
+  // cannot be written), not kill the program by SIGXFSZ without a word; a standard output nobody
+  // reads any more (| head -c0) loses the farewell, not the recordings.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
+  // From the first moment: a stop that comes while the machine is still being made is taken at
+  // its first call like any other.
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) std::signal(sig, RequestClose);
   kal::MachineOptions options;
   kal::WindowOptions window;
   bool headless = false;
@@ -120,7 +126,8 @@ int main(int argc, char** argv) {
             status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
             " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
-            " for a capture that cannot be written, " + status(kal::kExitTimedOut) +
+            " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
+            " for a window started on a score table another game holds, " + status(kal::kExitTimedOut) +
             " for a headless run that timed out, the DOS error number on a file error. See " +
             std::string(kal::kProgramName) + "(6).");
   });
@@ -159,7 +166,7 @@ int main(int argc, char** argv) {
       machine = std::make_unique<kal::SdlMachine>(options, window, keeper.get());
     }
     if (!script.empty()) machine->LoadInputScriptFile(script);
-    if (const int code = kal::StartPlayerRun(player, *machine)) return code;
+    if (const int code = kal::StartPlayerRun(player, headless, *machine)) return code;
   } catch (const kal::ScriptError& e) {
     std::cerr << kal::kProgramName << ": " << script;
     if (e.line > 0) std::cerr << " line " << e.line;
@@ -170,9 +177,9 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  std::signal(SIGINT, RequestClose);
-  std::signal(SIGTERM, RequestClose);
   int code = kal::RunProgram(*machine);
+  // A replay that left its recording is no proof of anything: it fails, whatever its end said.
+  if (machine->ReplayDiverged()) code = kal::kExitReplayUnusable;
   // The recording of a run that ended well must be whole too; a failure the run ended with stands.
   if (!machine->SaveRecording() && code == 0) code = kal::kExitCaptureFailed;
   machine.reset();

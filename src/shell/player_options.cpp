@@ -51,6 +51,14 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
     if (!content.empty()) {
       o.dataDir = content;
       o.userDir = UserDataDir();
+      if (o.userDir.empty() && p.replay.empty()) {
+        // The content is never the player's to write: a table with nowhere to live is this
+        // run's alone.
+        std::cerr << kProgramName
+                  << ": neither XDG_DATA_HOME nor HOME is set: the score table is kept nowhere "
+                     "(this run's entries go with it)\n";
+        o.keepNothing = true;
+      }
     }
   }
   o.picturesDir = UserPicturesDir();
@@ -72,11 +80,25 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
   return 0;
 }
 
-int StartPlayerRun(PlayerOptions& p, MachineHost& machine) {
-  if (p.loaded) machine.LoadReplay(std::move(*p.loaded));
+int StartPlayerRun(PlayerOptions& p, bool headless, MachineHost& machine) {
+  if (p.loaded) {
+    try {
+      machine.LoadReplay(std::move(*p.loaded));
+    } catch (const ReplayError& e) {
+      std::cerr << kProgramName << ": " << p.replay << ": " << e.message << "\n";
+      return kExitReplayUnusable;
+    }
+  }
+  // A player is told at once; a scripted run waits its turn.
+  if (machine.LockPlayersTable(headless) == TableLock::Busy) {
+    std::cerr << kProgramName
+              << ": another game is running on this score table; only one may keep it at a time\n";
+    return kExitTableInUse;
+  }
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {
-    std::cerr << kProgramName << ": --record: " << p.record << " cannot be written\n";
-    return 1;
+    std::cerr << kProgramName << ": --record: " << p.record
+              << " cannot be written (a regular file is needed)\n";
+    return kExitCaptureFailed;
   }
   return 0;
 }

@@ -32,8 +32,9 @@ void AddPlayerOptions(CLI::App& app, PlayerOptions& p);
 // error.
 int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& options, WindowOptions& window);
 
-// Starts the recording or loads the replay on the machine about to run. Returns 0, or the exit
-// status after a message.
-int StartPlayerRun(PlayerOptions& p, MachineHost& machine);
+// Loads the replay, takes the player's table for the run (a window refuses to start on a table
+// another game holds, status 75; a headless run waits for it) and starts the recording, on the
+// machine about to run. Returns 0, or the exit status after a message.
+int StartPlayerRun(PlayerOptions& p, bool headless, MachineHost& machine);
 
 }  // namespace kal

@@ -63,14 +63,15 @@ void RunGame(Game& g) {
 int RunProgram(Machine& machine) {
   auto game = std::make_unique<Game>(machine);  // the one game state, made once for the run
   Game& g = *game;
-  // The handlers found at power-on, so that a stop or a close during loading, before start-up
-  // has saved them itself, still puts back what was there.
-  g.systemKeyboardHandler = machine.GetVector(kKeyboardVector);
-  g.systemTickHandler = machine.GetVector(kTickVector);
   int code = 0;
   try {
     machine.SetStopHandler(Handler{RestoreOnStop, &g});
     machine.SetCloseHandler(Handler{CloseRequested, &g});
+    // The handlers found at power-on, so that a stop or a close during loading, before start-up
+    // has saved them itself, still puts back what was there. These are machine calls too: a stop
+    // or a close already due is taken here, in the try, as anywhere else.
+    g.systemKeyboardHandler = machine.GetVector(kKeyboardVector);
+    g.systemTickHandler = machine.GetVector(kTickVector);
     machine.SeedRandom();
     machine.SetCtrlBreakCheck(false);
     RunGame(g);

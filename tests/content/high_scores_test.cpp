@@ -69,7 +69,7 @@ TEST_F(HighScoresTest, SavesTwentyLinesAndLoadsThemBackTrailingSpacesIncluded) {
   }
   SaveHighScores(g);
   EXPECT_EQ(d.dir.Read("KALDREON.SCO"), expected);
-  EXPECT_FALSE(d.dir.Exists("KALDREON.$$$")) << "the new table took the file's place";
+  EXPECT_FALSE(test::HasScratch(d.dir.path())) << "the new table took the file's place";
 
   Game again(d.m);
   LoadHighScores(again);

@@ -66,7 +66,7 @@ TEST(SaveFaults, AFailedSaveRemovesItsScratchFileAndNamesTheTable) {
     NewTable(d.g);
     d.m.SetDiskFree(room);
     EXPECT_EQ(d.Stop([&] { SaveHighScores(d.g); }), kErrWriteFailed);
-    EXPECT_FALSE(d.dir.Exists("KALDREON.$$$"));
+    EXPECT_FALSE(test::HasScratch(d.dir.path()));
     EXPECT_NE(d.err.str().find(" KALDREON.SCO."), std::string::npos) << d.err.str();
   }
 }

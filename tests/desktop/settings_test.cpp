@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <sstream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -97,6 +100,15 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
        "test.conf:3: not a 'key = value' line"},
       {"the first of two faults", "[machine]\nvolume = -1\nscale = blurry\n", Settings{}, "test.conf:2:"},
       {"a window too small", "[machine]\nwindow = 10x10\n", Settings{}, "'10x10' is not a value for window"},
+      // A place beyond the desktop's 16-bit coordinates would overflow the window's placement.
+      {"a place near INT_MAX", "[machine]\nwindow = 800x600+2147483600+0\n", Settings{},
+       "is not a value for window"},
+      {"a place below the least", "[machine]\nwindow = 800x600+0+-32769\n", Settings{},
+       "is not a value for window"},
+      {"the farthest places", "[machine]\nwindow = 800x600+32767+-32768\n", With([](Settings& s) {
+         s.window = WindowPlace{800, 600, 32767, -32768};
+       }),
+       ""},
   };
   for (const ParseCase& c : cases) {
     const SettingsRead r = ParseSettings(c.text, "test.conf");
@@ -304,12 +316,62 @@ TEST(Settings, ALinkedFileStaysALink) {
   EXPECT_EQ(ReadSettings(target).settings.volume, 60);
 }
 
+// Only a regular file is replaced: a link to a device or a FIFO, or one of those under the name
+// itself, is left as it is and the write says why.
+TEST(Settings, OnlyARegularFileIsEverReplaced) {
+  test::TempDir dir;
+  ASSERT_EQ(mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  std::filesystem::create_symlink(dir.path() / "fifo", dir.path() / "to-fifo.conf");
+  std::filesystem::create_symlink("/dev/null", dir.path() / "to-device.conf");
+  for (const char* name : {"fifo", "to-fifo.conf", "to-device.conf"}) {
+    SCOPED_TRACE(name);
+    const auto failure = WriteSettings(dir.path() / name, Settings{});
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("not a regular file"), std::string::npos) << *failure;
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.path() / "fifo"));
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "to-device.conf"));
+  EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"fifo", "to-device.conf", "to-fifo.conf"}));
+}
+
+// A write killed half-way leaves its scratch file; the next write takes it away once it is older
+// than any write in progress could be, and leaves a fresh one (another run's, being written).
+TEST(Settings, StaleScratchFilesGoAtTheNextWrite) {
+  test::TempDir dir;
+  dir.Write("kaldreon.conf.Ab12Cd", "killed");
+  dir.Write("kaldreon.conf.Xy34Zw", "being written");
+  dir.Write("kaldreon.conf.notes", "not ours");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  std::filesystem::last_write_time(dir.path() / "kaldreon.conf.Ab12Cd", old);
+  std::filesystem::last_write_time(dir.path() / "kaldreon.conf.notes", old);
+  ASSERT_EQ(WriteSettings(dir.path() / "kaldreon.conf", Settings{}), std::nullopt);
+  EXPECT_EQ(test::Names(dir.path()),
+            (std::vector<std::string>{"kaldreon.conf", "kaldreon.conf.Xy34Zw", "kaldreon.conf.notes"}));
+}
+
 TEST(Settings, AnUnreadableFileWarnsAndGivesTheDefaults) {
   test::TempDir dir;
   std::filesystem::create_directory(dir.path() / "kaldreon.conf");  // a directory stands in its place
-  const SettingsRead r = ReadSettings(dir.path() / "kaldreon.conf");
-  EXPECT_EQ(r.settings, Settings{});
-  EXPECT_NE(r.warning.find("kaldreon.conf: cannot be read"), std::string::npos) << r.warning;
+  ASSERT_EQ(mkfifo((dir.path() / "fifo.conf").c_str(), 0600), 0);   // read, it would wait for ever
+  {
+    std::ofstream huge(dir.path() / "huge.conf");
+    huge << "[machine]\nvolume = 20\n# " << std::string(kSettingsMaxBytes, 'x') << "\n";
+  }
+  const struct {
+    const char* name;
+    const char* says;
+  } cases[] = {
+      {"kaldreon.conf", "kaldreon.conf: cannot be read (it is not a regular file)"},
+      {"fifo.conf", "fifo.conf: cannot be read (it is not a regular file)"},
+      {"huge.conf", "huge.conf: cannot be read (it is larger than the 16 KB it may be)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsRead r = ReadSettings(dir.path() / c.name);
+    EXPECT_EQ(r.settings, Settings{});
+    EXPECT_NE(r.warning.find(c.says), std::string::npos) << r.warning;
+  }
 }
 
 }  // namespace

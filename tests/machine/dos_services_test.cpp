@@ -264,8 +264,7 @@ TEST_F(FilesTest, EveryFailureStopsWithItsCodeAndPlace) {
   EXPECT_EQ(dir.Read("KALDREON.SCO"), "12345678\r\n") << "the failed write left nothing behind";
   EXPECT_EQ(dir.Read("OLD.TXT"), "old\r\n") << "a failed replacement leaves the old file";
   EXPECT_EQ(dir.Read("KEPT.TXT"), "kept\r\n");
-  EXPECT_FALSE(dir.Exists("OLD.$$$")) << "nor a scratch file";
-  EXPECT_FALSE(dir.Exists("KEPT.$$$"));
+  EXPECT_FALSE(test::HasScratch(dir.path())) << "nor a scratch file";
 }
 
 void Leave(void* m) {

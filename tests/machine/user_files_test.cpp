@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "desktop/user_dirs.h"
 #include "machine/headless/headless_machine.h"
@@ -56,8 +59,8 @@ TEST_F(UserFiles, TheTableIsSeededOnFirstUseAndSavedInThePlayersDirectory) {
   }
   EXPECT_EQ(dir.Read("home/kaldreon/KALDREON.SCO"), "mine\r\n");
   EXPECT_EQ(dir.Read("game/KALDREON.SCO"), "shipped\r\n");
-  EXPECT_FALSE(dir.Exists("home/kaldreon/KALDREON.$$$"));
-  EXPECT_FALSE(dir.Exists("game/KALDREON.$$$"));
+  EXPECT_FALSE(test::HasScratch(dir.path() / "home/kaldreon"));
+  EXPECT_FALSE(test::HasScratch(dir.path() / "game"));
   HeadlessMachine again(Options());
   EXPECT_EQ(FirstLine(again, "KALDREON.SCO"), "mine") << "the player's table from then on";
 }
@@ -111,6 +114,66 @@ EnvLookup From(const Env& env) {
     const auto it = env.find(name);
     return it == env.end() ? std::string() : it->second;
   };
+}
+
+// Another run's scratch file, or a stale one nobody may remove (here a directory under the name,
+// which no unlink removes), is never in a save's way, and never removed by it.
+TEST_F(UserFiles, ASaveNeverMeetsAnotherRunsScratchFile) {
+  std::filesystem::create_directories(dir.path() / "home" / "kaldreon" / "KALDREON.$$$");
+  dir.Write("home/kaldreon/KALDREON.$$$.Ab12Cd", "another run's save, half-way");
+  for (const char* text : {"first", "second"}) {
+    HeadlessMachine m(Options());
+    EXPECT_EQ(FirstLine(m, "KALDREON.SCO"), text == std::string("first") ? "shipped" : "first");
+    Save(m, text);
+  }
+  EXPECT_EQ(dir.Read("home/kaldreon/KALDREON.SCO"), "second\r\n");
+  EXPECT_EQ(dir.Read("home/kaldreon/KALDREON.$$$.Ab12Cd"), "another run's save, half-way");
+  EXPECT_EQ(test::Names(dir.path() / "home" / "kaldreon"),
+            (std::vector<std::string>{"KALDREON.$$$", "KALDREON.$$$.Ab12Cd", "KALDREON.SCO"}));
+}
+
+// One game at a time on a table: the second is told, until the first has gone.
+TEST_F(UserFiles, TheTableIsOneRunsAtATime) {
+  auto first = std::make_unique<HeadlessMachine>(Options());
+  EXPECT_EQ(first->LockPlayersTable(false), TableLock::Held);
+  {
+    HeadlessMachine second(Options());
+    EXPECT_EQ(second.LockPlayersTable(false), TableLock::Busy);
+    MachineOptions elsewhere = Options();
+    elsewhere.userDir = dir.path() / "other";
+    HeadlessMachine third(elsewhere);
+    EXPECT_EQ(third.LockPlayersTable(false), TableLock::Held) << "another table is another lock";
+  }
+  first.reset();
+  HeadlessMachine later(Options());
+  EXPECT_EQ(later.LockPlayersTable(false), TableLock::Held);
+  MachineOptions nowhere = Options();
+  nowhere.keepNothing = true;
+  HeadlessMachine kept(nowhere);
+  EXPECT_EQ(kept.LockPlayersTable(false), TableLock::None) << "a table kept nowhere needs no lock";
+}
+
+// Nowhere to keep the player's table: it is read from the game directory, and what the game
+// writes stays in memory for the run, read back from there; the disk is left as it was.
+TEST_F(UserFiles, ATableKeptNowhereLivesInMemory) {
+  MachineOptions o = Options();
+  o.userDir.clear();
+  o.keepNothing = true;
+  {
+    HeadlessMachine m(o);
+    EXPECT_EQ(FirstLine(m, "KALDREON.SCO"), "shipped");
+    Save(m, "this run's");
+    EXPECT_EQ(FirstLine(m, "kaldreon.sco"), "this run's") << "case-blind, as any name of the game's";
+    TextFile f;
+    m.CreateText(f, "NEW.TXT");
+    m.WriteLine(f, "x");
+    m.CloseText(f);
+    EXPECT_EQ(FirstLine(m, "NEW.TXT"), "x");
+    EXPECT_EQ(FirstLine(m, "KALDREON.DAT"), "content") << "the content still comes from the disk";
+  }
+  EXPECT_EQ(dir.Read("game/KALDREON.SCO"), "shipped\r\n");
+  EXPECT_EQ(test::Names(dir.path() / "game"), (std::vector<std::string>{"KALDREON.DAT", "KALDREON.SCO"}));
+  EXPECT_FALSE(dir.Exists("home"));
 }
 
 TEST(UserDirs, FollowTheXdgRules) {

@@ -239,7 +239,7 @@ TEST_F(SavingRun, AFileSizeLimitDuringTheSaveIsRuntimeError101) {
   EXPECT_EQ(r.code, 101) << r.output;
   EXPECT_EQ(r.output, "Runtime error 101 at WriteLine KALDREON.SCO.\n");
   EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
-  EXPECT_FALSE(dir.Exists("data/KALDREON.$$$"));
+  EXPECT_FALSE(test::HasScratch(dir.path() / "data"));
 }
 
 // A capture that cannot be written: a scripted shot or the recording ends the run with a message
@@ -286,6 +286,28 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   EXPECT_GT(dir.Read("after.png").size(), 100u);
   EXPECT_EQ(Run(Args() + wav).code, 0);
   EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);
+}
+
+// A script handed over by a stranger may name any path: its shots make or replace PNG pictures
+// only. A file of another kind there, or a link, is left as it was and the run ends with 73.
+TEST_F(SavingRun, AShotReplacesPicturesOnly) {
+  dir.Write("profile.png", "echo owned\n");
+  std::filesystem::create_symlink(dir.path() / "data" / "KALDREON.SCO", dir.path() / "table.png");
+  for (const std::string target : {"profile.png", "table.png"}) {
+    SCOPED_TRACE(target);
+    dir.Write("shot.txt", "at 1000 shot " + target + "\n+500 end\n");
+    const ProgramRun r = Run("--headless --data data --script shot.txt", "unlimited");
+    EXPECT_EQ(r.code, 73);
+    EXPECT_EQ(r.output,
+              "kaldreon: " + target + " is there and is no PNG picture: a shot replaces pictures only\n");
+  }
+  EXPECT_EQ(dir.Read("profile.png"), "echo owned\n");
+  EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
+  // A picture of an earlier run is replaced as before.
+  dir.Write("shot.txt", "at 1000 shot again.png\n+500 end\n");
+  ASSERT_EQ(Run("--headless --data data --script shot.txt", "unlimited").code, 0);
+  EXPECT_EQ(Run("--headless --data data --script shot.txt", "unlimited").code, 0);
+  EXPECT_GT(dir.Read("again.png").size(), 100u);
 }
 
 // The height in a PNG file's header.

@@ -1,11 +1,13 @@
 // A fresh, empty game directory for one test, removed afterwards; files are written byte for byte.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <random>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kal::test {
 
@@ -39,5 +41,22 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// The names in a directory, sorted (none when it is not there).
+inline std::vector<std::string> Names(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+    names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Whether a save's scratch file (a name with the extension $$$ and a tail of its own) is in dir.
+inline bool HasScratch(const std::filesystem::path& dir) {
+  for (const std::string& n : Names(dir))
+    if (n.find(".$$$") != std::string::npos) return true;
+  return false;
+}
 
 }  // namespace kal::test

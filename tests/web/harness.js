@@ -72,9 +72,10 @@ function headless(program, data, dir, seed, script, table) {
 // Run inside the page: pictures as ImageData, compared pixel by pixel.
 const kPageHelpers = `
 window.kalTest = {
+  // The emulated screen as the canvas shows it, one pixel each (the canvas itself is in device
+  // pixels).
   grab() {
-    const c = document.getElementById('canvas');
-    return c.getContext('2d').getImageData(0, 0, c.width, c.height);
+    return Module.kalPage.picture();
   },
   async ref(name) {
     const img = new Image();
@@ -143,6 +144,10 @@ window.kalTest = {
 async function openPage(browser, base) {
   const page = await browser.newPage();
   await page.setViewport({width: 1024, height: 800});
+  // Every page keeps the focus it would have in a window of its own: tests run side by side, and
+  // a page that lost it would stand still.
+  const client = await page.createCDPSession();
+  await client.send('Emulation.setFocusEmulationEnabled', {enabled: true});
   await page.evaluateOnNewDocument(kPageHelpers);
   page.log = [];
   page.on('console', (m) => page.log.push(m.text()));

@@ -1,8 +1,10 @@
 // Measures the browser version by hand (not a test):
 //   node measure.js SITE PROGRAM DATA
 // prints the page's size as a host would send it (each file, and gzip -9), the time from
-// navigation to the first picture on the canvas (five fresh loads), and the CPU that Chromium
-// (all of its processes) uses on the title page and in play, beside what the windowed program
+// navigation to the first picture on the canvas (five fresh loads, served by ./web.sh's own
+// server, web/serve.py, which sends the gzipped files; plain and on an emulated 5 Mbit/s link
+// with 28 ms of latency, with the bytes that went over the wire), and the CPU that Chromium (all
+// of its processes) uses on the title page and in play, beside what the windowed program
 // (PROGRAM under Xvfb, driven by a script through the same steps) uses in the same run.
 'use strict';
 
@@ -77,7 +79,7 @@ async function cpuOver(pid, seconds) {
 function sizes() {
   let raw = 0, packed = 0;
   console.log('file                    bytes    gzip -9');
-  for (const f of fs.readdirSync(site).sort()) {
+  for (const f of fs.readdirSync(site).sort().filter((f) => !f.endsWith('.gz'))) {
     const bytes = fs.readFileSync(path.join(site, f));
     const gz = zlib.gzipSync(bytes, {level: 9}).length;
     raw += bytes.length;
@@ -117,23 +119,108 @@ async function windowed() {
   return {title, play};
 }
 
+// ./web.sh's server on a free port of 127.0.0.1.
+function webServer() {
+  const child = childProcess.spawn('python3', [path.join(__dirname, '../../web/serve.py'), site, '0'],
+    {stdio: ['ignore', 'pipe', 'inherit']});
+  return new Promise((resolve, reject) => {
+    child.stdout.on('data', (d) => {
+      const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
+      if (m) resolve({child, base: 'http://127.0.0.1:' + m[1]});
+    });
+    child.on('exit', () => reject(new Error('web/serve.py did not start')));
+  });
+}
+
+// Fresh loads to the first picture; link: DevTools network emulation or none. The bytes are what
+// came over the wire (compressed where the server sent it so).
+async function firstPictures(base, link) {
+  const firsts = [], bytes = [];
+  for (let i = 0; i < 5; ++i) {
+    const browser = await h.launch();
+    const page = await h.openPage(browser);
+    const client = await page.createCDPSession();
+    await client.send('Network.enable');
+    await client.send('Network.setCacheDisabled', {cacheDisabled: true});
+    if (link) await client.send('Network.emulateNetworkConditions', link);
+    let wire = 0;
+    client.on('Network.loadingFinished', (e) => (wire += e.encodedDataLength));
+    await page.goto(base + '/index.html');
+    await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 60000});
+    firsts.push(await page.evaluate(() => window.kaldreon.firstPicture));
+    bytes.push(wire);
+    await h.close(browser);
+  }
+  firsts.sort((a, b) => a - b);
+  return {firsts, bytes: bytes[0]};
+}
+
+// Whether the canvas is shown one to one (its drawn size is its box's, so the page scaler's
+// pixels are what the screen shows), and the widths of the lit runs of a screenshot of it.
+async function evenPixels(base) {
+  const out = [];
+  for (const [w, ht] of [[1280, 720], [1920, 1080]]) {
+    const browser = await h.launch();
+    const page = await h.openPage(browser);
+    await page.setViewport({width: w, height: ht, deviceScaleFactor: 1});
+    await page.goto(base + '/index.html?seed=3');
+    await page.waitForFunction('window.kaldreon.state === "running"', {timeout: 60000});
+    await h.sleep(300);
+    await page.keyboard.press('Space');
+    await h.sleep(800);
+    const box = await (await page.$('#canvas')).boundingBox();
+    const backing = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+    const png = await page.screenshot({clip: box, encoding: 'binary'});
+    const widths = await page.evaluate(async (bytes) => {
+      const img = new Image();
+      img.src = URL.createObjectURL(new Blob([new Uint8Array(bytes)], {type: 'image/png'}));
+      await img.decode();
+      const c = document.createElement('canvas');
+      c.width = img.width;
+      c.height = img.height;
+      const x = c.getContext('2d');
+      x.drawImage(img, 0, 0);
+      const d = x.getImageData(0, 0, img.width, img.height).data;
+      // Runs of lit or dark device pixels along every row: a game pixel of width k shows as runs of
+      // k times its width, so the run lengths modulo the narrowest say how even the picture is.
+      const runs = {};
+      for (let y = 0; y < img.height; y += 3) {
+        let run = 0, last = -1;
+        for (let i = 0; i < img.width; ++i) {
+          const v = d[(y * img.width + i) * 4];
+          const level = v > 200 ? 1 : v < 55 ? 0 : 2;  // 2: a blended seam
+          if (level === last) ++run;
+          else {
+            if (last === 1) runs[run] = (runs[run] || 0) + 1;
+            run = 1;
+            last = level;
+          }
+        }
+      }
+      return {size: [img.width, img.height], litRuns: runs};
+    }, [...png]);
+    out.push({viewport: [w, ht], box: [box.width, box.height], backing, ...widths});
+    await h.close(browser);
+  }
+  return out;
+}
+
 async function main() {
   sizes();
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
+  const web = await webServer();
 
-  const firsts = [];
-  for (let i = 0; i < 5; ++i) {
-    const browser = await h.launch();
-    const page = await h.openPage(browser);
-    await page.goto(base + '/index.html');
-    await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
-    firsts.push(await page.evaluate(() => window.kaldreon.firstPicture));
-    await h.close(browser);
-  }
-  firsts.sort((a, b) => a - b);
-  console.log('navigation to the first picture, ms (fresh profile each): ' + firsts.map((t) => t.toFixed(0)).join(' ') +
-    ', median ' + firsts[2].toFixed(0));
+  const plain = await firstPictures(web.base, null);
+  console.log('navigation to the first picture, ms (fresh profile each, web/serve.py): ' +
+    plain.firsts.map((t) => t.toFixed(0)).join(' ') + ', median ' + plain.firsts[2].toFixed(0) + '; ' + plain.bytes +
+    ' bytes over the wire');
+  const link = {offline: false, latency: 28, downloadThroughput: 5e6 / 8, uploadThroughput: 5e6 / 8};
+  const slow = await firstPictures(web.base, link);
+  console.log('the same on 5 Mbit/s with 28 ms latency: ' + slow.firsts.map((t) => t.toFixed(0)).join(' ') +
+    ', median ' + slow.firsts[2].toFixed(0) + '; ' + slow.bytes + ' bytes over the wire');
+  for (const e of await evenPixels(web.base)) console.log('even pixels: ' + JSON.stringify(e));
+  web.child.kill();
 
   const browser = await h.launch();
   const pid = browser.process().pid;

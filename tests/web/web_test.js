@@ -11,6 +11,10 @@
 //    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
 //    gives the game up.
 // 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
+// 4. As a new player meets it (player_test.js, side by side): touch, a hidden tab, two tabs, the
+//    ends and wrong addresses, a game controller, installing and playing offline.
+// KALDREON_WEB_TESTS=touch,away,... runs only those groups (of scripted, input, others, sync and
+// player_test.js's).
 // Exits 0 with a message when Chromium cannot start at all (nothing was tested).
 'use strict';
 
@@ -115,6 +119,11 @@ async function scripted(browser) {
 
 async function realInput(browser) {
   const page = await h.openPage(browser);
+  // Whether fullscreen asks the Keyboard Lock API for Esc (headless Chromium may refuse it).
+  await page.evaluateOnNewDocument(() => {
+    window.lockAsked = [];
+    if (navigator.keyboard) navigator.keyboard.lock = (keys) => (window.lockAsked.push(keys), Promise.resolve());
+  });
   await page.goto(page.base + '/index.html?seed=3');
   await waitFor(page, 'window.kaldreon.firstPicture', 30000);
   // Behind the machine's own handlers: whether the browser's action for the key was kept back.
@@ -186,6 +195,7 @@ async function realInput(browser) {
   const q2 = await shipAt(page);
   await page.keyboard.up('ArrowRight');
   const freed = await page.evaluate(() => !!document.pointerLockElement);
+  await page.evaluate(() => window.dispatchEvent(new FocusEvent('focus')));  // and the game goes on
   check(p2 && q1 && q2 && q1.x > p2.x && q2.x === q1.x && !freed,
     'losing the focus lets go of the keys and the pointer', {p2, q1, q2, freed});
   await page.mouse.click(cx, cy);  // the pointer again, for Esc to free
@@ -202,10 +212,21 @@ async function realInput(browser) {
   const lockedAfter = await page.evaluate(() => !!document.pointerLockElement);
   check(!lockedAfter, 'the pointer is free again after Esc', lockedAfter);
 
+  // The machine's volume keys: Ctrl+Minus a tenth down, on the speaker's gain; not the browser's zoom.
+  await page.keyboard.down('Control');
+  await page.keyboard.press('Minus');
+  await page.keyboard.up('Control');
+  await h.sleep(100);
+  const volume = await page.evaluate(() => ({page: window.kaldreon.volume, gain: KalHost.audio && KalHost.audio.gain.gain.value,
+    zoom: window.kept.Minus}));
+  check(volume.page === 90 && Math.abs(volume.gain - 0.9) < 1e-6, 'Ctrl+Minus turns the volume down a tenth', volume);
+
   await tap(page, 'F11');
   await h.sleep(300);
   const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
   check(full === 'stage', 'F11 shows the picture fullscreen', full);
+  const asked = await page.evaluate(() => window.lockAsked);
+  check(asked.length === 1 && asked[0].includes('Escape'), 'fullscreen asks the Keyboard Lock API for Esc', asked);
   await page.close();
 }
 
@@ -215,8 +236,53 @@ async function others(browser) {
   let page = await h.openPage(browser);
   await page.goto(page.base + '/index.html?seed=3&hercules');
   await waitFor(page, 'window.kaldreon.firstPicture', 30000);
-  const size = await page.evaluate(() => [document.getElementById('canvas').width, document.getElementById('canvas').height]);
+  const size = await page.evaluate(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect(), p = kalTest.grab();
+    return [p.width, p.height, c.width, c.height, r.width * devicePixelRatio, r.height * devicePixelRatio];
+  });
   check(size[0] === 720 && size[1] === 348, '?hercules shows the 720x348 screen', size);
+  check(size[2] === size[4] && size[3] === size[5], 'the canvas is drawn at its box\'s size in device pixels', size);
+  await page.close();
+
+  // The phosphor's colour on the canvas (the screen itself, as shots and tests read it, stays
+  // black and white), and integer scaling: every lit run a whole multiple of one factor.
+  page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?seed=3&colour=amber&scale-mode=integer');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(300);
+  await tap(page, 'Space');
+  await h.sleep(700);
+  const look = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const colours = {};
+    for (let i = 0; i < d.length; i += 4) {
+      const k = d[i] + ',' + d[i + 1] + ',' + d[i + 2];
+      colours[k] = (colours[k] || 0) + 1;
+    }
+    // Lit runs along the rows and down the columns.
+    const runs = (across) => {
+      const found = new Set();
+      const [n, m] = across ? [c.height, c.width] : [c.width, c.height];
+      for (let a = 0; a < n; a += 7) {
+        let run = 0;
+        for (let b = 0; b <= m; ++b) {
+          const i = b < m ? (across ? (a * c.width + b) * 4 : (b * c.width + a) * 4) : -1;
+          if (i >= 0 && d[i] > 0) ++run;
+          else if (run) found.add(run), (run = 0);
+        }
+      }
+      return [...found];
+    };
+    const p = kalTest.grab();
+    return {colours: Object.keys(colours), across: runs(true), down: runs(false), width: c.width, page: p.data[0] + p.data[1]};
+  });
+  const gcd = (a, b) => (b ? gcd(b, a % b) : a);
+  const fx = look.across.reduce(gcd, 0), fy = look.down.reduce(gcd, 0);
+  check(look.colours.length === 2 && look.colours.includes('255,176,0') && look.colours.includes('0,0,0'),
+    '?colour=amber lights the canvas amber, on black', look.colours);
+  check(fx >= 1 && fy >= 1 && look.across.every((r) => r % fx === 0) && look.across.includes(fx) && fy >= 2,
+    '?scale-mode=integer shows every game pixel as a whole block', {fx, fy, across: look.across.slice(0, 8)});
   await page.close();
 
   page = await h.openPage(browser);
@@ -292,11 +358,29 @@ async function main() {
   const track = (page) => (pages.push(page), page);
   const opened = h.openPage;
   h.openPage = async (b) => track(await opened(b));
+  const player = require('./player_test')(h, check, refs);
+  const only = process.env.KALDREON_WEB_TESTS ? process.env.KALDREON_WEB_TESTS.split(',') : null;
+  const wanted = (name) => !only || only.includes(name);
+  const group = (name, f) => (name === 'first' || wanted(name)) ? f().catch((e) => check(false, name + ': the tests ran to their end', e.message)) : null;
   try {
-    await scripted(browser);
-    await realInput(browser);
-    await others(browser);
-    await failedSync(browser);
+    // The player's groups run beside the first ones, each in a browser context of its own.
+    await Promise.all([
+      // These share the browser's own profile (its table, and the one tab that may keep it), so
+      // they run one after the other; install last, as it leaves the offline worker behind.
+      group('first', async () => {
+        if (wanted('scripted')) await scripted(browser);
+        if (wanted('input')) await realInput(browser);
+        if (wanted('others')) await others(browser);
+        if (wanted('sync')) await failedSync(browser);
+        if (wanted('install')) await player.install(browser);
+      }),
+      group('touch', () => player.touch(browser)),
+      group('away', () => player.away(browser)),
+      group('tabs', () => player.tabs(browser, fixtures)),
+      group('ends', () => player.ends(browser)),
+      group('pads', () => player.pads(browser)),
+      group('server', () => player.server(site)),
+    ]);
   } catch (e) {
     check(false, 'the browser tests ran to their end', e.message);
   } finally {

@@ -1,6 +1,5 @@
 // The window's event pump: the host's events to the machine's input or the window's state, at
 // most once a millisecond; and the pause while the window is unfocused or minimised.
-#include <atomic>
 #include <string>
 
 #include "host/sdl/sdl_machine.h"
@@ -52,7 +51,7 @@ void SdlMachine::PollHost() {
     }
   }
   ReadPads();
-  if (h.options.pauseOnFocusLoss && (h.focusLost || h.minimised)) StandStill();
+  if (h.options.pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
   if (h.repaint) Repaint();
   h.machineKeys.Tick(now);
 }
@@ -102,13 +101,14 @@ void SdlMachine::StandStill() {
   const uint64_t from = h.clock.Us();
   h.audio.Hold(true);
   ShowNote(std::string(kProgramTitle) + " (paused)");
-  std::atomic<bool>* closeRequest = Options().closeRequest;
-  while (h.window != nullptr && (h.focusLost || h.minimised)) {
-    if (closeRequest != nullptr && closeRequest->load()) break;  // the machine takes it at once
+  // A close or a signal is taken at once (within a tenth of a second for a signal, which wakes
+  // no display connection); the way out then never stands still again (Leaving).
+  bool closed = false;
+  while (h.window != nullptr && (h.focusLost || h.minimised) && !Leaving()) {
     SDL_Event e;
-    if (SDL_WaitEventTimeout(&e, 250) == 0) continue;
+    if (SDL_WaitEventTimeout(&e, 100) == 0) continue;
     if (e.type == SDL_QUIT) {
-      HostClose();
+      closed = true;
       break;
     }
     if (e.type == SDL_WINDOWEVENT) OnWindowEvent(e.window);
@@ -117,6 +117,9 @@ void SdlMachine::StandStill() {
     // Keys, the mouse and the pads' buttons meanwhile are not the game's.
   }
   h.clock.Hold(h.clock.Us() - from);
+  // Stamped once the clock is back where the PC stood: at the time it came, the close would
+  // wait for as long as the window stood still.
+  if (closed) HostClose();
   h.lastPumpUs = h.clock.Us();
   h.audio.Hold(false);
   h.machineKeys.ForgetNote();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/machine_keys.h"
 #include "machine/host_key.h"
 
 namespace kal {
@@ -17,5 +18,9 @@ std::optional<HostKey> HostKeyFromCode(std::string_view code);
 // reads, except the function keys a player expects from the browser (F5 reload, F12 tools). With
 // Ctrl or Meta held the key still reaches the game but the browser's shortcut stands.
 bool KeepFromBrowser(HostKey key, bool ctrlOrMeta);
+
+// The volume keys by KeyboardEvent.key (what the key shows: "-", "+", "=", "0"), with Ctrl held
+// and Alt not; the browser's zoom on the same chords is kept back.
+std::optional<VolumeKey> VolumeKeyFromKey(std::string_view key, bool ctrl, bool alt);
 
 }  // namespace kal

@@ -4,69 +4,145 @@
 #include <emscripten/html5.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
-#include <cstring>
-#include <string>
 #include <vector>
 
-#include "host/held_input.h"
-#include "host/machine_clock.h"
+#include "host/held_presses.h"
+#include "host/pad_stick.h"
+#include "host/page_scaler.h"
+#include "host/phosphor.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
 // The browser's side of the machine, in web_machine.js. The sleeps and the store's opening
 // hand the tab back to the browser and resume the game where it stopped (Asyncify imports).
 extern "C" {
-void kal_host_init(const char* gameDir, const char* storeDir);
+void kal_host_init(void* machine, const char* gameDir, const char* storeDir);
+void kal_host_gone();
 int kal_host_store_open();
 void kal_host_sleep(double ms, int wakeOnInput);
 void kal_host_wake();
-void kal_host_picture(const uint32_t* rgba, int width, int height);
+void kal_host_view_size(int* width, int* height);
+void kal_host_picture(const uint32_t* rgba, int width, int height, const int* rects, int count,
+                      const uint8_t* page, int pageWidth, int pageHeight);
 void kal_host_flush();
 void kal_host_speaker(double timeUs, int divisor);
 void kal_host_audio_clock(double nowUs);
 void kal_host_audio_stop();
 void kal_host_fullscreen();
 void kal_host_pointer(int captured);
-void kal_host_volume(int percent);
-void kal_host_note(const char* text);
 void kal_host_end(int code);
+void kal_host_volume(int percent);
+void kal_host_paused(int paused, double clockUs, double frames, double ticks);
+int kal_host_pads(int* state, int maxPads);
 }
 
 namespace kal {
 
 namespace {
 constexpr const char* kCanvas = "#canvas";
-constexpr uint64_t kYieldEveryUs = 50000;                       // the tab is never held longer than this
-constexpr uint64_t kHeartbeatUs = 100000;                       // the audio thread hears the clock this often
-constexpr uint32_t kBlack = 0xFF000000u, kWhite = 0xFFFFFFFFu;  // RGBA bytes, little-endian
+constexpr int kMouseButtons = 3;                   // left, right, middle as HostMouseButton numbers them
+constexpr uint64_t kLeadUs = 4000;                 // how far the machine clock may run ahead of real time
+constexpr uint64_t kYieldEveryUs = 50000;          // the tab is never held longer than this
+constexpr uint64_t kHeartbeatUs = 100000;          // the audio thread hears the clock this often
+constexpr uint32_t kBlack = 0xFF000000u;           // RGBA bytes, little-endian
+constexpr int kMaxView = 8192;                     // device pixels across or down, at most
+constexpr uint64_t kAwayCheckMs = 1000;            // a machine standing still looks again this often
+constexpr int kButtonPress = int(HostKey::Count);  // presses of the mouse buttons, after the keys
+static_assert(kButtonPress + kMouseButtons <= HeldPresses::kMax);
 
-// The key as the machine keys read a chord: KeyboardEvent.key is what the key shows in the
-// player's layout, one character for the keys that show one.
-KeyChord ChordOf(const EmscriptenKeyboardEvent& e) {
-  const bool one = e.key[0] != '\0' && e.key[1] == '\0' && static_cast<unsigned char>(e.key[0]) < 0x80;
-  return {.label = one ? e.key[0] : '\0', .ctrl = e.ctrlKey != 0, .alt = e.altKey != 0};
+// Game controllers, as the page reads them (the Gamepad API's standard layout): a bit per button,
+// then the four axes scaled to -32767..32767.
+constexpr int kPads = 4;
+constexpr int kPadInts = 5;
+constexpr uint64_t kPadReadEveryUs = 2000;         // while a pad is there
+constexpr uint64_t kLookForPadsEveryUs = 1000000;  // while none is
+constexpr uint64_t kPadStepMaxUs = 100000;         // the right stick's longest step of motion
+// The window's mapping: south Space, east Enter, Back Esc, Start P, the D-pad the cursor keys.
+struct PadButton {
+  int bit;
+  HostKey key;
+};
+constexpr PadButton kPadButtons[] = {
+    {0, HostKey::Space}, {1, HostKey::Enter}, {8, HostKey::Esc},   {9, HostKey::P},
+    {12, HostKey::Up},   {13, HostKey::Down}, {14, HostKey::Left}, {15, HostKey::Right},
+};
+
+uint64_t WholeUs(double ms) {
+  return ms > 0 ? uint64_t(ms * 1000.0) : 0;
+}
+
+int Whole(double& rest, double add) {
+  rest += add;
+  const double whole = std::trunc(rest);
+  rest -= whole;
+  return static_cast<int>(whole);
+}
+
+// DOM buttons: 0 left, 1 middle, 2 right.
+int ButtonNumber(unsigned short domButton) {
+  switch (domButton) {
+    case 0:
+      return 0;
+    case 2:
+      return 1;
+    case 1:
+      return 2;
+    default:
+      return -1;
+  }
 }
 }  // namespace
 
 struct WebMachine::Host {
-  Host(WebMachine& m, MachineKeysHost& notes) : keys(m), pointer(m), machineKeys(m, notes, nullptr) {}
-
-  MachineClock clock;        // on real time, or (scripted) the headless machine's
+  bool scripted = false;     // the virtual clock
+  uint64_t virtualUs = 0;    // the machine clock when scripted
+  uint64_t floorUs = 0;      // the real clock's floor otherwise (see Advance)
   double originMs = 0;       // performance.now() at machine time 0
   uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
   uint64_t lastBeatUs = 0;
   bool stopped = false;
 
-  std::vector<uint32_t> picture;  // the last presented picture, as the canvas's pixels
+  // The canvas at the size of its box in device pixels, drawn by the window's page scaler (sharp
+  // or integer, the phosphor's colour); only the places that changed go to the canvas.
+  PageScaler scaler;
+  std::vector<uint32_t> picture;  // the canvas's pixels
+  int viewW = 0, viewH = 0;       // their size
   uint64_t pictureChange = ~uint64_t(0);
   bool pictureOpen = false;
-  int width = 640, height = 200;
+  int width = 640, height = 200;  // the emulated screen's
 
-  double viewW = 0, viewH = 0;  // the canvas's size on the page when motion was last scaled
-  HeldKeys keys;
-  Pointer pointer;
-  MachineKeys machineKeys;  // the tab keeps no settings: the player's changes last the visit
+  uint64_t heldUs = 0;  // real time spent standing still, which the machine never saw
+
+  bool captured = false;
+  view::MotionScaler motion;
+  double motionW = 0, motionH = 0;  // the canvas's size on the page when motion was last scaled
+  HostKeys keysDown;                // what the game has been told is held
+  HostKeys keyboardHeld, padHeld;   // what each holds: the game hears either
+  bool buttonsDown[kMouseButtons] = {};
+  bool swallowUp[kMouseButtons] = {};
+  HeldPresses presses;
+  uint64_t looks = 0;  // frames and idle polls so far: the game has looked at its input
+
+  bool hidden = false, blurred = false;
+  bool closeAsked = false;  // the page asked the program to end
+
+  int padState[kPads * kPadInts] = {};
+  int padCount = 0;
+  int stickX[kPads] = {}, stickY[kPads] = {};
+  uint64_t lastPadReadUs = 0, lastPadUs = 0;
+  bool padsRead = false;
+  double restX = 0, restY = 0;
+
+  // The motion scaled from page pixels (the picture's size on the page decides their worth).
+  void Scale(double w, double ht, double pageDx, double pageDy, int& dx, int& dy) {
+    if (w != motionW || ht != motionH) {
+      motionW = w, motionH = ht;
+      motion.Configure({int(std::lround(w)), int(std::lround(ht))}, {width, height});
+    }
+    motion.Move(int(std::lround(pageDx)), int(std::lround(pageDy)), dx, dy);
+  }
 };
 
 // The browser's event handlers. They run while the game sleeps, queue the event on the machine
@@ -76,62 +152,72 @@ struct WebMachine::Events {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
     if (h.stopped) return EM_FALSE;
-    const bool down = type == EMSCRIPTEN_EVENT_KEYDOWN;
-    // The volume chords are the machine's, and the browser's zoom on them is kept back too.
-    if (down && h.machineKeys.KeyDown(ChordOf(*e), m.RealUs())) return EM_TRUE;
+    if (const auto volume = VolumeKeyFromKey(e->key, e->ctrlKey != 0, e->altKey != 0)) {
+      if (type == EMSCRIPTEN_EVENT_KEYDOWN) m.SetVolume(VolumeAfter(*volume, m.Volume()));
+      kal_host_volume(m.Volume());
+      return EM_TRUE;  // the machine's, and not the browser's zoom
+    }
     const auto key = HostKeyFromCode(e->code);
     if (!key) return EM_FALSE;
-    // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so in
-    // every browser, and the key still goes to the game.
-    if (down && *key == HostKey::Esc) m.Capture(false);
-    // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
-    h.keys.Keyboard(*key, down, e->repeat != 0);
+    const auto i = std::size_t(*key);
+    if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+      // Esc frees the pointer, as browsers demand; the machine does it itself, so that it is so
+      // in every browser, and the key still goes to the game.
+      if (*key == HostKey::Esc) m.Capture(false);
+      // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
+      m.PressKey(*key, e->repeat && h.keyboardHeld[i]);
+    } else if (h.keyboardHeld[i]) {
+      m.ReleaseKey(*key);
+    }
     kal_host_wake();
     return KeepFromBrowser(*key, e->ctrlKey || e->metaKey) ? EM_TRUE : EM_FALSE;
   }
 
   static EM_BOOL Down(int, const EmscriptenMouseEvent* e, void* self) {
-    return Button(*static_cast<WebMachine*>(self), *e, true) ? EM_TRUE : EM_FALSE;
+    auto& m = *static_cast<WebMachine*>(self);
+    Host& h = *m.host_;
+    const int b = ButtonNumber(e->button);
+    if (b < 0 || h.stopped) return EM_FALSE;
+    if (b == 2) {  // the middle button hands the pointer back to the page
+      m.Capture(false);
+      h.swallowUp[b] = true;
+    } else if (!h.captured) {
+      // The click that takes the pointer is the machine's, not a shot in the game.
+      m.Capture(true);
+      h.swallowUp[b] = true;
+    } else {
+      m.PressButton(b);
+      kal_host_wake();
+    }
+    return EM_TRUE;
   }
 
   static EM_BOOL Up(int, const EmscriptenMouseEvent* e, void* self) {
-    Button(*static_cast<WebMachine*>(self), *e, false);
-    return EM_FALSE;
-  }
-
-  // The DOM numbers left, middle and right from 0. The pointer is taken in the click's own
-  // handler, as the browser demands. False for a button that is none of the machine's.
-  static bool Button(WebMachine& m, const EmscriptenMouseEvent& e, bool down) {
+    auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    const int b = MachineButton(e.button);
-    if (b < 0 || h.stopped) return false;
-    switch (h.pointer.Button(b, down)) {
-      case Pointer::Wish::Take:
-        m.Capture(true);
-        break;
-      case Pointer::Wish::GiveBack:
-        m.Capture(false);
-        break;
-      case Pointer::Wish::None:
-        kal_host_wake();
-        break;
+    const int b = ButtonNumber(e->button);
+    if (b < 0 || h.stopped) return EM_FALSE;
+    if (h.swallowUp[b]) {
+      h.swallowUp[b] = false;
+    } else if (h.buttonsDown[b]) {
+      m.ReleaseButton(b);
+      kal_host_wake();
     }
-    return true;
+    return EM_FALSE;
   }
 
   static EM_BOOL Move(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    if (!h.pointer.IsCaptured() || h.stopped) return EM_FALSE;
-    // Motion comes in the page's pixels; the picture's size on the page decides their worth.
+    if (!h.captured || h.stopped) return EM_FALSE;
     double w = 0, ht = 0;
     emscripten_get_element_css_size(kCanvas, &w, &ht);
-    if (w != h.viewW || ht != h.viewH) {
-      h.viewW = w, h.viewH = ht;
-      h.pointer.Scale({int(std::lround(w)), int(std::lround(ht))}, {h.width, h.height});
+    int dx = 0, dy = 0;
+    h.Scale(w, ht, double(e->movementX), double(e->movementY), dx, dy);
+    if (dx != 0 || dy != 0) {
+      m.HostMouseMotion(dx, dy);
+      kal_host_wake();
     }
-    h.pointer.Move(int(e->movementX), int(e->movementY));
-    kal_host_wake();
     return EM_FALSE;
   }
 
@@ -139,9 +225,9 @@ struct WebMachine::Events {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
     // Esc gives the pointer back by the browser's rule, whatever the page wants.
-    if (!e->isActive && h.pointer.IsCaptured()) {
-      h.pointer.Captured(false);
-      h.pointer.ReleaseButtons();
+    if (!e->isActive && h.captured) {
+      h.captured = false;
+      m.ReleaseButtons();
       kal_host_pointer(0);
     } else if (e->isActive) {
       kal_host_pointer(1);
@@ -153,32 +239,91 @@ struct WebMachine::Events {
   // next click asks again.
   static EM_BOOL LockRefused(int, const void*, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
-    if (m.host_->pointer.IsCaptured()) {
-      m.host_->pointer.Captured(false);
+    if (m.host_->captured) {
+      m.host_->captured = false;
       kal_host_pointer(0);
     }
     return EM_FALSE;
   }
 
-  static EM_BOOL Blur(int, const EmscriptenFocusEvent*, void* self) {
-    static_cast<WebMachine*>(self)->ReleaseAll();
+  // The window's own focus only: the handlers hear every element's focus too (they capture), and a
+  // button of the page taking the focus from the canvas is no leaving.
+  static bool OfWindow(const EmscriptenFocusEvent* e) { return std::string_view(e->nodeName) == "#window"; }
+
+  static EM_BOOL Blur(int, const EmscriptenFocusEvent* e, void* self) {
+    if (!OfWindow(e)) return EM_FALSE;
+    auto& m = *static_cast<WebMachine*>(self);
+    m.host_->blurred = true;
+    m.ReleaseAll();
+    return EM_FALSE;
+  }
+
+  static EM_BOOL Focus(int, const EmscriptenFocusEvent* e, void* self) {
+    if (!OfWindow(e)) return EM_FALSE;
+    static_cast<WebMachine*>(self)->host_->blurred = false;
+    kal_host_wake();
     return EM_FALSE;
   }
 
   static EM_BOOL Hidden(int, const EmscriptenVisibilityChangeEvent* e, void* self) {
-    if (e->hidden) static_cast<WebMachine*>(self)->ReleaseAll();
+    auto& m = *static_cast<WebMachine*>(self);
+    m.host_->hidden = e->hidden != 0;
+    if (e->hidden) m.ReleaseAll();
+    kal_host_wake();
     return EM_FALSE;
+  }
+
+  // The page's own controls: a key by its code, a button, a finger's motion in page pixels over
+  // the picture, and the page asking the program to end (another tab takes over).
+  static void PageKey(WebMachine& m, const char* code, bool down) {
+    const auto key = HostKeyFromCode(code);
+    if (!key || m.host_->stopped) return;
+    if (down) {
+      m.PressKey(*key, m.host_->keyboardHeld[std::size_t(*key)]);
+    } else if (m.host_->keyboardHeld[std::size_t(*key)]) {
+      m.ReleaseKey(*key);
+    }
+    kal_host_wake();
+  }
+  static void PageButton(WebMachine& m, int b, bool down) {
+    Host& h = *m.host_;
+    if (b < 0 || b >= kMouseButtons || h.stopped) return;
+    if (down) {
+      m.PressButton(b);
+    } else if (h.buttonsDown[b]) {
+      m.ReleaseButton(b);
+    }
+    kal_host_wake();
+  }
+  static void PageMotion(WebMachine& m, double dx, double dy) {
+    Host& h = *m.host_;
+    if (h.stopped) return;
+    double w = 0, ht = 0;
+    emscripten_get_element_css_size(kCanvas, &w, &ht);
+    int mx = 0, my = 0;
+    h.Scale(w, ht, dx, dy, mx, my);
+    if (mx != 0 || my != 0) {
+      m.HostMouseMotion(mx, my);
+      kal_host_wake();
+    }
+  }
+  static void PageClose(WebMachine& m) {
+    if (m.host_->stopped) return;
+    m.host_->closeAsked = true;
+    m.HostClose();
+    kal_host_wake();
   }
 };
 
 WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this))) {
+    : MachineHost(options), host_(std::make_unique<Host>()) {
   Host& h = *host_;
-  h.picture.assign(720 * 348, kBlack);
+  const PhosphorRgb rgb = PhosphorColour(ChosenPhosphor(options.colour, options.hercules));
+  h.scaler.SetColours(kBlack, kBlack | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | rgb.r, 0, 8, 16);
   h.originMs = emscripten_get_now();
-  kal_host_init(options.dataDir.c_str(), store.c_str());
-  kal_host_store_open();  // reported on the page when it fails; the game then starts without
+  kal_host_init(this, options.dataDir.c_str(), store.c_str());
   kal_host_volume(Volume());
+  kal_host_store_open();  // reported on the page when it fails; the game then starts without
   void* self = this;
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
   emscripten_set_keyup_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Key);
@@ -189,6 +334,10 @@ WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
   emscripten_set_pointerlockerror_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, self, EM_TRUE,
                                            Events::LockRefused);
   emscripten_set_blur_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Blur);
+  emscripten_set_focus_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, self, EM_TRUE, Events::Focus);
+  EmscriptenVisibilityChangeEvent visibility{};
+  if (emscripten_get_visibility_status(&visibility) == EMSCRIPTEN_RESULT_SUCCESS)
+    h.hidden = visibility.hidden != 0;
   emscripten_set_visibilitychange_callback(self, EM_TRUE, Events::Hidden);
   // Start-up took real time; the machine's own time starts now.
   h.originMs = emscripten_get_now();
@@ -198,13 +347,15 @@ WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
 WebMachine::~WebMachine() {
   WebMachine::OnStop();
   emscripten_html5_remove_all_event_listeners();
+  kal_host_gone();
 }
 
 void WebMachine::LoadScript(std::string_view text) {
   LoadInputScript(text);
   Host& h = *host_;
-  if (!h.clock.Virtual()) {
-    h.clock.StartVirtual(MachineClock::kLeadUs);
+  if (!h.scripted) {
+    h.scripted = true;
+    h.virtualUs = 0;
     h.originMs = emscripten_get_now();
   }
 }
@@ -214,9 +365,18 @@ void WebMachine::ShowEnd(int code) {
   kal_host_end(code);
 }
 
+void WebMachine::ShowRefused(int code) {
+  kal_host_end(code);
+}
+
+// Real time since the machine's time 0, less the time it stood still.
 uint64_t WebMachine::RealUs() const {
-  const double ms = emscripten_get_now() - host_->originMs;
-  return ms > 0 ? uint64_t(ms * 1000.0) : 0;
+  return RealUsAt(emscripten_get_now());
+}
+
+uint64_t WebMachine::RealUsAt(double nowMs) const {
+  const uint64_t us = WholeUs(nowMs - host_->originMs);
+  return us > host_->heldUs ? us - host_->heldUs : 0;
 }
 
 // Hands the tab to the browser for this long (0: just long enough for its pending work). A
@@ -227,16 +387,26 @@ void WebMachine::Sleep(uint64_t us, bool wakeOnInput) {
 }
 
 uint64_t WebMachine::ClockUs() const {
-  return host_->clock.Read(RealUs());
+  const Host& h = *host_;
+  return h.scripted ? h.virtualUs : std::max(RealUs(), h.floorUs);
 }
 
-// The clock's rules are host/machine_clock.h's; a game that computes for long still lets the page
-// breathe.
+// Every call occupies at least its slot of machine time, so that a burst of speaker clicks has
+// its length however fast the browser runs it. Real time catches up with a clock that ran ahead,
+// and a game that computes for long still lets the page breathe.
 void WebMachine::Advance(uint64_t us) {
   Host& h = *host_;
   const uint64_t real = RealUs();
-  if (const auto rest = h.clock.Advance(real, us)) {
-    Sleep(*rest - real, false);
+  uint64_t ahead;
+  if (h.scripted) {
+    h.virtualUs += us;
+    ahead = h.virtualUs;
+  } else {
+    h.floorUs = std::max(real, h.floorUs) + us;
+    ahead = h.floorUs;
+  }
+  if (ahead > real + kLeadUs) {
+    Sleep(ahead - kLeadUs / 2 - real, false);
   } else if (real - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);
   }
@@ -249,8 +419,8 @@ void WebMachine::WaitUntil(uint64_t us) {
     if (real >= us) break;
     Sleep(us - real, false);
   }
-  if (h.clock.Virtual()) {
-    h.clock.WaitedUntil(us);
+  if (h.scripted) {
+    h.virtualUs = std::max(h.virtualUs, us);
   } else if (RealUs() - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);  // a machine that is behind its clock never waits, but the page must
   }
@@ -264,34 +434,187 @@ void WebMachine::Heartbeat(uint64_t now) {
   kal_host_audio_clock(double(now));
 }
 
-// The event handlers queue input as it comes; a machine key's note leaves when its time is over.
+// The event handlers queue input as it comes; here the releases the game has now seen go, the
+// pads are read, and a tab away from the player stands still.
 void WebMachine::PollHost() {
-  host_->machineKeys.Tick(RealUs());
+  Host& h = *host_;
+  if (h.stopped) return;
+  h.presses.Due(h.looks, [&](int id) {
+    if (id >= kButtonPress) {
+      HostMouseButton(id - kButtonPress, false);
+      h.buttonsDown[id - kButtonPress] = false;
+    } else {
+      h.keyboardHeld.reset(std::size_t(id));
+      SyncKey(HostKey(id));
+    }
+  });
+  ReadPads();
+  if (Options().pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill();
 }
 
-void WebMachine::Present(bool) {
+// A key is down for the game while the keyboard, the page's controls or a pad holds it.
+void WebMachine::SyncKey(HostKey key) {
   Host& h = *host_;
+  const std::size_t k = std::size_t(key);
+  const bool want = h.keyboardHeld[k] || h.padHeld[k];
+  if (want == h.keysDown[k]) return;
+  if (want) {
+    HostKeyDown(key);
+  } else {
+    HostKeyUp(key);
+  }
+  h.keysDown[k] = want;
+}
+
+// A press again while the game is still to see the last one's release is a new keystroke (a
+// second letter of a name tapped twice), as the keyboard's own repeat is.
+void WebMachine::PressKey(HostKey key, bool repeat) {
+  Host& h = *host_;
+  const std::size_t k = std::size_t(key);
+  const bool again = h.presses.Waiting(int(k));
+  h.presses.Down(int(k), h.looks);
+  h.keyboardHeld.set(k);
+  if (h.keysDown[k] && (repeat || again)) {
+    HostKeyDown(key, true);
+  } else {
+    SyncKey(key);
+  }
+}
+
+void WebMachine::ReleaseKey(HostKey key) {
+  Host& h = *host_;
+  if (!h.presses.Up(int(key), h.looks)) return;  // the game has yet to see the press
+  h.keyboardHeld.reset(std::size_t(key));
+  SyncKey(key);
+}
+
+void WebMachine::PressButton(int b) {
+  Host& h = *host_;
+  h.presses.Down(kButtonPress + b, h.looks);
+  if (!h.buttonsDown[b]) HostMouseButton(b, true);
+  h.buttonsDown[b] = true;
+}
+
+void WebMachine::ReleaseButton(int b) {
+  Host& h = *host_;
+  if (!h.presses.Up(kButtonPress + b, h.looks)) return;
+  HostMouseButton(b, false);
+  h.buttonsDown[b] = false;
+}
+
+// What the pads hold goes to the game like the keyboard's keys; the right stick moves the mouse
+// by the machine time since the last reading.
+void WebMachine::ReadPads() {
+  Host& h = *host_;
+  const uint64_t real = RealUs();
+  const uint64_t every = h.padCount > 0 ? kPadReadEveryUs : kLookForPadsEveryUs;
+  if (h.padsRead && real >= h.lastPadReadUs && real - h.lastPadReadUs < every) return;
+  h.padsRead = true;
+  h.lastPadReadUs = real;
+  const int count = std::clamp(kal_host_pads(h.padState, kPads), 0, kPads);
+  if (count == 0 && h.padCount == 0 && h.padHeld.none()) return;
+  HostKeys held;
+  double vx = 0, vy = 0;
+  for (int p = 0; p < kPads; ++p) {
+    if (p >= count) {
+      h.stickX[p] = h.stickY[p] = 0;
+      continue;
+    }
+    const int* s = h.padState + p * kPadInts;
+    for (const PadButton& b : kPadButtons)
+      if ((s[0] >> b.bit) & 1) held.set(std::size_t(b.key));
+    h.stickX[p] = StickDirection(s[1], h.stickX[p]);
+    h.stickY[p] = StickDirection(s[2], h.stickY[p]);
+    if (h.stickX[p] < 0) held.set(std::size_t(HostKey::Left));
+    if (h.stickX[p] > 0) held.set(std::size_t(HostKey::Right));
+    if (h.stickY[p] < 0) held.set(std::size_t(HostKey::Up));
+    if (h.stickY[p] > 0) held.set(std::size_t(HostKey::Down));
+    vx += StickSpeed(s[3]);
+    vy += StickSpeed(s[4]);
+  }
+  h.padCount = count;
+  if (held != h.padHeld) {
+    const HostKeys changed = held ^ h.padHeld;
+    h.padHeld = held;
+    for (std::size_t k = 0; k < changed.size(); ++k)
+      if (changed[k]) SyncKey(HostKey(k));
+  }
+  const uint64_t now = ClockUs();
+  const uint64_t elapsed = std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs);
+  h.lastPadUs = now;
+  if (vx == 0) h.restX = 0;
+  if (vy == 0) h.restY = 0;
+  const int dx = Whole(h.restX, vx * double(elapsed) / 1e6);
+  const int dy = Whole(h.restY, vy * double(elapsed) / 1e6);
+  if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+}
+
+// The tab hidden or the window without the focus: the PC stands still where it is until the
+// player is back. The time away is held back from the clock, so the machine goes on from the very
+// microsecond it stopped at; the page hears the clock, frames and ticks at both ends.
+void WebMachine::StandStill() {
+  Host& h = *host_;
+  const double from = emscripten_get_now();
+  const uint64_t clock = h.scripted ? h.virtualUs : std::max(RealUsAt(from), h.floorUs);
+  kal_host_paused(1, double(clock), double(FrameCount()), double(TickCount()));
+  while ((h.hidden || h.blurred) && !h.stopped) {
+    // Input meanwhile is not the game's; the page's close (another tab) still ends the run.
+    kal_host_sleep(double(kAwayCheckMs), 1);
+    if (h.closeAsked) break;
+  }
+  // Whole microseconds of both ends, so that the clock reads at the end what it read at the start.
+  const double to = emscripten_get_now();
+  h.heldUs += WholeUs(to - h.originMs) - WholeUs(from - h.originMs);
+  const uint64_t back = h.scripted ? h.virtualUs : std::max(RealUsAt(to), h.floorUs);
+  h.lastYieldUs = RealUsAt(to);
+  h.lastPadUs = back;
+  h.lastBeatUs = 0;
+  kal_host_paused(0, double(back), double(FrameCount()), double(TickCount()));
+}
+
+void WebMachine::Present(bool frameEnd) {
+  Host& h = *host_;
+  if (frameEnd) ++h.looks;
   if (h.stopped) return;
   Surface& s = gfx();
   const bool open = s.IsOpen();
-  if (s.ChangeCount() == h.pictureChange && open == h.pictureOpen) return;
+  int vw = 0, vh = 0;
+  kal_host_view_size(&vw, &vh);
+  vw = std::clamp(vw, 1, kMaxView), vh = std::clamp(vh, 1, kMaxView);
+  const bool resized = vw != h.viewW || vh != h.viewH;
+  if (!resized && s.ChangeCount() == h.pictureChange && open == h.pictureOpen) return;
   h.pictureChange = s.ChangeCount();
+  const bool full =
+      resized || open != h.pictureOpen || (open && (s.Width() != h.width || s.Height() != h.height));
   h.pictureOpen = open;
+  if (open) h.width = s.Width(), h.height = s.Height();
+  if (full) {
+    // Only when the page's box or the screen mode changed, never from one frame to the next.
+    h.viewW = vw, h.viewH = vh;
+    h.picture.assign(std::size_t(vw) * std::size_t(vh), kBlack);
+    h.scaler.Configure(h.width, h.height, vw, vh, Options().scaleMode);
+  }
+  PageScaler::Damage damage;
   if (open) {
-    h.width = s.Width(), h.height = s.Height();
-    const auto page = s.ShownPixels();
-    for (std::size_t i = 0; i < page.size(); ++i) h.picture[i] = page[i] ? kWhite : kBlack;
+    damage = h.scaler.Draw(s.ShownPixels(), h.picture.data(), vw * 4, full);
   } else {  // a closed screen shows black
     std::fill(h.picture.begin(), h.picture.end(), kBlack);
+    damage.count = 1;
+    damage.rects[0] = {0, 0, vw, vh};
   }
-  kal_host_picture(h.picture.data(), h.width, h.height);
+  if (damage.count == 0) return;
+  static_assert(sizeof(view::Rect) == 4 * sizeof(int));
+  const auto last = h.scaler.Last();
+  kal_host_picture(h.picture.data(), vw, vh, &damage.rects[0].x, damage.count, open ? last.data() : nullptr,
+                   h.width, h.height);
 }
 
 // The game polls and nothing happened: rest until the machine's next tick or script action, or
 // until host input comes. On the virtual clock the call's own cost already moved the time.
 void WebMachine::Idle() {
   Host& h = *host_;
-  if (h.clock.Virtual()) return;
+  ++h.looks;
+  if (h.scripted) return;
   const uint64_t now = ClockUs();
   const uint64_t deadline = std::max(NextWakeUs(), now);
   Sleep(deadline - now, true);
@@ -304,15 +627,25 @@ void WebMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void WebMachine::Capture(bool on) {
   Host& h = *host_;
-  if (on == h.pointer.IsCaptured()) return;
-  h.pointer.Captured(on);
+  if (on == h.captured) return;
+  h.captured = on;
+  h.motion.Reset();
   if (on) {
     // Called in the click's own handler, as the browser demands.
     emscripten_request_pointerlock(kCanvas, EM_FALSE);
   } else {
     emscripten_exit_pointerlock();
+    ReleaseButtons();
     kal_host_pointer(0);
   }
+}
+
+void WebMachine::ReleaseButtons() {
+  Host& h = *host_;
+  for (int b = 0; b < 2; ++b)
+    if (h.buttonsDown[b]) HostMouseButton(b, false);
+  for (int b = 0; b < kMouseButtons; ++b) h.buttonsDown[b] = h.swallowUp[b] = false;
+  h.presses.Clear();
 }
 
 // What the game believes held when the tab loses the keyboard is let go, or a key released in
@@ -320,35 +653,27 @@ void WebMachine::Capture(bool on) {
 void WebMachine::ReleaseAll() {
   Host& h = *host_;
   if (h.stopped) return;
-  h.keys.ReleaseAll();
+  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
+    if (h.keysDown[k]) HostKeyUp(HostKey(k));
+  h.keysDown.reset();
+  h.keyboardHeld.reset();
+  h.padHeld.reset();  // read again from the pads at the next poll
+  h.presses.Clear();
   Capture(false);
-  h.pointer.ReleaseButtons();
+  ReleaseButtons();
   kal_host_wake();
 }
 
 void WebMachine::ToggleFullscreen() {
-  SwitchFullscreen();
-}
-
-void WebMachine::SwitchFullscreen() {
   kal_host_fullscreen();  // inside the key's handler, where the browser allows it
-}
-
-void WebMachine::SetSoundVolume(int percent) {
-  kal_host_volume(percent);
-}
-
-void WebMachine::ShowNote(std::string_view text) {
-  const std::string note(text);
-  kal_host_note(note.c_str());
 }
 
 void WebMachine::OnStop() {
   Host& h = *host_;
   if (h.stopped) return;
   kal_host_flush();  // the last picture stays on the page
-  if (h.pointer.IsCaptured()) {
-    h.pointer.Captured(false);
+  if (h.captured) {
+    h.captured = false;
     emscripten_exit_pointerlock();
     kal_host_pointer(0);
   }
@@ -357,3 +682,19 @@ void WebMachine::OnStop() {
 }
 
 }  // namespace kal
+
+// The page's controls call these with the machine kal_host_init gave it.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE void kal_page_key(void* machine, const char* code, int down) {
+  kal::WebMachine::Events::PageKey(*static_cast<kal::WebMachine*>(machine), code, down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void kal_page_button(void* machine, int button, int down) {
+  kal::WebMachine::Events::PageButton(*static_cast<kal::WebMachine*>(machine), button, down != 0);
+}
+EMSCRIPTEN_KEEPALIVE void kal_page_motion(void* machine, double dx, double dy) {
+  kal::WebMachine::Events::PageMotion(*static_cast<kal::WebMachine*>(machine), dx, dy);
+}
+EMSCRIPTEN_KEEPALIVE void kal_page_close(void* machine) {
+  kal::WebMachine::Events::PageClose(*static_cast<kal::WebMachine*>(machine));
+}
+}

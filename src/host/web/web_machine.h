@@ -9,9 +9,11 @@
 // virtual clock, moved only by the calls, exactly as the headless machine's, and paced to real
 // time: a scripted run in the browser is the headless run, picture for picture.
 //
-// Picture. A presented picture is kept and drawn on the next animation frame of the browser,
-// so the canvas changes at most once per display refresh and never shows half a frame. The page
-// scales the canvas; its size is the emulated screen's (640x200 or 720x348).
+// Picture. The canvas is as large as its box on the page in device pixels, and the window's page
+// scaler draws the shown page into it (sharp or integer scaling, the phosphor's colour), so every
+// game pixel is as many device pixels wide as its neighbours, or blended at the seam. A presented
+// picture is kept and its changed places drawn on the next animation frame of the browser, so the
+// canvas changes at most once per display refresh and never shows half a frame.
 //
 // Sound. Speaker changes go, stamped on the machine clock, to an AudioWorklet (or, where there
 // is none, a ScriptProcessorNode) that renders them with the same speaker synthesiser compiled
@@ -19,10 +21,14 @@
 //
 // Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
 // Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button. Losing the focus lets go of every key and button, as the window does (the held
-// keys and the pointer are host/held_input.h's, shared with the window). The machine keys are the
-// window's (host/machine_keys.h): F11 and Alt+Enter the page's fullscreen, Ctrl+Minus, Ctrl+Plus
-// and Ctrl+0 the volume, their note in the tab's title.
+// middle button; the page's own controls (the touch screen's stick and buttons, a finger dragged
+// on the picture, its taps); game controllers through the Gamepad API, read when the machine
+// polls, mapped as the window maps them. Every press lasts until the game has seen it, however
+// short it was (HeldPresses). Losing the focus lets go of every key and button, as the window does.
+//
+// Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
+// frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
+// on from the very microsecond it stopped at (MachineOptions::pauseOnFocusLoss).
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -34,12 +40,11 @@
 #include <string>
 #include <string_view>
 
-#include "host/machine_keys.h"
 #include "machine/machine_host.h"
 
 namespace kal {
 
-class WebMachine : public MachineHost, private MachineKeysHost {
+class WebMachine : public MachineHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
@@ -51,6 +56,8 @@ class WebMachine : public MachineHost, private MachineKeysHost {
   void LoadScript(std::string_view text);
   // Tells the page that the program has ended with this status; the last picture stays.
   void ShowEnd(int code);
+  // The same for a run that never got a machine (a wrong option).
+  static void ShowRefused(int code);
 
   // Host events, called by the browser's event handlers (public for them only).
   struct Events;
@@ -70,15 +77,19 @@ class WebMachine : public MachineHost, private MachineKeysHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
-  // The machine keys' host part: the page's fullscreen, its sound's volume, the note.
-  void SwitchFullscreen() override;
-  void SetSoundVolume(int percent) override;
-  void ShowNote(std::string_view text) override;
-
   uint64_t RealUs() const;
+  uint64_t RealUsAt(double nowMs) const;
   void Sleep(uint64_t us, bool wakeOnInput);
   void Heartbeat(uint64_t now);
+  void StandStill();
+  void ReadPads();
+  void SyncKey(HostKey key);
+  void PressKey(HostKey key, bool repeat);
+  void ReleaseKey(HostKey key);
+  void PressButton(int button);
+  void ReleaseButton(int button);
   void ReleaseAll();
+  void ReleaseButtons();
   void Capture(bool on);
 };
 

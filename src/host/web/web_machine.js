@@ -2,20 +2,30 @@
 // sleeps that hand the tab back to the browser, the speaker's audio graph, the files kept in
 // IndexedDB and the pictures written outside the game directory. The page may set these hooks
 // on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
-// onAudio(stats), onFirstPicture(), onEnd(code), fullscreenTarget (an element; the canvas's
-// parent by default).
+// onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, clockUs, frames, ticks}),
+// fullscreenTarget (an element; the canvas's parent by default). It offers Module.kalPage: the
+// page's own controls (key(code, down), button(n, down), motion(dx, dy) in page pixels over the
+// picture, close()), and running() while a machine is there.
 mergeInto(LibraryManager.library, {
   $KalHost__deps: ['$FS', '$IDBFS', '$PATH'],
   $KalHost: {
+    machine: 0,     // the running WebMachine, for the page's controls (0: none)
+    started: false, // the page's side is set up (a run after the first finds it so)
+    mounted: false, // the kept folder is mounted
     canvas: null,
     context: null,
     image: null,
     picture: 0,  // where the last presented picture lies in the heap (0: none waiting)
     width: 0,
     height: 0,
+    rects: [],       // x, y, w, h of the places changed since the canvas was last drawn
+    fullDraw: false,
+    page: 0,         // the emulated screen's pixels (0: a closed screen), pageWidth x pageHeight
+    pageWidth: 640,
+    pageHeight: 200,
+    frozen: null,    // the screen's last picture, kept when the machine has gone
     framePending: false,
     shown: false,   // a picture has reached the canvas
-    view: null,     // the heap's bytes of the picture
 
     wake: null,     // ends a resting sleep early
     tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
@@ -29,12 +39,11 @@ mergeInto(LibraryManager.library, {
     syncAgain: false,
     laying: false,  // the kept files are being laid over the packaged ones
 
-    audio: null,    // {context, node, gain, voice (fallback only), suspendTimer}
-    volume: 100,    // the player's, 0..100 (the machine keys)
-    title: '',      // the tab's own title, under the machine keys' notes
+    audio: null,    // {context, node, voice (fallback only), suspendTimer}
     audioStarting: false,
     wasm: null,     // speaker.wasm's bytes, fetched at start
     divisor: 0,     // the speaker as last set
+    volume: 100,    // the player's volume, 0..100
     lastChangeUs: 0,
     stats: null,
 
@@ -63,29 +72,51 @@ mergeInto(LibraryManager.library, {
     },
 
     // ---- picture ----
+    // The canvas is as large as its box in device pixels and the machine draws every pixel of it;
+    // the places changed since the last drawing are put, the rest stays.
     draw: function() {
       KalHost.framePending = false;
       if (!KalHost.picture || !KalHost.context) return;
-      const w = KalHost.width, h = KalHost.height;
-      if (KalHost.canvas.width !== w || KalHost.canvas.height !== h || !KalHost.image) {
-        KalHost.canvas.width = w;
-        KalHost.canvas.height = h;
-        KalHost.image = KalHost.context.createImageData(w, h);
+      const w = KalHost.width, h = KalHost.height, c = KalHost.canvas;
+      let full = KalHost.fullDraw;
+      if (c.width !== w || c.height !== h) {
+        c.width = w;
+        c.height = h;
+        full = true;
       }
-      // The heap's view is made again only when the heap or the picture moved.
-      const view = KalHost.view;
-      if (!view || view.buffer !== HEAPU8.buffer || view.byteOffset !== KalHost.picture || view.length !== w * h * 4) {
-        KalHost.view = new Uint8Array(HEAPU8.buffer, KalHost.picture, w * h * 4);
+      // The heap's image is made again only when the heap or the picture moved.
+      const img = KalHost.image;
+      if (!img || img.data.buffer !== HEAPU8.buffer || img.data.byteOffset !== KalHost.picture || img.width !== w ||
+          img.height !== h) {
+        KalHost.image = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, KalHost.picture, w * h * 4), w, h);
       }
-      KalHost.image.data.set(KalHost.view);
-      KalHost.context.putImageData(KalHost.image, 0, 0);
-      KalHost.picture = 0;
+      if (full) {
+        KalHost.context.putImageData(KalHost.image, 0, 0);
+      } else {
+        const r = KalHost.rects;
+        for (let i = 0; i < r.length; i += 4) KalHost.context.putImageData(KalHost.image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+      }
+      KalHost.rects = [];
+      KalHost.fullDraw = false;
       if (!KalHost.shown) {
         KalHost.shown = true;
         KalHost.hook('onFirstPicture');
       }
     },
-
+    // The emulated screen as the machine last showed it, one pixel each, black and white (what
+    // the script's shots are, and what tests compare).
+    native: function() {
+      if (KalHost.frozen) return KalHost.frozen;
+      const w = KalHost.pageWidth, h = KalHost.pageHeight;
+      const image = new ImageData(Math.max(1, w), Math.max(1, h));
+      const out = new Uint32Array(image.data.buffer);
+      out.fill(0xFF000000);
+      if (KalHost.page) {
+        const page = HEAPU8.subarray(KalHost.page, KalHost.page + w * h);
+        for (let i = 0; i < page.length; ++i) if (page[i]) out[i] = 0xFFFFFFFF;
+      }
+      return image;
+    },
     // ---- files ----
     inside: function(path, dir) {
       return path.startsWith(dir + '/') && path.indexOf('/', dir.length + 1) < 0;
@@ -112,9 +143,7 @@ mergeInto(LibraryManager.library, {
       let image = null, png = null;
       try {
         png = FS.readFile(path);
-        if (KalHost.context) {
-          image = KalHost.context.getImageData(0, 0, KalHost.canvas.width, KalHost.canvas.height);
-        }
+        image = KalHost.native();
       } catch (e) {
         err('kaldreon: ' + path + ': ' + e);
       }
@@ -140,9 +169,9 @@ mergeInto(LibraryManager.library, {
         clearTimeout(watchdog);
         KalHost.syncing = false;
         if (e) {
-          KalHost.hook('onStore', false, 'Could not keep ' + changed.join(', ') +
-              ' in this browser\'s storage: ' + e);
-          err('kaldreon: sync failed: ' + e);
+          KalHost.hook('onStore', false, 'The high-score table (' + changed.join(', ') + ') could not be kept in ' +
+              'this browser: ' + KalHost.plainWords(e) + '. The game goes on; the table lasts until the page is closed.');
+          err('kaldreon: sync failed: ' + (e.message || e.name || e));
         } else {
           if (names.length) KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
         }
@@ -151,7 +180,7 @@ mergeInto(LibraryManager.library, {
           KalHost.sync();
         }
       };
-      const watchdog = setTimeout(() => finish('no answer from IndexedDB'), 10000);
+      const watchdog = setTimeout(() => finish({name: 'Timeout'}), 10000);
       try {
         for (const name of changed) {
           const from = KalHost.gameDir + '/' + name, to = KalHost.storeDir + '/' + name;
@@ -162,10 +191,48 @@ mergeInto(LibraryManager.library, {
             FS.unlink(to);
           }
         }
-        FS.syncfs(false, (e) => finish(e ? (e.message || e.name || String(e)) : null));
+        FS.syncfs(false, (e) => finish(e || null));
       } catch (e) {
-        finish(e.message || String(e));
+        finish(e);
       }
+    },
+    // What the browser's storage said, as the player would put it.
+    plainWords: function(e) {
+      const name = (e && (e.name || (e.error && e.error.name))) || '';
+      const text = String((e && (e.message || (e.error && e.error.message))) || e || '');
+      if (name === 'QuotaExceededError' || /quota|full/i.test(text)) return 'its storage for this page is full';
+      if (name === 'Timeout') return 'its storage did not answer';
+      if (name === 'SecurityError' || name === 'InvalidStateError') return 'it keeps nothing for this page (a private window?)';
+      return 'it refused to store it';
+    },
+    // ---- the page's controls ----
+    pageKey: function(code, down) {
+      if (!KalHost.machine) return;
+      const sp = stackSave();
+      _kal_page_key(KalHost.machine, allocateUTF8OnStack(String(code)), down ? 1 : 0);
+      stackRestore(sp);
+    },
+    pageButton: function(button, down) {
+      if (KalHost.machine) _kal_page_button(KalHost.machine, button, down ? 1 : 0);
+    },
+    pageMotion: function(dx, dy) {
+      if (KalHost.machine) _kal_page_motion(KalHost.machine, dx, dy);
+    },
+    pageClose: function() {
+      if (KalHost.machine) _kal_page_close(KalHost.machine);
+    },
+    // ---- game controllers ----
+    pads: function() {
+      if (typeof navigator.getGamepads !== 'function') return [];
+      let list;
+      try {
+        list = navigator.getGamepads();
+      } catch (e) {
+        return [];
+      }
+      const pads = [];
+      for (const p of list || []) if (p && p.connected !== false) pads.push(p);
+      return pads;
     },
 
     // ---- sound ----
@@ -181,12 +248,10 @@ mergeInto(LibraryManager.library, {
         context = new AudioContextType();
       }
       const ready = (node, voice) => {
-        // The volume scales the speaker's wave, as the window's sound device does.
         const gain = context.createGain();
         gain.gain.value = KalHost.volume / 100;
-        node.connect(gain);
-        gain.connect(context.destination);
-        KalHost.audio = {context, node, gain, voice, suspendTimer: 0};
+        node.connect(gain).connect(context.destination);
+        KalHost.audio = {context, node, voice, gain, suspendTimer: 0};
         KalHost.audioStarting = false;
         KalHost.audioPost({type: 'reset'});
         if (KalHost.divisor) KalHost.audioPost({type: 'change', t: KalHost.lastChangeUs, d: KalHost.divisor});
@@ -255,7 +320,23 @@ mergeInto(LibraryManager.library, {
   },
 
   kal_host_init__deps: ['$KalHost'],
-  kal_host_init: function(gameDir, storeDir) {
+  kal_host_init: function(machine, gameDir, storeDir) {
+    KalHost.machine = machine;
+    KalHost.picture = 0;
+    KalHost.page = 0;
+    KalHost.frozen = null;
+    KalHost.shown = false;
+    if (KalHost.started) return;  // a run after the first: the page's side stands
+    KalHost.started = true;
+    Module.kalPage = {
+      key: KalHost.pageKey,
+      button: KalHost.pageButton,
+      motion: KalHost.pageMotion,
+      close: KalHost.pageClose,
+      running: () => !!KalHost.machine,
+      picture: () => KalHost.native(),
+      syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,
+    };
     KalHost.gameDir = PATH.normalize(UTF8ToString(gameDir));
     KalHost.storeDir = PATH.normalize(UTF8ToString(storeDir));
     KalHost.canvas = Module.canvas || document.getElementById('canvas');
@@ -288,6 +369,11 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  kal_host_gone__deps: ['$KalHost'],
+  kal_host_gone: function() {
+    KalHost.machine = 0;
+  },
+
   kal_host_store_open__deps: ['$KalHost'],
   kal_host_store_open: function() {
     return Asyncify.handleSleep((wakeUp) => {
@@ -303,12 +389,18 @@ mergeInto(LibraryManager.library, {
         }
         wakeUp(ok ? 1 : 0);
       };
-      const watchdog = setTimeout(() => finish(false, 'IndexedDB did not answer; nothing is kept'), 10000);
+      const notKept = (why) => 'This browser keeps nothing for this page (' + why +
+          '): you can play, but the high-score table will not be kept when the page closes.';
+      const watchdog = setTimeout(() => finish(false, notKept('its storage did not answer')), 10000);
       try {
-        FS.mkdirTree(store);
-        FS.mount(IDBFS, {}, store);
+        if (typeof indexedDB === 'undefined' || !indexedDB) return finish(false, notKept('it has no storage for pages'));
+        if (!KalHost.mounted) {
+          FS.mkdirTree(store);
+          FS.mount(IDBFS, {}, store);
+          KalHost.mounted = true;
+        }
         FS.syncfs(true, (e) => {
-          if (e) return finish(false, 'Could not read this browser\'s storage: ' + (e.message || e));
+          if (e) return finish(false, notKept(KalHost.plainWords(e)));
           // The kept files lie over the packaged ones.
           KalHost.laying = true;
           try {
@@ -323,7 +415,7 @@ mergeInto(LibraryManager.library, {
           finish(true, '');
         });
       } catch (e) {
-        finish(false, 'No storage in this browser: ' + (e.message || e));
+        finish(false, notKept(KalHost.plainWords(e)));
       }
     });
   },
@@ -341,8 +433,9 @@ mergeInto(LibraryManager.library, {
       };
       if (wakeOnInput) KalHost.wake = finish;
       // Short rests go through a message, which the browser never holds back the way it holds
-      // back a chain of short timers.
-      if (ms < 1) KalHost.soon(finish);
+      // back a chain of short timers (to 4 ms each: a game-over tone of a thousand 1 ms delays
+      // would last four times its length).
+      if (ms < 4) KalHost.soon(finish);
       else timer = setTimeout(finish, Math.ceil(ms));
     });
   },
@@ -357,11 +450,27 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  kal_host_view_size__deps: ['$KalHost'],
+  kal_host_view_size: function(width, height) {
+    const c = KalHost.canvas;
+    const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
+    const ratio = window.devicePixelRatio || 1;
+    HEAP32[width >> 2] = Math.max(1, Math.round(r.width * ratio));
+    HEAP32[height >> 2] = Math.max(1, Math.round(r.height * ratio));
+  },
+
   kal_host_picture__deps: ['$KalHost'],
-  kal_host_picture: function(rgba, width, height) {
+  kal_host_picture: function(rgba, width, height, rects, count, page, pageWidth, pageHeight) {
+    if (width !== KalHost.width || height !== KalHost.height || KalHost.rects.length > 4 * 256) KalHost.fullDraw = true;
     KalHost.picture = rgba;
     KalHost.width = width;
     KalHost.height = height;
+    KalHost.page = page;
+    KalHost.pageWidth = pageWidth;
+    KalHost.pageHeight = pageHeight;
+    if (!KalHost.fullDraw) {
+      for (let i = 0; i < count * 4; ++i) KalHost.rects.push(HEAP32[(rects >> 2) + i]);
+    }
     if (!KalHost.framePending) {
       KalHost.framePending = true;
       requestAnimationFrame(KalHost.draw);
@@ -371,6 +480,7 @@ mergeInto(LibraryManager.library, {
   kal_host_flush__deps: ['$KalHost'],
   kal_host_flush: function() {
     KalHost.draw();
+    KalHost.frozen = KalHost.native();  // the machine's memory goes with it
   },
 
   kal_host_speaker__deps: ['$KalHost'],
@@ -416,24 +526,61 @@ mergeInto(LibraryManager.library, {
     }
   },
 
-  kal_host_volume__deps: ['$KalHost'],
-  kal_host_volume: function(percent) {
-    KalHost.volume = percent;
-    if (KalHost.audio) KalHost.audio.gain.gain.value = percent / 100;
-  },
-
-  // A machine key's note (the volume) stands in the tab's title for a while; empty: the title again.
-  kal_host_note__deps: ['$KalHost'],
-  kal_host_note: function(text) {
-    const note = UTF8ToString(text);
-    if (!KalHost.title) KalHost.title = document.title;
-    document.title = note || KalHost.title;
-    KalHost.hook('onNote', note);
-  },
-
   kal_host_pointer__deps: ['$KalHost'],
   kal_host_pointer: function(captured) {
     KalHost.hook('onPointer', !!captured);
+  },
+
+  // The PC stands still (paused 1) or goes on (0): the speaker is held meanwhile, and its clock
+  // is read afresh when it goes on.
+  kal_host_paused__deps: ['$KalHost'],
+  kal_host_paused: function(paused, clockUs, frames, ticks) {
+    const a = KalHost.audio;
+    if (a) {
+      if (paused) {
+        if (a.suspendTimer) clearTimeout(a.suspendTimer);
+        a.suspendTimer = 0;
+        a.context.suspend();
+      } else {
+        KalHost.audioPost({type: 'reset'});
+        if (KalHost.divisor) a.context.resume();
+      }
+    }
+    KalHost.hook('onPause', {paused: !!paused, clockUs, frames, ticks});
+  },
+
+  // The pads, as the Gamepad API's standard layout has them: per pad a bit per pressed button,
+  // then the sticks' four axes as -32767..32767. Returns how many pads there are.
+  kal_host_pads__deps: ['$KalHost'],
+  kal_host_pads: function(state, maxPads) {
+    const pads = KalHost.pads();
+    const n = Math.min(pads.length, maxPads);
+    for (let i = 0; i < n; ++i) {
+      const p = pads[i];
+      let bits = 0;
+      const buttons = p.buttons || [];
+      for (let b = 0; b < buttons.length && b < 31; ++b) {
+        const x = buttons[b];
+        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
+      }
+      const at = (state >> 2) + i * 5;
+      HEAP32[at] = bits;
+      const axes = p.axes || [];
+      for (let k = 0; k < 4; ++k) {
+        const v = Number(axes[k]) || 0;
+        HEAP32[at + 1 + k] = Math.round(Math.max(-1, Math.min(1, v)) * 32767);
+      }
+    }
+    return n;
+  },
+
+  // The player's volume (the machine's volume keys), on the speaker's gain; the page hears it.
+  kal_host_volume__deps: ['$KalHost'],
+  kal_host_volume: function(percent) {
+    const changed = KalHost.started && percent !== KalHost.volume;
+    KalHost.volume = percent;
+    if (KalHost.audio) KalHost.audio.gain.gain.value = percent / 100;
+    if (changed) KalHost.hook('onVolume', percent);
   },
 
   kal_host_end__deps: ['$KalHost'],

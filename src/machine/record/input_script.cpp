@@ -26,6 +26,14 @@ std::string_view Word(std::string_view& s) {
   return w;
 }
 
+bool EndsInPng(std::string_view file) {
+  if (file.size() < 4) return false;
+  const std::string_view tail = file.substr(file.size() - 4);
+  return tail[0] == '.' && std::tolower(static_cast<unsigned char>(tail[1])) == 'p' &&
+         std::tolower(static_cast<unsigned char>(tail[2])) == 'n' &&
+         std::tolower(static_cast<unsigned char>(tail[3])) == 'g';
+}
+
 template <typename T>
 bool Number(std::string_view w, T& value) {
   if (w.empty()) return false;
@@ -124,6 +132,9 @@ struct Parser {
     } else if (verb == "shot") {
       const std::string_view file = Word(rest);
       if (file.empty()) Fail("shot needs a file name");
+      // A script may come from anyone: its pictures are PNG files and nothing else, so a shot
+      // can never be aimed at a file of another kind (a start-up file, the score table).
+      if (!EndsInPng(file)) Fail("shot needs a file name ending in .png");
       Add(ms, ScriptAction::Kind::Shot);
       out.back().file = std::string(file);
     } else if (verb == "close") {

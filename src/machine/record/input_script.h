@@ -2,6 +2,7 @@
 // into host events on the machine clock. The machine fires them as its clock reaches their time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,6 +15,8 @@ namespace kal {
 // No action of a script lies past 24 hours of machine time: a scripted run always ends, and no
 // time is so large that it wraps.
 inline constexpr uint64_t kScriptLimitMs = 24ull * 60 * 60 * 1000;
+// Nor is a script file larger than this read: far more than a day of actions.
+inline constexpr std::size_t kScriptMaxBytes = 64u << 20;
 
 // A line of an input script that does not parse; the run does not start.
 struct ScriptError {

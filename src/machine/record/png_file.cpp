@@ -1,6 +1,8 @@
 #include "machine/record/png_file.h"
 
+#include <array>
 #include <cstdlib>
+#include <fstream>
 #include <vector>
 
 #include "machine/record/capture_file.h"
@@ -18,6 +20,17 @@
 #pragma GCC diagnostic pop
 
 namespace kal {
+
+bool MayHoldPicture(const std::filesystem::path& file) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::symlink_status(file, ec);
+  if (st.type() == std::filesystem::file_type::not_found) return true;
+  if (ec || st.type() != std::filesystem::file_type::regular) return false;
+  static constexpr std::array<char, 8> kSignature = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
+  std::array<char, 8> head{};
+  std::ifstream in(file, std::ios::binary);
+  return in.read(head.data(), head.size()) && head == kSignature;
+}
 
 bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return false;

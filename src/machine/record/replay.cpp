@@ -1,10 +1,18 @@
 #include "machine/record/replay.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <new>
+
+#include "machine/dos_services.h"
+#include "machine/exit_status.h"
+#include "machine/record/host_file.h"
 
 namespace kal {
 
@@ -45,7 +53,7 @@ std::string Hex(uint64_t v, int digits) {
 }
 
 bool FromHex(std::string_view hex, std::string& bytes) {
-  if (hex.size() % 2 != 0) return false;
+  if (hex.size() % 2 != 0 || hex.size() / 2 > kReplayMaxFileBytes) return false;
   bytes.clear();
   for (std::size_t i = 0; i < hex.size(); i += 2) {
     uint8_t b = 0;
@@ -85,23 +93,25 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
     rec.down = how == "down";
   } else if (kind == "close") {
     rec.kind = ReplayRecord::Kind::Close;
-  } else if (kind == "read") {
-    rec.kind = ReplayRecord::Kind::Read;
-    rec.name = std::string(word());
-    ok = !rec.name.empty() && Number(word(), rec.hash, 16);
-  } else if (kind == "file") {
-    rec.kind = ReplayRecord::Kind::File;
-    rec.name = std::string(word());
-    ok = !rec.name.empty() && FromHex(word(), rec.bytes);
+  } else if (kind == "read" || kind == "file") {
+    rec.kind = kind == "read" ? ReplayRecord::Kind::Read : ReplayRecord::Kind::File;
+    const std::string_view name = word();
+    // A name is only ever looked up among the game's own: anything that could be a path (or a
+    // device) is damage, whatever else the line holds.
+    if (!IsGameFileName(name))
+      r.Fail("a " + std::string(kind) + " record whose name is no file of the game directory");
+    rec.name = std::string(name);
+    ok = rec.kind == ReplayRecord::Kind::Read ? Number(word(), rec.hash, 16) : FromHex(word(), rec.bytes);
   } else if (kind == "frame") {
     rec.kind = ReplayRecord::Kind::Frame;
-    ok = Number(word(), rec.value) && Number(word(), rec.hash, 16);
+    // A frame at most every microsecond: no frame number beyond the recording's time.
+    ok = Number(word(), rec.value) && rec.value <= kReplayMaxUs && Number(word(), rec.hash, 16);
   } else if (kind == "end") {
     rec.kind = ReplayRecord::Kind::End;
-    ok = Number(word(), rec.value) && rec.value <= 255;
-    const std::string_view by = word();
-    ok = ok && (by == "game" || by == "machine");
+    const std::string_view code = word(), by = word();
+    ok = Number(code, rec.value) && (by == "game" || by == "machine");
     rec.down = by == "game";
+    if (ok && !IsRunEndStatus(rec.value, rec.down)) r.Fail("an end with a status no run ends with");
   } else {
     r.Fail("unknown record '" + std::string(kind) + "'");
   }
@@ -110,6 +120,17 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
 }
 
 }  // namespace
+
+bool IsRunEndStatus(uint64_t code, bool byGame) {
+  if (code == 0) return true;
+  if (!byGame) return code == 124;
+  static constexpr int kDosStops[] = {
+      kErrFileNotFound, kErrPathNotFound, kErrTooManyFiles,    kErrAccessDenied,     kErrReadPastEnd,
+      kErrWriteFailed,  kErrFileNotOpen,  kErrNotOpenForInput, kErrNotOpenForOutput, kErrOutOfMemory};
+  for (const int c : kDosStops)
+    if (code == static_cast<uint64_t>(c)) return true;
+  return false;
+}
 
 uint64_t ReplayHash(const uint8_t* data, std::size_t size) {
   uint64_t h = 0xCBF29CE484222325ull;
@@ -175,11 +196,15 @@ Replay ParseReplay(std::string_view text, std::string_view game) {
         time = time.substr(0, dash);
       }
       if (!Number(time, t) || lag > t) r.Fail("a record starts with its machine time in microseconds");
+      if (t > kReplayMaxUs) r.Fail("time " + std::to_string(t) + " lies past 24 hours of machine time");
       if (t < previousUs) r.Fail("time " + std::to_string(t) + " is before the previous record's");
       previousUs = t;
+      if (replay.records.size() == kReplayMaxRecords)
+        r.Fail("more than " + std::to_string(kReplayMaxRecords) + " records");
       ReplayRecord rec = Record(rest, r);
       rec.timeUs = t;
       rec.lagUs = lag;
+      rec.line = r.line;
       const bool input = rec.kind == ReplayRecord::Kind::Key || rec.kind == ReplayRecord::Kind::Move ||
                          rec.kind == ReplayRecord::Kind::Button || rec.kind == ReplayRecord::Kind::Close;
       if (lag > 0 && !input) r.Fail("only input comes with a lag");
@@ -194,21 +219,41 @@ Replay ParseReplay(std::string_view text, std::string_view game) {
 }
 
 Replay ReadReplayFile(const std::filesystem::path& file, std::string_view game) {
-  std::ifstream f(file, std::ios::binary);
-  if (!f) throw ReplayError{"cannot be read"};
-  std::ostringstream text;
-  text << f.rdbuf();
-  return ParseReplay(text.str(), game);
+  std::string text;
+  const HostRead read = ReadHostFile(file, kReplayMaxBytes, text);
+  if (read != HostRead::Ok) throw ReplayError{HostReadReason(read, kReplayMaxBytes)};
+  try {
+    return ParseReplay(text, game);
+  } catch (const std::bad_alloc&) {
+    throw ReplayError{"does not fit in memory"};
+  }
 }
 
 ReplayWriter::~ReplayWriter() {
-  if (fp_) std::fclose(fp_);
+  if (!fp_) return;
+  std::fclose(fp_);
+  ::unlink(path_.c_str());  // never finished: no check line, so nothing could play it
 }
 
 bool ReplayWriter::Open(const std::filesystem::path& file, std::string_view game, bool hercules, int fps) {
-  fp_ = std::fopen(file.c_str(), "wb");
-  if (!fp_) return false;
+  // Without waiting: a FIFO nobody reads would hold open() for ever; then only a regular file
+  // is emptied and written.
+  const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    ::close(fd);
+    return false;
+  }
+  fp_ = ::fdopen(fd, "wb");
+  if (!fp_) {
+    ::close(fd);
+    return false;
+  }
+  path_ = file;
   crc_ = 0;
+  lastUs_ = 0;
   failed_ = false;
   Line(std::string(kReplayFormat));
   Line("game " + std::string(game));
@@ -224,9 +269,11 @@ void ReplayWriter::Line(const std::string& text) {
 }
 
 void ReplayWriter::Write(const ReplayRecord& r) {
+  // A record noted late (a file's bytes as its reading ended) never goes back in time.
+  lastUs_ = std::max(lastUs_, r.timeUs);
   // Appended, not "-" + to_string: GCC 12 at -O2 and above sees a false overlap in the latter
   // (-Wrestrict).
-  std::string s = std::to_string(r.timeUs);
+  std::string s = std::to_string(lastUs_);
   if (r.lagUs > 0) s.append("-").append(std::to_string(r.lagUs));
   s += ' ';
   switch (r.kind) {
@@ -275,9 +322,13 @@ bool ReplayWriter::Finish(uint64_t timeUs, int code, bool byGame) {
   Write(end);
   const std::string check = "check " + Hex(crc_, 8) + "\n";
   const bool ok = std::fwrite(check.data(), 1, check.size(), fp_) == check.size() && !failed_;
-  const bool closed = std::fclose(fp_) == 0;
+  bool closed = std::fflush(fp_) == 0;
+  closed = ::fsync(::fileno(fp_)) == 0 && closed;
+  closed = std::fclose(fp_) == 0 && closed;
   fp_ = nullptr;
-  return ok && closed;
+  if (ok && closed) return true;
+  ::unlink(path_.c_str());
+  return false;
 }
 
 }  // namespace kal

@@ -14,16 +14,21 @@
 //   T button B down|up             mouse button 0 left, 1 right, 2 middle
 //   T close                        the window's close button (or a signal)
 //   T read NAME HASH               a file the game opened for reading, and its bytes' hash
-//   T file NAME HEX                the player's own file as the game first read it, byte for byte
+//   T file NAME HEX                the player's own file as far as the game first read it, byte for
+//                                  byte (what it did not read is not carried)
 //   T frame N HASH                 the picture at frame N, every 60 frames: where a replay leaves
 //                                  the recorded game, it says so
 //   T end CODE game|machine        how the run ended: by the game itself, or stopped by the machine
 //   check HHHHHHHH                 CRC-32 of every byte above this line
 //
-// T is machine microseconds, never decreasing. A file that breaks any of this, or another
-// program's recording, is refused before the machine starts.
+// T is machine microseconds, never decreasing, and never past 24 hours (the input script's limit).
+// NAME is one file of the game directory (IsGameFileName); an end's CODE is a status the run can
+// end with. A file that breaks any of this, one larger than kReplayMaxBytes or with more than
+// kReplayMaxRecords records, or another program's recording, is refused before the machine starts.
+// A recording is data: nothing in it ever names a file on the host's disk.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -34,6 +39,17 @@
 namespace kal {
 
 inline constexpr std::string_view kReplayFormat = "kaldreon-replay 1";
+// The most a recording may hold: far more than a day of play records, little enough that
+// a hostile file costs bounded memory and time.
+inline constexpr std::size_t kReplayMaxBytes = 32u << 20;
+inline constexpr std::size_t kReplayMaxRecords = 2'000'000;
+inline constexpr std::size_t kReplayMaxFileBytes = 1u << 20;  // one carried file
+inline constexpr uint64_t kReplayMaxUs = 24ull * 3600 * 1000000;
+
+// Whether a run can end with `code`: a machine stop (the script's end 0, its timeout 124), or the
+// game's own end (0 at Quit, a run-time error's DOS code).
+bool IsRunEndStatus(uint64_t code, bool byGame);
+
 // A recording that cannot be played: damaged, cut short, or made by another program.
 struct ReplayError {
   std::string message;
@@ -51,6 +67,7 @@ struct ReplayRecord {
   uint64_t hash = 0;   // Frame: the picture's hash
   std::string name;    // Read, File
   std::string bytes;   // File
+  int line = 0;        // where it stands in the recording, for a message about it
 };
 
 struct Replay {
@@ -78,17 +95,21 @@ class ReplayWriter {
   ReplayWriter(const ReplayWriter&) = delete;
   ReplayWriter& operator=(const ReplayWriter&) = delete;
 
-  // false when the file cannot be created.
+  // false when the file cannot be created, or is there and is not a regular file (a FIFO or a
+  // device is never opened for writing: it could hold the program in open() for ever).
   bool Open(const std::filesystem::path& file, std::string_view game, bool hercules, int fps);
   void Write(const ReplayRecord& r);
-  // The end record and the check line; true when everything reached the disk.
+  // The end record and the check line; true when everything reached the disk. A recording that
+  // could not be written whole is removed: a partial one could never be played.
   bool Finish(uint64_t timeUs, int code, bool byGame);
   bool IsOpen() const { return fp_ != nullptr; }
 
  private:
   void Line(const std::string& text);
   std::FILE* fp_ = nullptr;
+  std::filesystem::path path_;
   uint32_t crc_ = 0;
+  uint64_t lastUs_ = 0;
   bool failed_ = false;
 };
 

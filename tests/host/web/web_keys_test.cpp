@@ -92,5 +92,24 @@ TEST(WebKeys, TheBrowserKeepsItsFunctionKeysAndShortcuts) {
     EXPECT_EQ(KeepFromBrowser(c.key, c.ctrlOrMeta), c.kept) << static_cast<int>(c.key) << " " << c.ctrlOrMeta;
 }
 
+// The volume keys by what the key shows, with Ctrl and not Alt (AltGr chords type characters).
+TEST(WebKeys, TheVolumeKeysAreCtrlMinusPlusAndZero) {
+  const struct {
+    const char* key;
+    bool ctrl, alt;
+    std::optional<VolumeKey> want;
+  } cases[] = {
+      {"-", true, false, VolumeKey::Down}, {"+", true, false, VolumeKey::Up},
+      {"=", true, false, VolumeKey::Up},   {"0", true, false, VolumeKey::Mute},
+      {"-", false, false, std::nullopt},   {"-", true, true, std::nullopt},
+      {"9", true, false, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(VolumeKeyFromKey(c.key, c.ctrl, c.alt), c.want) << c.key << " " << c.ctrl;
+  EXPECT_EQ(VolumeAfter(VolumeKey::Up, 95), 100);
+  EXPECT_EQ(VolumeAfter(VolumeKey::Down, 5), 0);
+  EXPECT_EQ(VolumeAfter(VolumeKey::Mute, 70), 0);
+}
+
 }  // namespace
 }  // namespace kal

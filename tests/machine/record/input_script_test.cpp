@@ -38,6 +38,8 @@ TEST(InputScript, ALineThatDoesNotParseIsNamed) {
       {"at 10 mouse middle down\n", 1, "mouse needs move, left or right"},
       {"at 10 mouse left click\n", 1, "mouse left needs down or up"},
       {"at 10 shot\n", 1, "shot needs a file name"},
+      {"at 10 shot .bashrc\n", 1, "shot needs a file name ending in .png"},
+      {"at 10 shot KALDREON.SCO\n", 1, "shot needs a file name ending in .png"},
       {"at 10 end now\n", 1, "unexpected 'now' at the end of the line"},
       {"at 10 key A tap twice\n", 1, "unexpected 'twice' at the end of the line"},
       // No time past 24 hours of machine time: none that wraps, none that idles for years.

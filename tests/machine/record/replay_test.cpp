@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -126,6 +127,18 @@ TEST(ReplayFile, ADamagedOrForeignRecordingIsRefusedWithItsReason) {
                "\nmachine ega 60\n9 end 0 game\n"),
        "the machine line does not read"},
       {"more after the check", goodFile + "10 key 39\n", "more after the check line"},
+      // Names are only ever names of the game directory, whatever record carries them.
+      {"an absolute name", Checked(Recording({"5 file /home/you/.profile 41", "9 end 0 game"})),
+       "line 4: a file record whose name is no file of the game directory"},
+      {"a name that climbs", Checked(Recording({"5 file ../.bashrc 41", "9 end 0 game"})), "line 4: a file"},
+      {"a device", Checked(Recording({"5 read AUX 0", "9 end 0 game"})), "line 4: a read record whose name"},
+      {"a name too long", Checked(Recording({"5 read KALDREON.DATA 0", "9 end 0 game"})), "line 4: a read"},
+      {"an end status nothing gives", Checked(Recording({"9 end 42 game"})), "line 4: an end with a status"},
+      {"a machine stop with a DOS code", Checked(Recording({"9 end 2 machine"})), "line 4: an end with"},
+      {"a time past a day", Checked(Recording({"86400000001 end 0 game"})),
+       "line 4: time 86400000001 lies past"},
+      {"a time at the 64-bit limit", Checked(Recording({"18446744073709551615 end 124 machine"})),
+       "past 24 hours"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -267,7 +280,7 @@ TEST_F(ToyReplay, TheReplayReadsThePlayersFileAsRecordedAndLeavesTheDiskAlone) {
   const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
   EXPECT_EQ(replayed.firstLine, "the shipped table") << "the table as the recording first read it";
   EXPECT_EQ(dir.Read("user/T.SCO"), "a later table\r\n") << "a replay writes nothing of the player's";
-  EXPECT_FALSE(dir.Exists("user/T.$$$"));
+  EXPECT_EQ(test::Names(dir.path() / "user"), std::vector<std::string>{"T.SCO"});
 }
 
 TEST_F(ToyReplay, OtherContentStopsTheReplayWithItsReason) {
@@ -282,9 +295,45 @@ TEST_F(ToyReplay, OtherContentStopsTheReplayWithItsReason) {
 TEST_F(ToyReplay, AReplayThatLeavesTheRecordedRunSaysWhere) {
   RunToy(dir, input, "toy.rec", "");
   const ToyRun replayed = RunToy(dir, shots, "", "toy.rec", true);
-  EXPECT_TRUE(replayed.diverged);
+  EXPECT_TRUE(replayed.diverged) << "the program's entry fails such a replay with status 65";
   EXPECT_NE(replayed.err.find("leaves the recorded game at frame 60"), std::string::npos) << replayed.err;
-  EXPECT_EQ(replayed.code, 0) << "it still runs to the recording's end";
+  EXPECT_EQ(replayed.code, 0) << "it still runs to the recording's end, to be watched";
+}
+
+// The one file a recording may carry is the player's, once; the machine holds it, and the
+// replay's writes, in memory.
+TEST_F(ToyReplay, AFileRecordOfAnyOtherNameIsRefusedWithItsLine) {
+  RunToy(dir, input, "toy.rec", "");
+  const std::string recorded = dir.Read("toy.rec");
+  const std::size_t file = recorded.find(" file t.sco ");
+  ASSERT_NE(file, std::string::npos) << recorded;
+  const std::size_t lineStart = recorded.rfind('\n', file) + 1;
+  const std::size_t lineEnd = recorded.find('\n', file) + 1;
+  const std::string line = recorded.substr(lineStart, lineEnd - lineStart);
+  const auto number = std::count(recorded.begin(), recorded.begin() + static_cast<long>(lineStart), '\n') + 1;
+  const std::string time = line.substr(0, line.find(' '));
+  const struct {
+    std::string text;
+    std::string says;
+  } cases[] = {
+      {recorded.substr(0, lineStart) + time + " file DATA.TXT 41\n" + recorded.substr(lineStart),
+       "line " + std::to_string(number) + ": a file record for DATA.TXT, which the game never reads"},
+      {recorded.substr(0, lineEnd) + line + recorded.substr(lineEnd),
+       "line " + std::to_string(number + 1) + ": a second file record for t.sco"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    Replay replay = ParseReplay(Checked(c.text.substr(0, c.text.rfind("check "))), kGame);
+    MachineOptions o{.dataDir = dir.path() / "game", .userDir = dir.path() / "user", .userFile = "T.SCO"};
+    HeadlessMachine m(o);
+    try {
+      m.LoadReplay(std::move(replay));
+      ADD_FAILURE() << "taken";
+    } catch (const ReplayError& e) {
+      EXPECT_EQ(e.message.rfind(c.says, 0), 0u) << e.message;
+    }
+  }
+  EXPECT_FALSE(dir.Exists("user/DATA.TXT"));
 }
 
 TEST_F(ToyReplay, TheHostsInputDoesNotReachAReplayedGame) {

@@ -1,0 +1,448 @@
+// The browser version as a new player meets it, beyond a desktop keyboard (run by web_test.js):
+//   touch   a whole game by touch alone on a 390x844 phone, every tap 0 ms long; nothing of the
+//           page off-screen in portrait or landscape
+//   away    a tab hidden for 30 s comes back to the very frame, clock and tick it left; with
+//           ?pause-on-focus-loss=no it plays on
+//   tabs    two tabs: the second says the game runs in the first and takes over; the entries
+//           both saved are both in the table
+//   ends    without IndexedDB the game plays and says the table is not kept; Esc on the title
+//           ends the program with its last words and "Play again", which plays again; wrong,
+//           unknown and "no" options of the address; a script that is not there
+//   pads    a fake game controller (navigator.getGamepads) starts a game and steers the ship
+//   install no installability errors, and a reload with the network off plays
+'use strict';
+
+const path = require('path');
+
+module.exports = function (h, check, refs) {
+  const waitFor = (page, expr, ms) => page.waitForFunction(expr, {timeout: ms, polling: 100});
+  const started = (page) => waitFor(page, 'window.kaldreon.state === "running"', 30000);
+  const canvasHash = (page) => page.evaluate(() => {
+    const d = kalTest.grab().data;
+    let x = 2166136261;
+    for (let i = 0; i < d.length; i += 4) x = Math.imul(x ^ d[i], 16777619);
+    return x >>> 0;
+  });
+  const sameAs = (page, ref, box) => page.evaluate(async (ref, box) =>
+    kalTest.diff(kalTest.grab(), await kalTest.ref(ref), box || undefined), ref, box || null);
+  const shipAt = (page) => page.evaluate(async () => {
+    const start = await kalTest.ref('start.png');
+    return kalTest.find(kalTest.grab(), start, {x: 319, y: 140, w: 30, h: 30}, {x: 119, y: 0, w: 402, h: 200});
+  });
+  const shotAbove = (page, ship) => page.evaluate((ship) => {
+    const a = kalTest.grab();
+    for (let x = ship.x + 16; x <= ship.x + 24; ++x) {
+      let run = 0;
+      for (let y = ship.y; y >= 0; --y) {
+        run = a.data[(y * a.width + x) * 4] ? run + 1 : 0;
+        if (run >= 5) return true;
+      }
+    }
+    return false;
+  }, ship);
+  const centre = async (page, selector) => {
+    const b = await (await page.$(selector)).boundingBox();
+    return {x: b.x + b.width / 2, y: b.y + b.height / 2, w: b.width, h: b.height};
+  };
+  // A tap as puppeteer makes it: touch start and end with nothing between, 0 ms long.
+  const tap = async (page, selector, dx, dy) => {
+    const c = await centre(page, selector);
+    await page.touchscreen.tap(c.x + (dx || 0), c.y + (dy || 0));
+  };
+  const table = (page) => page.evaluate(() => new TextDecoder().decode(FS.readFile('/game/KALDREON.SCO')));
+  const putWeakTable = (page) => page.evaluate(async () => {
+    const t = new Uint8Array(await (await fetch('/fixtures/KALDREON.SCO')).arrayBuffer());
+    FS.writeFile('/kaldreon/KALDREON.SCO', t);
+    return new Promise((done) => FS.syncfs(false, (e) => done(e ? String(e) : 'ok')));
+  });
+
+  // Every element of the page that shows lies inside the screen, and the page does not scroll.
+  async function allOnScreen(page, what) {
+    const out = await page.evaluate(() => {
+      const w = innerWidth, ht = innerHeight, bad = [];
+      for (const el of document.querySelectorAll('#game *, #bar *, #bar')) {
+        const r = el.getBoundingClientRect();
+        if (r.width === 0 || r.height === 0 || getComputedStyle(el).visibility === 'hidden') continue;
+        if (r.left < -0.5 || r.top < -0.5 || r.right > w + 0.5 || r.bottom > ht + 0.5) {
+          bad.push((el.id || el.tagName) + ' ' + [r.left, r.top, r.right, r.bottom].map(Math.round).join(','));
+        }
+      }
+      const d = document.documentElement;
+      if (d.scrollWidth > w || d.scrollHeight > ht) bad.push('the page scrolls ' + d.scrollWidth + 'x' + d.scrollHeight);
+      return bad;
+    });
+    check(out.length === 0, 'nothing of the page lies off-screen at ' + what, out);
+  }
+
+  async function touch(browser) {
+    const context = await browser.createBrowserContext();
+    const page = await h.openPage(context);
+    await page.emulate({userAgent: await browser.userAgent(),
+      viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+    await page.goto(page.base + '/index.html');
+    await started(page);
+    check(await putWeakTable(page) === 'ok', 'touch: the weak table is put into IndexedDB');
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    const layout = await page.evaluate(() => ({touch: document.body.classList.contains('touch'),
+      canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
+      stick: document.getElementById('stick').getBoundingClientRect().toJSON()}));
+    check(layout.touch && layout.canvas.top < layout.stick.top, 'touch: portrait puts the picture above the controls', layout);
+    await allOnScreen(page, '390x844');
+
+    await h.sleep(500);
+    await tap(page, '#fire');  // the intro ends
+    await h.sleep(700);
+    const title = await sameAs(page, 'title.png');
+    check(title === 0, 'touch: a 0 ms tap on Fire skips the intro to the title page', title);
+    await tap(page, '#canvas');  // a game
+    await h.sleep(700);
+    await tap(page, '#canvas');  // past the level's first page
+    await h.sleep(500);
+    const p0 = await shipAt(page);
+    check(p0 !== null, 'touch: a game has started', p0);
+    if (!p0) return context.close();
+
+    const stick = await centre(page, '#stick');
+    await page.touchscreen.tap(stick.x - stick.w * 0.35, stick.y);  // 0 ms on the stick's left
+    await h.sleep(150);
+    const p1 = await shipAt(page);
+    check(p1 && p1.x < p0.x, 'touch: a 0 ms tap on the stick still moves the ship', {p0, p1});
+    await page.touchscreen.touchStart(stick.x - stick.w * 0.35, stick.y - stick.w * 0.35);  // up and left
+    await h.sleep(300);
+    await page.touchscreen.touchEnd();
+    await h.sleep(100);
+    const p2 = await shipAt(page);
+    check(p2 && p1 && p2.x < p1.x - 10 && p2.y < p1.y - 10, 'touch: the stick\'s diagonal steers up and left', {p1, p2});
+
+    const pic = await centre(page, '#canvas');
+    await page.touchscreen.touchStart(pic.x, pic.y + 40);
+    for (let i = 1; i <= 10; ++i) {
+      await page.touchscreen.touchMove(pic.x + i * 8, pic.y + 40);
+      await h.sleep(20);
+    }
+    await page.touchscreen.touchEnd();
+    await h.sleep(200);
+    const p3 = await shipAt(page);
+    check(p3 && p2 && p3.x > p2.x + 30, 'touch: a finger dragged on the picture steers the ship', {p2, p3});
+    const locked = await page.evaluate(() => !!document.pointerLockElement);
+    check(!locked, 'touch: the finger takes no pointer lock', locked);
+
+    await tap(page, '#fire');
+    await h.sleep(30);
+    const fired = p3 && (await shotAbove(page, await shipAt(page) || p3));
+    check(fired, 'touch: a 0 ms tap on Fire fires', p3);
+
+    // Some play, firing, for a score the table takes.
+    for (let i = 0; i < 60; ++i) {
+      await tap(page, '#fire');
+      if (i % 10 === 0) {
+        const side = (i / 10) % 2 ? 0.35 : -0.35;
+        await page.touchscreen.touchStart(stick.x + stick.w * side, stick.y);
+        await h.sleep(150);
+        await page.touchscreen.touchEnd();
+      }
+      await h.sleep(120);
+    }
+    await tap(page, '#menu-button');
+    await tap(page, '#menu [data-menu="escape"]');  // given up through the menu
+    await h.sleep(800);
+    const over = await page.evaluate(async () =>
+      kalTest.missing(kalTest.grab(), await kalTest.ref('over.png'), {x: 240, y: 78, w: 156, h: 20}));
+    check(over >= 0 && over <= 4, 'touch: the menu gives the game up', over);
+    await h.sleep(1500);
+    await tap(page, '#canvas');  // past the game-over page, to the name prompt
+    await h.sleep(1200);
+    await tap(page, '#menu-button');
+    await tap(page, '#menu [data-menu="letters"]');
+    for (const c of ['T', 'O', 'U']) {
+      await tap(page, '#letters [data-key="Key' + c + '"]');
+      await h.sleep(60);
+    }
+    await tap(page, '#letters [data-key="Enter"]');
+    await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
+    const kept = await table(page);
+    check(/^TOU\s/m.test(kept), 'touch: a name entered with the on-screen letters is in the table', kept.split('\n').slice(0, 4));
+    // The table page: the headless game's own (whose first entry is another) but for the first row.
+    await h.sleep(800);
+    const shown = [await sameAs(page, 'table.png', {x: 0, y: 0, w: 640, h: 28}),
+      await sameAs(page, 'table.png', {x: 0, y: 40, w: 640, h: 160}),
+      await sameAs(page, 'table.png', {x: 0, y: 28, w: 640, h: 12})];
+    check(shown[0] === 0 && shown[1] === 0 && shown[2] > 0, 'touch: the table is shown, the new name first', shown);
+
+    await page.setViewport({width: 844, height: 390, deviceScaleFactor: 3, isMobile: true, hasTouch: true});
+    await h.sleep(300);
+    const side = await page.evaluate(() => ({canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
+      stick: document.getElementById('stick').getBoundingClientRect().toJSON(),
+      buttons: document.getElementById('buttons').getBoundingClientRect().toJSON()}));
+    check(side.stick.right <= side.canvas.left + 1 && side.buttons.left >= side.canvas.right - 1,
+      'touch: landscape puts the controls at the picture\'s sides', side);
+    await allOnScreen(page, '844x390');
+    // A key pressed: the controls fade, and the next touch brings them back.
+    await page.keyboard.press('Shift');
+    const faded = await page.evaluate(() => document.body.classList.contains('faded'));
+    await tap(page, '#stage', 0, -150);
+    const back = await page.evaluate(() => !document.body.classList.contains('faded'));
+    check(faded && back, 'touch: the controls fade on a key and come back on a touch', {faded, back});
+    await context.close();
+  }
+
+  async function away(browser) {
+    const context = await browser.createBrowserContext();
+    const hide = (page, hidden) => page.evaluate((hidden) => {
+      Object.defineProperty(document, 'hidden', {configurable: true, get: () => hidden});
+      Object.defineProperty(document, 'visibilityState', {configurable: true, get: () => (hidden ? 'hidden' : 'visible')});
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    const play = async (page) => {
+      await page.keyboard.press('Space');
+      await h.sleep(600);
+      await page.keyboard.press('Enter');
+      await h.sleep(700);
+      await page.keyboard.press('Space');
+      await h.sleep(700);
+    };
+    let page = await h.openPage(context);
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    await play(page);
+    check(await shipAt(page) !== null, 'away: a game is being played');
+    await hide(page, true);
+    await waitFor(page, 'window.kaldreon.paused === true', 5000);
+    const before = await canvasHash(page);
+    const said = await page.evaluate(() => document.getElementById('overlay-text').textContent);
+    await h.sleep(30000);
+    const after = await canvasHash(page);
+    await hide(page, false);
+    await waitFor(page, 'window.kaldreon.paused === false', 5000);
+    const [stop, go] = await page.evaluate(() => window.kaldreon.pauses.slice(-2));
+    check(before === after, 'away: the canvas stands still while the tab is hidden for 30 s', {before, after});
+    check(stop && go && stop.clockUs === go.clockUs && stop.frames === go.frames && stop.ticks === go.ticks,
+      'away: the machine comes back on the very microsecond, frame and tick it left', {stop, go});
+    check(/Paused/.test(said), 'away: the page says it is paused', said);
+    const f0 = await page.evaluate(() => window.kaldreon.pauses.length);
+    await h.sleep(500);
+    const moved = (await canvasHash(page)) !== after;
+    check(moved && f0 === 2, 'away: the game goes on when the tab is back', {moved, f0});
+    await page.close();
+
+    page = await h.openPage(context);
+    await page.goto(page.base + '/index.html?seed=3&pause-on-focus-loss=no');
+    await started(page);
+    await play(page);
+    await hide(page, true);
+    const a = await canvasHash(page);
+    await h.sleep(1000);
+    const b = await canvasHash(page);
+    const paused = await page.evaluate(() => window.kaldreon.pauses.length);
+    check(a !== b && paused === 0, '?pause-on-focus-loss=no plays on in a hidden tab', {paused});
+    await context.close();
+  }
+
+  async function tabs(browser, fixtures) {
+    const context = await browser.createBrowserContext();
+    const a = await h.openPage(context);
+    await a.goto(a.base + '/index.html');
+    await started(a);
+    check(await putWeakTable(a) === 'ok', 'tabs: the weak table is put into IndexedDB');
+    await a.goto(a.base + '/index.html?seed=3&script=/fixtures/game.txt');
+    await started(a);
+    // The second tab, while the first plays: its game is the same with another name.
+    const script = require('fs').readFileSync(path.join(fixtures, 'game.txt'), 'utf8').replace('type WEB', 'type TAB');
+    const b = await h.openPage(context);
+    await b.goto(b.base + '/index.html?seed=3&script=' + encodeURIComponent('data:text/plain,' + encodeURIComponent(script)));
+    await waitFor(b, 'window.kaldreon.state === "elsewhere"', 30000);
+    const busy = await b.evaluate(() => document.getElementById('overlay-text').textContent);
+    check(/running in another tab/.test(busy), 'tabs: the second tab says Kaldreon is running in another tab', busy);
+    await waitFor(a, 'window.kaldreon.ended !== null', 60000);
+    const first = await table(a);
+    const takeOver = await b.$('#overlay-buttons button');
+    await takeOver.click();
+    await waitFor(b, 'window.kaldreon.ended !== null', 60000);
+    await waitFor(b, '!Module.kalPage.syncing()', 10000);
+    const second = await table(b);
+    const said = await a.evaluate(() => document.getElementById('overlay-text').textContent);
+    check(/WEB/.test(first) && /WEB/.test(second) && /TAB/.test(second), 'tabs: the entries saved in both tabs are both kept',
+      second.split('\n').slice(0, 6));
+    check(/another tab/.test(said), 'tabs: the first tab says the game went on in the other', said);
+    // And back: the first tab takes over again from the second, whose run has ended.
+    await (await a.$('#overlay-buttons button')).click();
+    await waitFor(a, 'window.kaldreon.state === "running"', 30000).catch(() => {});
+    const back = await Promise.all([a.evaluate(() => window.kaldreon.state), b.evaluate(() => window.kaldreon.state)]);
+    check(back[0] === 'running' && back[1] === 'elsewhere', 'tabs: the first tab takes the game back', back);
+    await context.close();
+  }
+
+  async function ends(browser) {
+    const context = await browser.createBrowserContext();
+    let page = await h.openPage(context);
+    await page.evaluateOnNewDocument(() => Object.defineProperty(window, 'indexedDB', {value: undefined}));
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    const store = await page.evaluate(() => ({store: window.kaldreon.store, status: document.getElementById('status').textContent}));
+    check(store.store && !store.store.ok && /will not be kept/.test(store.status) && !/Error|undefined/.test(store.status),
+      'ends: without IndexedDB the game starts and says in plain words that the table is not kept', store);
+    await h.sleep(300);
+    await page.keyboard.press('Space');
+    await h.sleep(600);
+    await page.keyboard.press('Escape');  // on the title: the program ends
+    await waitFor(page, 'window.kaldreon.ended !== null', 10000);
+    const end = await page.evaluate(() => ({code: window.kaldreon.ended, text: document.getElementById('overlay').innerText,
+      button: document.querySelector('#overlay-buttons button') && document.querySelector('#overlay-buttons button').textContent}));
+    check(end.code === 0 && end.button === 'Play again' && /So long/.test(end.text),
+      'ends: Esc on the title shows the last lines and "Play again"', end);
+    await page.click('#overlay-buttons button');
+    await started(page);
+    await h.sleep(500);
+    await page.keyboard.press('Space');
+    await h.sleep(700);
+    const again = await sameAs(page, 'title.png');
+    check(again === 0, 'ends: "Play again" plays again without a reload (the title page again)', again);
+    await page.close();
+
+    const cases = [
+      ['fps=abc', /fps=abc.*1 to 1000/],
+      ['seed=-4', /seed=-4.*whole number/],
+      ['hercules=maybe', /hercules=maybe.*yes or no/],
+    ];
+    for (const [query, said] of cases) {
+      page = await h.openPage(context);
+      await page.goto(page.base + '/index.html?' + query);
+      await waitFor(page, 'window.kaldreon.state === "refused"', 10000).catch(() => {});
+      const shown = await page.evaluate(() => ({text: document.getElementById('overlay-text').textContent,
+        hint: document.getElementById('hint').textContent}));
+      check(said.test(shown.text) && !/Loading/.test(shown.hint + shown.text),
+        'ends: ?' + query + ' says which option, its value and what is allowed', shown);
+      await page.close();
+    }
+    page = await h.openPage(context);
+    await page.goto(page.base + '/index.html?hercules=no&bogus=1');
+    await started(page);
+    const no = await page.evaluate(() => ({w: kalTest.grab().width, warnings: window.kaldreon.warnings}));
+    check(no.w === 640 && no.warnings.length === 1 && /"bogus"/.test(no.warnings[0]),
+      'ends: ?hercules=no is the colour adapter, and an unknown option is named in a warning', no);
+    await page.close();
+    page = await h.openPage(context);
+    await page.goto(page.base + '/index.html?script=/fixtures/nowhere.txt');
+    await waitFor(page, 'window.kaldreon.state === "failed"', 10000).catch(() => {});
+    const missing = await page.evaluate(() => document.getElementById('overlay-text').textContent);
+    check(/nowhere\.txt.*could not be read/.test(missing), 'ends: a script that is not there is named, no "Loading…"', missing);
+    await context.close();
+  }
+
+  async function pads(browser) {
+    const context = await browser.createBrowserContext();
+    const page = await h.openPage(context);
+    await page.evaluateOnNewDocument(() => {
+      const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    const press = async (b, ms) => {
+      await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: true, value: 1}), b);
+      await h.sleep(ms);
+      await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: false, value: 0}), b);
+    };
+    await h.sleep(1500);  // a pad is looked for once a second
+    await press(0, 80);  // south: Space
+    await h.sleep(700);
+    const title = await sameAs(page, 'title.png');
+    check(title === 0, 'pads: the south button skips the intro', title);
+    await press(0, 80);
+    await h.sleep(700);
+    await press(0, 80);
+    await h.sleep(500);
+    const p0 = await shipAt(page);
+    check(p0 !== null, 'pads: the south button starts a game', p0);
+    if (!p0) return context.close();
+    await page.evaluate(() => (window.testPad.axes[0] = -1));
+    await h.sleep(300);
+    await page.evaluate(() => (window.testPad.axes[0] = 0));
+    await h.sleep(100);
+    const p1 = await shipAt(page);
+    check(p1 && p1.x < p0.x - 20, 'pads: the left stick steers the ship left', {p0, p1});
+    await press(15, 300);  // the D-pad's right
+    await h.sleep(100);
+    const p2 = await shipAt(page);
+    check(p2 && p1 && p2.x > p1.x + 20, 'pads: the D-pad steers the ship right', {p1, p2});
+    await page.evaluate(() => (window.testPad.axes[3] = -1));  // the right stick: the mouse, up
+    await h.sleep(300);
+    await page.evaluate(() => (window.testPad.axes[3] = 0));
+    await h.sleep(100);
+    const p3 = await shipAt(page);
+    check(p3 && p2 && p3.y < p2.y - 20, 'pads: the right stick moves the ship as the mouse does', {p2, p3});
+    await context.close();
+  }
+
+  // In the browser's own profile: a context made for a test is incognito, where nothing installs.
+  async function install(browser) {
+    const page = await h.openPage(browser);
+    await page.goto(page.base + '/index.html');
+    await started(page);
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const client = await page.createCDPSession();
+    const {installabilityErrors} = await client.send('Page.getInstallabilityErrors');
+    check(installabilityErrors.length === 0, 'install: no installability errors', installabilityErrors);
+    const head = await page.evaluate(() => ({icon: document.querySelector('link[rel=icon]').href,
+      description: document.querySelector('meta[name=description]').content,
+      label: document.getElementById('canvas').getAttribute('aria-label')}));
+    const icon = await page.evaluate(async (u) => (await fetch(u)).ok, head.icon);
+    const loaded = await page.evaluate(() => ({loaded: window.kaldreon.loaded,
+      preload: [...document.querySelectorAll('link[rel=preload]')].map((l) => l.getAttribute('href'))}));
+    check(loaded.loaded > 100000 && ['kaldreon.js', 'kaldreon.wasm', 'kaldreon.data'].every((f) => loaded.preload.includes(f)),
+      'install: the program and its content are preloaded from the page, with the progress counted', loaded);
+    check(icon && head.description.length > 40 && head.label.length > 10, 'install: a favicon, a description, a label on the canvas', head);
+    await page.setOfflineMode(true);
+    await page.reload();
+    await started(page).catch(() => {});
+    await h.sleep(500);
+    const before = await canvasHash(page);
+    await page.keyboard.press('Space');
+    await h.sleep(700);
+    const offline = await page.evaluate(() => ({state: window.kaldreon.state, worker: !!navigator.serviceWorker.controller}));
+    const after = await canvasHash(page);
+    check(offline.state === 'running' && offline.worker && before !== after,
+      'install: a reload with the network off plays (from the offline copy)', offline);
+    await page.setOfflineMode(false);
+    await page.close();
+  }
+
+  // ./web.sh's own server: the gzipped twin with its encoding, the plain file to a client that
+  // takes no gzip, nothing outside the site.
+  async function server(site) {
+    const childProcess = require('child_process');
+    const http = require('http');
+    const child = childProcess.spawn('python3', [path.join(__dirname, '../../web/serve.py'), site, '0'],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+    const base = await new Promise((resolve, reject) => {
+      child.stdout.on('data', (d) => {
+        const m = /127\.0\.0\.1:(\d+)/.exec(String(d));
+        if (m) resolve('http://127.0.0.1:' + m[1]);
+      });
+      child.on('exit', () => reject(new Error('web/serve.py did not start')));
+    });
+    const get = (url, headers) => new Promise((resolve) => http.get(base + url, {headers}, (r) => {
+      let n = 0;
+      r.on('data', (d) => (n += d.length));
+      r.on('end', () => resolve({status: r.statusCode, type: r.headers['content-type'],
+        encoding: r.headers['content-encoding'] || null, bytes: n}));
+    }));
+    try {
+      const packed = await get('/kaldreon.wasm', {'Accept-Encoding': 'gzip, br'});
+      const plain = await get('/kaldreon.wasm', {});
+      const page = await get('/', {'Accept-Encoding': 'gzip'});
+      const outside = await get('/../CMakeCache.txt', {});
+      check(packed.status === 200 && packed.encoding === 'gzip' && packed.type === 'application/wasm' &&
+        plain.encoding === null && plain.bytes > 2 * packed.bytes && page.encoding === 'gzip' && /html/.test(page.type) &&
+        outside.status === 404, 'web/serve.py sends the gzipped files with Content-Encoding, and nothing outside the site',
+        {packed, plain, page, outside});
+    } finally {
+      child.kill();
+    }
+  }
+
+  return {touch, away, tabs, ends, pads, install, server};
+};

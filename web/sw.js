@@ -1,0 +1,26 @@
+// The offline copy: every file of the site is kept when the page is first visited, and each
+// request goes to the network first (so a new version is seen at once) and to the kept copy when
+// the network is not there. The site stays plain static files; this worker only keeps them.
+'use strict';
+const kCache = 'kaldreon-site';
+const kFiles = ['./', 'index.html', 'page.js', 'page.css', 'kaldreon.js', 'kaldreon.wasm', 'kaldreon.data',
+  'speaker.wasm', 'speaker_worklet.js', 'manifest.webmanifest', 'icon-48.png', 'icon-192.png', 'icon-512.png'];
+
+self.addEventListener('install', (e) => {
+  e.waitUntil(caches.open(kCache).then((c) => c.addAll(kFiles)).then(() => self.skipWaiting()));
+});
+self.addEventListener('activate', (e) => e.waitUntil(self.clients.claim()));
+
+self.addEventListener('fetch', (e) => {
+  const r = e.request;
+  if (r.method !== 'GET' || new URL(r.url).origin !== location.origin) return;
+  e.respondWith(fetch(r).then((response) => {
+    if (response.ok && response.type === 'basic') {
+      const copy = response.clone();
+      caches.open(kCache).then((c) => c.put(r, copy));
+    }
+    return response;
+  }, () => caches.open(kCache).then((c) => c.match(r, {ignoreSearch: r.mode === 'navigate'})
+      .then((hit) => hit || c.match(r.mode === 'navigate' ? 'index.html' : r, {ignoreSearch: true}))
+      .then((hit) => hit || Response.error()))));
+});
