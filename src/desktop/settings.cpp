@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "desktop/settings_table.h"
+#include "machine/exit_status.h"
 #include "machine/record/host_file.h"
 
 namespace kal {
@@ -102,7 +103,7 @@ struct Parse {
 
 void Warn(Parse& p, const std::string& what) {
   if (!p.warning.empty()) return;  // one line: the first fault
-  p.warning = "kaldreon: " + p.fileName + ":" + std::to_string(p.line) + ": " + what;
+  p.warning = std::string(kProgramName) + ": " + p.fileName + ":" + std::to_string(p.line) + ": " + what;
 }
 
 int Handle(void* user, const char* section, const char* name, const char* rawValue) {
@@ -221,7 +222,7 @@ SettingsRead ReadSettings(const std::filesystem::path& file) {
   if (read == HostRead::Missing) return {};
   if (read != HostRead::Ok)
     return {Settings{},
-            "kaldreon: " + file.string() + ": cannot be read" +
+            std::string(kProgramName) + ": " + file.string() + ": cannot be read" +
                 (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
                 "; the defaults are used"};
   return ParseSettings(text, file.string());

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "desktop/settings_table.h"
+#include "machine/exit_status.h"
 
 namespace kal {
 
@@ -117,7 +118,8 @@ void SettingsKeeper::Write() {
     const auto failure = WriteSettings(file_, s, rows);
     if (failure && !reported_) {
       reported_ = true;
-      const std::string line = "kaldreon: the settings could not be saved: " + *failure + "\n";
+      const std::string line =
+          std::string(kProgramName) + ": the settings could not be saved: " + *failure + "\n";
       (err_ != nullptr ? *err_ : std::cerr) << line;
     }
     lock.lock();

@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
             status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
             " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
-            " for a capture that cannot be written, " + status(kal::kExitTimedOut) +
+            " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
+            " for a window started on a score table another game holds, " + status(kal::kExitTimedOut) +
             " for a headless run that timed out, the DOS error number on a file error. See " +
             std::string(kal::kProgramName) + "(6).");
   });
