@@ -63,15 +63,27 @@ constexpr int kPadInts = 5;
 constexpr uint64_t kPadReadEveryUs = 2000;         // while a pad is there
 constexpr uint64_t kLookForPadsEveryUs = 1000000;  // while none is
 constexpr uint64_t kPadStepMaxUs = 100000;         // the right stick's longest step of motion
-// The window's mapping: south Space, east Enter, Back Esc, Start P, the D-pad the cursor keys.
+// The window's mapping: the buttons the player's pad map gives a PC key (south Space, east Enter,
+// Start P by default), Back the machine menu, the D-pad the cursor keys.
 struct PadKeyButton {
   int bit;
   HostKey key;
 };
 constexpr PadKeyButton kPadKeyButtons[] = {
-    {0, HostKey::Space}, {1, HostKey::Enter}, {8, HostKey::Esc},   {9, HostKey::P},
-    {12, HostKey::Up},   {13, HostKey::Down}, {14, HostKey::Left}, {15, HostKey::Right},
+    {12, HostKey::Up},
+    {13, HostKey::Down},
+    {14, HostKey::Left},
+    {15, HostKey::Right},
 };
+struct MappedPadButton {
+  int bit;
+  PadButton as;
+};
+constexpr MappedPadButton kMappedPadButtons[] = {
+    {0, PadButton::South}, {1, PadButton::East},         {2, PadButton::West},          {3, PadButton::North},
+    {9, PadButton::Start}, {4, PadButton::LeftShoulder}, {5, PadButton::RightShoulder},
+};
+constexpr int kPadBackBit = 8;
 
 uint64_t WholeUs(double ms) {
   return ms > 0 ? uint64_t(ms * 1000.0) : 0;
@@ -166,6 +178,7 @@ struct WebMachine::Host {
   // The machine menu over the picture (F1, or the page's Module.kalPage.menu()).
   MachineMenu menu;
   bool menuWanted = false;
+  bool padBackHeld = false;  // a pad's Back, as last read
   Phosphor colour = Phosphor::White;
   uint32_t foreground = 0xFFFFFFFFu;
   uint64_t escUntilUs = 0;  // Send Esc's key goes up then (real time); 0: none held
@@ -556,6 +569,7 @@ void WebMachine::ReadPads() {
   const int count = std::clamp(kal_host_pads(h.padState, kPads), 0, kPads);
   if (count == 0 && h.padCount == 0 && h.padHeld.none()) return;
   HostKeys held;
+  bool back = false;
   double vx = 0, vy = 0;
   for (int p = 0; p < kPads; ++p) {
     if (p >= count) {
@@ -565,6 +579,11 @@ void WebMachine::ReadPads() {
     const int* s = h.padState + p * kPadInts;
     for (const PadKeyButton& b : kPadKeyButtons)
       if ((s[0] >> b.bit) & 1) held.set(std::size_t(b.key));
+    for (const MappedPadButton& b : kMappedPadButtons) {
+      const std::optional<HostKey> pc = Keys().PcKeyOf(b.as);
+      if (pc && ((s[0] >> b.bit) & 1)) held.set(std::size_t(*pc));
+    }
+    back = back || ((s[0] >> kPadBackBit) & 1) != 0;
     h.stickX[p] = StickDirection(s[1], h.stickX[p]);
     h.stickY[p] = StickDirection(s[2], h.stickY[p]);
     if (h.stickX[p] < 0) held.set(std::size_t(HostKey::Left));
@@ -575,6 +594,8 @@ void WebMachine::ReadPads() {
     vy += StickSpeed(s[4]);
   }
   h.padCount = count;
+  if (back && !h.padBackHeld) h.menuWanted = true;  // Back is the menu's, never the game's
+  h.padBackHeld = back;
   if (held != h.padHeld) {
     const HostKeys changed = held ^ h.padHeld;
     h.padHeld = held;
