@@ -145,10 +145,10 @@ uint32_t Rgba(PhosphorRgb c) {
 struct WebMachine::Host {
   explicit Host(const WindowOptions& given) : window(given) {}
 
-  const WindowOptions window;  // the phosphor, the scaling, the pause
-  MachineClock clock;          // on real time, or (scripted) the headless machine's
-  double originMs = 0;         // performance.now() at machine time 0
-  uint64_t lastYieldUs = 0;    // real time of the last hand-back to the browser
+  WindowOptions window;      // the phosphor, the scaling, the pause (the machine menu may change them)
+  MachineClock clock;        // on real time, or (scripted) the headless machine's
+  double originMs = 0;       // performance.now() at machine time 0
+  uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
   uint64_t lastBeatUs = 0;
   bool stopped = false;
 
@@ -166,8 +166,9 @@ struct WebMachine::Host {
   bool captured = false;
   view::MotionScaler motion;
   double motionW = 0, motionH = 0;  // the canvas's size on the page when motion was last scaled
-  HostKeys keysDown;                // what the game has been told is held
-  HostKeys keyboardHeld, padHeld;   // what each holds: the game hears either
+  HostKeys keysDown;                // the keyboard's and the page's keys the machine has been told are held
+  HostKeys keyboardHeld;            // what they hold (the player's keys: the machine maps them)
+  HostKeys padHeld;                 // the PC keys the pads hold (mapped already), as the machine was told
   bool buttonsDown[kMouseButtons] = {};
   bool swallowUp[kMouseButtons] = {};
   HeldPresses presses;
@@ -507,11 +508,13 @@ void WebMachine::PollHost() {
   if (h.menuWanted) StandStillInMenu();
 }
 
-// A key is down for the game while the keyboard, the page's controls or a pad holds it.
+// A key of the keyboard or the page's controls is down for the machine while either holds it; the
+// pads' PC keys go to the machine on their own (HostPadKey), the machine holding a PC key while
+// any of them does.
 void WebMachine::SyncKey(HostKey key) {
   Host& h = *host_;
   const std::size_t k = std::size_t(key);
-  const bool want = h.keyboardHeld[k] || h.padHeld[k];
+  const bool want = h.keyboardHeld[k];
   if (want == h.keysDown[k]) return;
   if (want) {
     HostKeyDown(key);
@@ -600,7 +603,7 @@ void WebMachine::ReadPads() {
     const HostKeys changed = held ^ h.padHeld;
     h.padHeld = held;
     for (std::size_t k = 0; k < changed.size(); ++k)
-      if (changed[k]) SyncKey(HostKey(k));
+      if (changed[k]) HostPadKey(HostKey(k), held[k]);
   }
   const uint64_t now = ClockUs();
   const uint64_t elapsed = std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs);
@@ -716,8 +719,10 @@ void WebMachine::ReleaseButtons() {
 void WebMachine::ReleaseAll() {
   Host& h = *host_;
   if (h.stopped) return;
-  for (std::size_t k = 0; k < h.keysDown.size(); ++k)
+  for (std::size_t k = 0; k < h.keysDown.size(); ++k) {
     if (h.keysDown[k]) HostKeyUp(HostKey(k));
+    if (h.padHeld[k]) HostPadKey(HostKey(k), false);
+  }
   h.keysDown.reset();
   h.keyboardHeld.reset();
   h.padHeld.reset();  // read again from the pads at the next poll
@@ -802,6 +807,16 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
     h.foreground = Rgba(PhosphorColour(h.colour));
     h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
   }
+  if (now.scale != was.scale && h.viewW > 0) {
+    h.window.scaleMode = now.scale;
+    // The scaler starts afresh; the picture it last drew is kept for it to draw again.
+    const auto last = h.scaler.Last();
+    const std::vector<uint8_t> page(last.begin(), last.end());
+    h.scaler.Configure(h.width, h.height, h.viewW, h.viewH, now.scale);
+    std::fill(h.picture.begin(), h.picture.end(), kBlack);
+    if (!page.empty()) h.scaler.Draw(page, h.picture.data(), h.viewW * 4, true);
+  }
+  if (now.pauseOnFocusLoss != was.pauseOnFocusLoss) h.window.pauseOnFocusLoss = now.pauseOnFocusLoss;
   if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
   if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
   if (!(now.keys == was.keys)) SetKeyMap(now.keys);
