@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
@@ -13,7 +14,10 @@
 #include <limits>
 #include <sstream>
 #include <string_view>
+#include <vector>
 
+#include "desktop/settings_table.h"
+#include "machine/exit_status.h"
 #include "machine/record/host_file.h"
 
 namespace kal {
@@ -36,21 +40,12 @@ std::string StripComment(std::string_view value) {
   return Trim(value);
 }
 
+}  // namespace
+
 bool ParseInt(std::string_view text, int& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end && !text.empty();
-}
-
-bool ParseBool(const std::string& v, bool& out) {
-  if (v == "yes" || v == "true" || v == "on" || v == "1") {
-    out = true;
-  } else if (v == "no" || v == "false" || v == "off" || v == "0") {
-    out = false;
-  } else {
-    return false;
-  }
-  return true;
 }
 
 // WxH, or WxH+X+Y (X and Y may be negative: -X as in X11 geometry is not taken, +-X is).
@@ -81,6 +76,24 @@ bool ParseWindow(const std::string& v, WindowPlace& out) {
   return true;
 }
 
+namespace {
+
+// "only a [machine] section is read", or every section the table has.
+std::string SectionsRead() {
+  std::vector<std::string_view> sections;
+  for (const SettingRow& row : SettingRows())
+    if (std::find(sections.begin(), sections.end(), row.section) == sections.end())
+      sections.push_back(row.section);
+  if (sections.size() == 1) return "only a [" + std::string(sections[0]) + "] section is read";
+  std::string list;
+  for (std::size_t i = 0; i < sections.size(); ++i)
+    list += (i == 0                     ? ""
+             : i + 1 == sections.size() ? " and "
+                                        : ", ") +
+            ("[" + std::string(sections[i]) + "]");
+  return "only the " + list + " sections are read";
+}
+
 struct Parse {
   Settings settings;
   std::string fileName;
@@ -90,7 +103,7 @@ struct Parse {
 
 void Warn(Parse& p, const std::string& what) {
   if (!p.warning.empty()) return;  // one line: the first fault
-  p.warning = "kaldreon: " + p.fileName + ":" + std::to_string(p.line) + ": " + what;
+  p.warning = std::string(kProgramName) + ": " + p.fileName + ":" + std::to_string(p.line) + ": " + what;
 }
 
 int Handle(void* user, const char* section, const char* name, const char* rawValue) {
@@ -99,38 +112,18 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
   const std::string value = StripComment(rawValue);
   // Keys above any section header are the machine's too: a file of a few hand-written lines needs
   // no header.
-  if (section[0] != '\0' && std::string_view(section) != "machine") {
-    Warn(p, "only a [machine] section is read; '" + key + "' is ignored");
+  if (!KnownSettingsSection(section)) {
+    Warn(p, SectionsRead() + "; '" + key + "' is ignored");
     return 1;
   }
-  Settings& s = p.settings;
-  bool ok = true;
-  if (key == "volume") {
-    int v = 0;
-    ok = ParseInt(value, v) && v >= 0 && v <= 100;
-    if (ok) s.volume = v;
-  } else if (key == "fullscreen") {
-    ok = ParseBool(value, s.fullscreen);
-  } else if (key == "window") {
-    WindowPlace w;
-    ok = ParseWindow(value, w);
-    if (ok) s.window = w;
-  } else if (key == "scale") {
-    ok = ParseScaleMode(value, s.scale);
-  } else if (key == "colour") {
-    Phosphor c{};
-    ok = ParsePhosphor(value, c);
-    if (ok) s.colour = c;
-  } else if (key == "pause-on-focus-loss") {
-    ok = ParseBool(value, s.pauseOnFocusLoss);
-  } else if (key == "adapter") {
-    ok = value == "cga" || value == "hercules";
-    if (ok) s.hercules = value == "hercules";
-  } else {
+  const SettingRow* row = FindSettingRow(section, key);
+  if (row == nullptr) {
     Warn(p, "unknown key '" + key + "' is ignored");
     return 1;
   }
-  if (!ok) Warn(p, "'" + value + "' is not a value for " + key + "; the default is used");
+  std::string why;
+  if (!row->read(*row, key, value, p.settings, why))
+    Warn(p, why.empty() ? "'" + value + "' is not a value for " + key + "; the default is used" : why);
   return 1;  // go on: every good line still counts
 }
 
@@ -200,30 +193,6 @@ bool WriteAll(int fd, std::string_view data) {
 
 }  // namespace
 
-bool ParsePhosphor(const std::string& text, Phosphor& out) {
-  if (text == "white") {
-    out = Phosphor::White;
-  } else if (text == "green") {
-    out = Phosphor::Green;
-  } else if (text == "amber") {
-    out = Phosphor::Amber;
-  } else {
-    return false;
-  }
-  return true;
-}
-
-bool ParseScaleMode(const std::string& text, ScaleMode& out) {
-  if (text == "sharp") {
-    out = ScaleMode::Sharp;
-  } else if (text == "integer") {
-    out = ScaleMode::Integer;
-  } else {
-    return false;
-  }
-  return true;
-}
-
 std::filesystem::path DefaultSettingsPath() {
   const char* config = std::getenv("XDG_CONFIG_HOME");
   if (config != nullptr && config[0] == '/')
@@ -244,7 +213,7 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
     p.line = result;
     Warn(p, "not a 'key = value' line");
   }
-  return {p.settings, p.warning};
+  return {p.settings, p.warning, text};
 }
 
 SettingsRead ReadSettings(const std::filesystem::path& file) {
@@ -253,47 +222,14 @@ SettingsRead ReadSettings(const std::filesystem::path& file) {
   if (read == HostRead::Missing) return {};
   if (read != HostRead::Ok)
     return {Settings{},
-            "kaldreon: " + file.string() + ": cannot be read" +
+            std::string(kProgramName) + ": " + file.string() + ": cannot be read" +
                 (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
                 "; the defaults are used"};
   return ParseSettings(text, file.string());
 }
 
-std::string FormatSettings(const Settings& s) {
-  auto yesNo = [](bool b) { return b ? "yes" : "no"; };
-  std::ostringstream out;
-  out << "# Kaldreon's machine settings, written by the game when you change something in its\n"
-         "# window. Options on the command line win over this file for their run.\n"
-         "[machine]\n"
-         "# Sound volume, 0 (silent) to 100. In the window: Ctrl+Minus, Ctrl+Plus, Ctrl+0 mutes.\n"
-      << "volume = " << s.volume << "\n"
-      << "# Start in fullscreen: yes or no (F11 or Alt+Enter switches).\n"
-      << "fullscreen = " << yesNo(s.fullscreen) << "\n"
-      << "# The window's size and place: WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y.\n";
-  if (s.window) {
-    out << "window = " << s.window->w << "x" << s.window->h;
-    if (s.window->x && s.window->y) out << "+" << *s.window->x << "+" << *s.window->y;
-    out << "\n";
-  } else {
-    out << "# window = 1280x960\n";
-  }
-  out << "# Scaling: sharp (the 4:3 shape, crisp edges) or integer (whole multiples only).\n"
-      << "scale = " << (s.scale == ScaleMode::Integer ? "integer" : "sharp") << "\n"
-      << "# The phosphor: white, green or amber (unset: white on CGA, green on Hercules).\n";
-  if (s.colour) {
-    static constexpr const char* kNames[] = {"white", "green", "amber"};
-    out << "colour = " << kNames[static_cast<int>(*s.colour)] << "\n";
-  } else {
-    out << "# colour = white\n";
-  }
-  out << "# Stand still while the window is in the background: yes or no.\n"
-      << "pause-on-focus-loss = " << yesNo(s.pauseOnFocusLoss) << "\n"
-      << "# The adapter: cga (640x200) or hercules (720x348).\n"
-      << "adapter = " << (s.hercules ? "hercules" : "cga") << "\n";
-  return out.str();
-}
-
-std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s) {
+std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s,
+                                         const SettingRowSet& rows) {
   std::error_code ec;
   // A settings file linked from elsewhere (a dotfiles repository) stays a link: the target is
   // what is replaced.
@@ -314,7 +250,8 @@ std::optional<std::string> WriteSettings(const std::filesystem::path& file, cons
   std::string scratch = target.string() + ".XXXXXX";
   const int fd = ::mkstemp(scratch.data());
   if (fd < 0) return target.string() + ": " + std::strerror(errno);
-  const std::string text = FormatSettings(s);
+  // The file as it is now, not as the run began: what the player edited meanwhile stays too.
+  const std::string text = EditSettings(ReadSettings(target).text, s, rows);
   const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
   const int writeError = errno;
   const bool closed = ::close(fd) == 0;

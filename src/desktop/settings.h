@@ -10,16 +10,19 @@
 //   pause-on-focus-loss = yes
 //   adapter = cga            # cga | hercules
 //
-// The game reads none of it. Keys above the section header count as the machine's. A key that is
-// missing, unknown or holds a bad value keeps its default; the first such line is named in one warning, and
-// the file is left as it is until the player changes something, so a typo never costs the rest of the file.
+// The game reads none of it. Each key is one row of settings_table.h, which reads and writes it.
+// Keys above the section header count as the machine's. A key that is missing, unknown or holds a
+// bad value keeps its default; the first such line is named in one warning, and the file is left
+// as it is until the player changes something, so a typo never costs the rest of the file.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/window_types.h"
 
@@ -47,24 +50,38 @@ std::filesystem::path DefaultSettingsPath();
 
 struct SettingsRead {
   Settings settings;
-  std::string warning;  // empty, or one line naming the file and the first bad line
+  std::string warning;    // empty, or one line naming the file and the first bad line
+  std::string text = {};  // the file as it was read, for the writer to change
 };
 // A missing file gives the defaults and no warning; one that is not a regular file (never waited
 // on) or is larger than kSettingsMaxBytes gives the defaults and a warning.
 SettingsRead ReadSettings(const std::filesystem::path& file);
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName);
 
-// The whole file, every key with its comment.
+// Which rows of the settings table a write changes, by their place in the table.
+using SettingRowSet = std::bitset<64>;
+inline constexpr SettingRowSet kAllSettingRows{~0ULL};
+
+// A new file: every key with its comment.
 std::string FormatSettings(const Settings& s);
+// The file's text with the rows named set to their values in s, and all else the player wrote
+// kept: comments, blank lines, the other keys as they stand (a bad value among them too). A key
+// the file lacks is added to its section, with its comment; a line no row reads (an unknown key,
+// a section of no setting, a line that is no setting) is kept as a comment, so that the file
+// reads back without a warning. An empty text gives FormatSettings(s).
+std::string EditSettings(const std::string& text, const Settings& s, const SettingRowSet& rows);
 // Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
 // renamed over the old one, the directory flushed after. Creates the directory when it is
 // missing; a symbolic link stays one (its target is replaced, only when it is a regular file or
 // not there yet). Scratch files a killed write left are removed. On failure the old file is
 // untouched, no scratch file is left and the reason is returned.
-std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s);
+// The rows named are set to their values in s, the rest of the file stays as the file on the disk
+// has it now (EditSettings).
+std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s,
+                                         const SettingRowSet& rows = kAllSettingRows);
 
-// Parsers shared with the command line: false for a value they do not take.
-bool ParsePhosphor(const std::string& text, Phosphor& out);
-bool ParseScaleMode(const std::string& text, ScaleMode& out);
+// A whole decimal number, and a window's WxH or WxH+X+Y: false for text they do not take.
+bool ParseInt(std::string_view text, int& out);
+bool ParseWindow(const std::string& v, WindowPlace& out);
 
 }  // namespace kal

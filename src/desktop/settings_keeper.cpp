@@ -5,10 +5,13 @@
 #include <string>
 #include <utility>
 
+#include "desktop/settings_table.h"
+#include "machine/exit_status.h"
+
 namespace kal {
 
 SettingsKeeper::SettingsKeeper(std::filesystem::path file, const Settings& onDisk, std::ostream* err)
-    : file_(std::move(file)), kept_(onDisk), err_(err) {}
+    : file_(std::move(file)), kept_(onDisk), handedOver_(onDisk), err_(err) {}
 
 SettingsKeeper::~SettingsKeeper() {
   Flush();
@@ -68,7 +71,9 @@ void SettingsKeeper::Hand() {
   {
     std::lock_guard lock(mutex_);
     handed_ = kept_;
+    handedRows_ |= DifferingRows(handedOver_, kept_);
   }
+  handedOver_ = kept_;
   if (!writer_.joinable()) writer_ = std::thread([this] { Write(); });
   changed_.notify_all();
 }
@@ -81,17 +86,21 @@ void SettingsKeeper::Write() {
     changed_.wait(lock, [this] { return stop_ || handed_; });
     if (!handed_) return;  // stopped, nothing left
     const Settings s = *handed_;
+    const SettingRowSet rows = handedRows_;
     handed_.reset();
+    handedRows_.reset();
     writing_ = true;
     lock.unlock();
-    const auto failure = WriteSettings(file_, s);
+    const auto failure = WriteSettings(file_, s, rows);
     if (failure && !reported_) {
       reported_ = true;
-      const std::string line = "kaldreon: the settings could not be saved: " + *failure + "\n";
+      const std::string line =
+          std::string(kProgramName) + ": the settings could not be saved: " + *failure + "\n";
       (err_ != nullptr ? *err_ : std::cerr) << line;
     }
     lock.lock();
     writing_ = false;
+    if (failure) handedRows_ |= rows;  // still to be written
     if (!failure) ++writes_;
     changed_.notify_all();
   }

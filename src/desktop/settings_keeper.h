@@ -1,8 +1,9 @@
 // What the player changes in the window (fullscreen, the window's size and place, the volume),
-// kept in the settings file. It starts from what the file holds and changes only the key the
-// player changed: options given on the command line for one run never reach the file, and a
-// damaged file is left as it is until the player changes something (then it is written whole,
-// the defaults standing for what could not be read). A missing file is made on the first change.
+// kept in the settings file. It starts from what the file holds and changes only the keys the
+// player changed, the rest of the file as it stands on the disk (EditSettings): options given on
+// the command line for one run never reach the file, and a damaged file is left as it is until
+// the player changes something (then the defaults stand for what could not be read). A missing
+// file is made on the first change.
 //
 // Writes go through WriteSettings (whole or not at all) and come at most once a second however
 // fast the changes come (a window dragged by its corner): the first change is written at once,
@@ -61,6 +62,7 @@ class SettingsKeeper final : public PlayerChanges {
 
   std::filesystem::path file_;
   Settings kept_;
+  Settings handedOver_;  // what the last hand-over held: the rows that differ from it changed
   std::ostream* err_;
   bool waiting_ = false;
   std::optional<uint64_t> lastHandUs_;
@@ -69,6 +71,7 @@ class SettingsKeeper final : public PlayerChanges {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::optional<Settings> handed_;  // the next to write
+  SettingRowSet handedRows_;        // the rows it changes (and those of a write that failed)
   bool writing_ = false;
   bool stop_ = false;
   int writes_ = 0;

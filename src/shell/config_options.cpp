@@ -2,7 +2,21 @@
 
 #include <ostream>
 
+#include "desktop/settings_table.h"
+
 namespace kal {
+
+namespace {
+
+// "a number from 0 to 100", "one of sharp, integer".
+std::string WhatItTakes(const SettingRow& row) {
+  if (row.words.empty()) return "a number from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+  std::string words;
+  for (const std::string_view w : row.words) words += (words.empty() ? "" : ", ") + std::string(w);
+  return "one of " + words;
+}
+
+}  // namespace
 
 SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::ostream& err) {
   SettingsSource source;
@@ -15,15 +29,66 @@ SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::o
   return source;
 }
 
-void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options,
-                   WindowOptions& window) {
-  if (!given.volume) options.volume = file.volume;
-  if (!given.fullscreen) window.fullscreen = file.fullscreen;
-  if (!given.scaleMode) window.scaleMode = file.scale;
-  if (!given.colour) window.colour = file.colour;
-  if (!given.pauseOnFocusLoss) window.pauseOnFocusLoss = file.pauseOnFocusLoss;
-  if (!given.adapter) options.hercules = file.hercules;
-  window.window = file.window;
+bool SettingOptions::Given(std::size_t row) const {
+  for (const CLI::Option* o : options.at(row))
+    if (o != nullptr && o->count() > 0) return true;
+  return false;
+}
+
+void AddSettingOptions(CLI::App& app, SettingOptions& line) {
+  const auto rows = SettingRows();
+  line.options.assign(rows.size(), {});
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const SettingRow& row = rows[i];
+    const std::string group(OptionGroupName(row.group));
+    auto& made = line.options[i];
+    if (!row.option.empty()) {
+      made[0] = app.add_option_function<std::string>(
+                       std::string(row.option),
+                       [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
+                       std::string(row.help))
+                    ->type_name(std::string(row.metavar))
+                    ->check(CLI::Validator(
+                        [&row](std::string& v) {
+                          Settings scratch;
+                          std::string why;
+                          if (row.read(row, row.key, v, scratch, why)) return std::string();
+                          return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
+                        },
+                        "", ""))
+                    ->group(group);
+    }
+    for (std::size_t k = 0; k < row.switches.size(); ++k) {
+      const SettingSwitch& sw = row.switches[k];
+      if (sw.option.empty()) continue;
+      made[k + 1] = app.add_flag_callback(
+                           std::string(sw.option),
+                           [&row, &sw, &line] { ReadSetting(row, row.key, sw.value, line.values); },
+                           std::string(sw.help))
+                        ->group(group);
+    }
+    for (std::size_t a = 0; a < made.size(); ++a)
+      for (std::size_t b = a + 1; b < made.size(); ++b)
+        if (made[a] != nullptr && made[b] != nullptr) made[a]->excludes(made[b]);
+  }
+}
+
+Settings RunSettings(const Settings& file, const SettingOptions& line) {
+  Settings run = file;
+  const auto rows = SettingRows();
+  for (std::size_t i = 0; i < rows.size(); ++i)
+    if (line.Given(i)) rows[i].take(line.values, run);
+  return run;
+}
+
+void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
+  options.volume = run.volume;
+  options.hercules = run.hercules;
+  window.fullscreen = run.fullscreen;
+  window.window = run.window;
+  window.scaleMode = run.scale;
+  window.colour = run.colour;
+  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
 }
 
 }  // namespace kal

@@ -2,11 +2,15 @@
 // is read before the machine starts; a damaged one costs one warning line on standard error and
 // the defaults for what could not be read, never the run. What the command line names wins for
 // the run and is not written back: the file's own values are what a SettingsKeeper starts from.
+// The options come from the settings table, one or more for each row that has them.
 #pragma once
 
+#include <CLI/CLI.hpp>
+#include <array>
 #include <filesystem>
 #include <iosfwd>
 #include <string>
+#include <vector>
 
 #include "desktop/settings.h"
 #include "host/window_options.h"
@@ -23,18 +27,22 @@ struct SettingsSource {
 // any, goes to err.
 SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::ostream& err);
 
-// Which of the file's keys the command line named for this run.
-struct GivenOnCommandLine {
-  bool volume = false;
-  bool fullscreen = false;  // --fullscreen or --windowed
-  bool scaleMode = false;
-  bool colour = false;
-  bool pauseOnFocusLoss = false;
-  bool adapter = false;  // --hercules or --cga
+// What the command line said of the settings.
+struct SettingOptions {
+  Settings values;  // the rows it named hold what it said; the rest their defaults
+  std::vector<std::array<CLI::Option*, 3>> options;  // each row's value option and switches
+  // Whether the command line named the row of that place in the table.
+  bool Given(std::size_t row) const;
 };
-// Takes from the file every setting the command line left open. The window's size and place
-// come from the file always; --scale, when given, names the size instead (the machine sees to it).
-void ApplySettings(const Settings& file, const GivenOnCommandLine& given, MachineOptions& options,
-                   WindowOptions& window);
+// Adds the options of every row of the settings table to app (the switches of one row exclude
+// each other), filled into line while app parses. line must outlive the parse.
+void AddSettingOptions(CLI::App& app, SettingOptions& line);
+
+// The run's settings: the command line's for every row it named, the file's for the rest.
+Settings RunSettings(const Settings& file, const SettingOptions& line);
+
+// The machine's and the window's options from the run's settings. The window's size and place
+// always come from here; --scale, when given, names the size instead (the window sees to it).
+void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window);
 
 }  // namespace kal

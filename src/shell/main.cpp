@@ -7,13 +7,17 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "desktop/settings_keeper.h"
+#include "desktop/settings_table.h"
 #include "host/sdl/sdl_machine.h"
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
 #include "shell/config_options.h"
+#include "shell/help_text.h"
 #include "shell/player_options.h"
 #include "shell/run_game.h"
 
@@ -47,43 +51,86 @@ int main(int argc, char** argv) {
   std::string wav;
   uint32_t seed = 0;
 
-  CLI::App app{"Kaldreon: a two-colour arcade shoot-'em-up on an emulated DOS PC."};
-  app.set_version_flag("--version", std::string(kal::kProgramVersion));
+  CLI::App app{
+      "Kaldreon: a two-colour arcade shoot-'em-up on an emulated DOS PC. The game itself takes no "
+      "arguments; the options configure the machine it runs on.",
+      std::string(kal::kProgramName)};
+  const auto group = [](kal::OptionGroup g) { return std::string(kal::OptionGroupName(g)); };
+  app.set_help_flag("--help", "print this help and exit")->group(group(kal::OptionGroup::Information));
+  app.set_version_flag("--version", std::string(kal::kProgramVersion), "print the program's version and exit")
+      ->group(group(kal::OptionGroup::Information));
   kal::PlayerOptions player;
   player.data = app.add_option("--data", dataDir,
                                "a game directory of your own, score table included (default: the installed "
                                "content, else the current directory)")
-                    ->check(CLI::ExistingDirectory);
-  app.add_flag("--hercules,!--cga", options.hercules,
-               "emulate a Hercules monochrome adapter (720x348), or the colour adapter (640x200)");
+                    ->check(CLI::ExistingDirectory)
+                    ->type_name("DIR")
+                    ->group(group(kal::OptionGroup::Game));
   app.add_option(
          "--fps", options.fps,
          "the game's speed, in frames per second (default 60): the game counts its speeds and time-outs "
          "in frames, so at 120 everything moves twice as fast and a level lasts half as long")
-      ->check(CLI::Range(1, 1000));
+      ->check(CLI::Range(1, 1000))
+      ->type_name("N")
+      ->group(group(kal::OptionGroup::Game));
   auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)")
                          ->check(
                              [](const std::string& value) {
                                // An empty word would convert to 0: a seed nobody asked for.
                                return value.empty() ? std::string("needs a number") : std::string();
                              },
-                             "");
-  app.add_option("--scale", window.scale, "window size as a multiple of the base size")
-      ->check(CLI::Range(1, 16));
-  app.add_flag("--fullscreen,!--windowed", window.fullscreen, "start in fullscreen, or in a window");
-  std::string scaleMode;
-  app.add_option("--scale-mode", scaleMode, "sharp (the 4:3 shape, the default) or integer (whole multiples)")
-      ->check(CLI::IsMember({"sharp", "integer"}));
-  app.add_option("--volume", options.volume, "sound volume, 0 to 100 (default 100)")
-      ->check(CLI::Range(0, 100));
+                             "")
+                         ->type_name("N")
+                         ->group(group(kal::OptionGroup::Game));
+  app.add_option("--scale", window.scale,
+                 "a window of N times 640x480 (720x540 with --hercules), 1 to 16 (default: the window as you "
+                 "left it, else the largest 4:3 window that fits the desktop)")
+      ->check(CLI::Range(1, 16))
+      ->type_name("N")
+      ->group(group(kal::OptionGroup::Window));
+  // Every key of the settings file that has an option: --volume, --fullscreen, --colour ...
+  kal::SettingOptions settingOptions;
+  kal::AddSettingOptions(app, settingOptions);
   std::string configFile;
   bool noConfig = false;
-  auto* configOption = app.add_option("--config", configFile, "read and keep the machine's settings in FILE");
-  app.add_flag("--no-config", noConfig, "read no settings file and keep nothing")->excludes(configOption);
-  app.add_flag("--headless", headless, "no window and no audio device: a virtual clock, as fast as it can");
-  app.add_option("--script", script, "drive the machine from an input script")->check(CLI::ExistingFile);
-  app.add_option("--wav", wav, "record the speaker output of the whole run as a 48 kHz mono WAV");
+  auto* configOption =
+      app.add_option("--config", configFile,
+                     "read the settings from FILE, and keep the window's changes there, instead "
+                     "of $XDG_CONFIG_HOME/kaldreon/kaldreon.conf")
+          ->type_name("FILE")
+          ->group(group(kal::OptionGroup::Settings));
+  app.add_flag("--no-config", noConfig, "read no settings file and keep nothing")
+      ->excludes(configOption)
+      ->group(group(kal::OptionGroup::Settings));
+  app.add_flag("--headless", headless, "no window and no audio device: a virtual clock, as fast as it can")
+      ->group(group(kal::OptionGroup::Input));
+  app.add_option("--script", script, "drive the machine from an input script")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE")
+      ->group(group(kal::OptionGroup::Input));
+  app.add_option("--wav", wav, "record the speaker output of the whole run as a 48 kHz mono WAV")
+      ->type_name("FILE")
+      ->group(group(kal::OptionGroup::Sound));
   kal::AddPlayerOptions(app, player);
+  app.formatter_fn([&group](const CLI::App* a, std::string, CLI::AppFormatMode) {
+    std::vector<std::string> groups;
+    for (const kal::OptionGroup g :
+         {kal::OptionGroup::Game, kal::OptionGroup::Window, kal::OptionGroup::Sound, kal::OptionGroup::Input,
+          kal::OptionGroup::Settings, kal::OptionGroup::Information})
+      groups.push_back(group(g));
+    const auto status = [](int code) { return std::to_string(code); };
+    return kal::HelpText(
+        *a, groups,
+        "Options given here win over the settings file for their run and are never written "
+        "into it. Exit status: " +
+            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
+            " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
+            " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
+            " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
+            " for a window started on a score table another game holds, " + status(kal::kExitTimedOut) +
+            " for a headless run that timed out, the DOS error number on a file error. See " +
+            std::string(kal::kProgramName) + "(6).");
+  });
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
@@ -95,20 +142,8 @@ int main(int argc, char** argv) {
     std::cerr << kal::kProgramName << ": cannot write " << wav << "\n";
     return kal::kExitCaptureFailed;
   }
-  const auto given = [&app](const char* name) {
-    const CLI::Option* o = app.get_option_no_throw(name);
-    return o != nullptr && o->count() > 0;
-  };
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  kal::ApplySettings(settings.onDisk,
-                     {.volume = given("--volume"),
-                      .fullscreen = given("--fullscreen"),
-                      .scaleMode = given("--scale-mode"),
-                      .colour = given("--colour"),
-                      .pauseOnFocusLoss = given("--no-pause-on-focus-loss"),
-                      .adapter = given("--hercules")},
-                     options, window);
-  if (given("--scale-mode")) kal::ParseScaleMode(scaleMode, window.scaleMode);
+  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "content/high_scores.h"
-#include "desktop/settings.h"
+#include "desktop/settings_table.h"
 #include "desktop/user_dirs.h"
 #include "machine/exit_status.h"
 
@@ -17,37 +17,29 @@ constexpr const char* kContentProbe = "KALDREON.DAT";
 }  // namespace
 
 void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
+  const std::string game(OptionGroupName(OptionGroup::Game)), input(OptionGroupName(OptionGroup::Input));
   app.add_option("--content", p.content,
                  "read the game's content from DIR, keeping the score table in the player's data directory "
                  "(as an installed game does; ./play.sh passes the clone's data/)")
       ->check(CLI::ExistingDirectory)
-      ->excludes(p.data);
-  app.add_option("--record", p.record,
-                 "record everything the machine feeds the game into FILE, for --replay (a recorded game is "
-                 "the best bug report)");
-  auto* record = app.get_option("--record");
+      ->excludes(p.data)
+      ->type_name("DIR")
+      ->group(game);
+  auto* record = app.add_option("--record", p.record,
+                                "record everything the machine feeds the game into FILE, for --replay (a "
+                                "recorded game is the best bug report)")
+                     ->type_name("FILE")
+                     ->group(input);
   app.add_option("--replay", p.replay,
                  "play FILE, made by --record, back: the same game picture for picture, in the window or "
                  "--headless (its adapter, frame rate and seeds are the recording's)")
       ->check(CLI::ExistingFile)
-      ->excludes(record);
-  app.add_option("--colour", p.colour,
-                 "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
-                 "green for Hercules); screenshots stay black and white");
-  app.add_flag("--no-pause-on-focus-loss", p.noPauseOnFocusLoss,
-               "keep the PC running while the window is unfocused or minimised");
+      ->excludes(record)
+      ->type_name("FILE")
+      ->group(input);
 }
 
 int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, WindowOptions& window) {
-  if (!p.colour.empty()) {
-    Phosphor ph{};
-    if (!ParsePhosphor(p.colour, ph)) {
-      std::cerr << "--colour: " << p.colour << " is not one of white, green, amber\n";
-      return kExitUsage;
-    }
-    window.colour = ph;
-  }
-  if (p.noPauseOnFocusLoss) window.pauseOnFocusLoss = false;  // else as the settings file says
   o.userFile = std::string(kScoreFile);
 
   // Without --data the content comes from --content or from the install beside the program, and

@@ -1,5 +1,5 @@
 // The command line's options around the game for its player: where the content and the player's
-// own files are, recordings and replays, the window's colour and its pause when it loses focus.
+// own files are, recordings and replays.
 // main.cpp adds them to its command line and applies them once it is parsed.
 #pragma once
 
@@ -18,11 +18,9 @@ namespace kal {
 inline constexpr std::string_view kProgramVersion = "kaldreon " KALDREON_VERSION;
 
 struct PlayerOptions {
-  std::string content;  // --content DIR
-  std::string record;   // --record FILE
-  std::string replay;   // --replay FILE
-  std::string colour;   // --colour white|green|amber
-  bool noPauseOnFocusLoss = false;
+  std::string content;          // --content DIR
+  std::string record;           // --record FILE
+  std::string replay;           // --replay FILE
   CLI::Option* data = nullptr;  // --data, whether it was given
   std::optional<Replay> loaded;
 };

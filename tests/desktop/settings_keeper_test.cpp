@@ -1,7 +1,9 @@
 #include "desktop/settings_keeper.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <sstream>
 
 #include "support/temp_dir.h"
@@ -99,6 +101,42 @@ TEST(SettingsKeeper, AMissingFileIsMadeOnTheFirstChangeWithEveryKeyExplained) {
     EXPECT_EQ(previous.rfind("# ", 0), 0u) << key;
     EXPECT_EQ(previous.find(" = "), std::string::npos) << key << ": " << previous;
   }
+}
+
+// The window changes its keys only: the player's comments, and what the player edited in the file
+// while the game ran, stay; a key whose write failed goes with the next.
+TEST(SettingsKeeper, ThePlayersOwnLinesAndEditsSurviveTheWindowsChanges) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  const std::string mine =
+      "# the evening machine\n[machine]\nvolume = 35  # the neighbours\nadapter = cga\n" +
+      std::string(100, '#') + "\n";
+  dir.Write("kaldreon.conf", mine);
+  SettingsKeeper keeper(file, ReadSettings(file).settings);
+  dir.Write("kaldreon.conf", mine + "colour = amber  # edited while it ran\n");
+
+  // The first write fails: the file may not grow past 64 bytes.
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  auto* previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit tiny = saved;
+  tiny.rlim_cur = 64;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+  keeper.SetVolume(20);
+  keeper.Tick(0);
+  keeper.Settle();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+  EXPECT_EQ(keeper.Writes(), 0);
+
+  keeper.SetFullscreen(true);
+  keeper.Tick(2 * kSecond);
+  keeper.Settle();
+  EXPECT_EQ(keeper.Writes(), 1);
+  EXPECT_EQ(dir.Read("kaldreon.conf"),
+            "# the evening machine\n[machine]\nvolume = 20  # the neighbours\nadapter = cga\n" +
+                std::string(100, '#') + "\ncolour = amber  # edited while it ran\n" +
+                "# Start in fullscreen: yes or no (F11 or Alt+Enter switches).\nfullscreen = yes\n");
 }
 
 TEST(SettingsKeeper, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {

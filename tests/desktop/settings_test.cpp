@@ -9,8 +9,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "desktop/settings_table.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -120,6 +122,104 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
   }
 }
 
+// The writer changes the rows named and keeps every other line the player wrote; what it writes
+// reads back as the settings it was given, with no warning.
+TEST(Settings, AWriteChangesOnlyTheKeysNamedAndKeepsThePlayersLines) {
+  const std::string fullscreenComment = "# Start in fullscreen: yes or no (F11 or Alt+Enter switches).";
+  const struct {
+    const char* name;
+    std::string text;
+    void (*change)(Settings&);
+    std::vector<std::string_view> keys;  // the rows named
+    std::string want;
+  } cases[] = {
+      {"a changed value keeps its line's comment",
+       "# my settings\n[machine]\nvolume = 80   # quiet evenings\n\nfullscreen = no\n",
+       [](Settings& s) { s.volume = 50; },
+       {"volume"},
+       "# my settings\n[machine]\nvolume = 50   # quiet evenings\n\nfullscreen = no\n"},
+      {"a key the file lacks goes at the end of its section, with its comment",
+       "[machine]\nvolume = 80\n\n",
+       [](Settings& s) { s.fullscreen = true; },
+       {"fullscreen"},
+       "[machine]\nvolume = 80\n" + fullscreenComment + "\nfullscreen = yes\n\n"},
+      {"keys above any header are the machine's",
+       "volume = 80\n",
+       [](Settings& s) { s.fullscreen = true; },
+       {"fullscreen"},
+       "volume = 80\n" + fullscreenComment + "\nfullscreen = yes\n"},
+      {"a file of another section gets a machine section",
+       "[video]\ngamma = 2\n",
+       [](Settings& s) { s.fullscreen = true; },
+       {"fullscreen"},
+       "# [video]\n# gamma = 2\n[machine]\n" + fullscreenComment + "\nfullscreen = yes\n"},
+      {"lines no setting reads become comments",
+       "[machine]\nturbo = yes\nthis is no setting\nvolume = 80\n[video]\ngamma = 2\n",
+       [](Settings& s) { s.volume = 50; },
+       {"volume"},
+       "[machine]\n# turbo = yes\n# this is no setting\nvolume = 50\n# [video]\n# gamma = 2\n"},
+      {"a bad value gives way to the default, a good one stays as written",
+       "[machine]\nscale = blurry\nfullscreen = true\nvolume=80\n",
+       [](Settings& s) { s.volume = 50; },
+       {"volume"},
+       "[machine]\nscale = sharp\nfullscreen = true\nvolume=50\n"},
+      {"windows line ends and a byte-order mark",
+       "\xEF\xBB\xBF[machine]\r\nvolume = 80\r\n",
+       [](Settings& s) {
+         s.volume = 50;
+         s.fullscreen = true;
+       },
+       {"volume", "fullscreen"},
+       "\xEF\xBB\xBF[machine]\r\nvolume = 50\r\n" + fullscreenComment + "\r\nfullscreen = yes\r\n"},
+      {"every line of a key given twice",
+       "[machine]\nvolume = 80\n  volume = 70\n",
+       [](Settings& s) { s.volume = 50; },
+       {"volume"},
+       "[machine]\nvolume = 50\n  volume = 50\n"},
+      {"a value said another way stays",
+       "[machine]\nfullscreen = on\n",
+       [](Settings& s) { s.fullscreen = true; },
+       {"fullscreen"},
+       "[machine]\nfullscreen = on\n"},
+      {"a last line without its newline",
+       "[machine]\nvolume = 80",
+       [](Settings& s) { s.fullscreen = true; },
+       {"fullscreen"},
+       "[machine]\nvolume = 80\n" + fullscreenComment + "\nfullscreen = yes\n"},
+      {"a key no longer set becomes a comment",
+       "colour = amber ; mine\n",
+       [](Settings& s) { s.colour.reset(); },
+       {"colour"},
+       "# colour = amber ; mine\n"},
+      {"a window's place",
+       "[machine]\nwindow = 800x600\n",
+       [](Settings& s) {
+         s.window = WindowPlace{640, 480, -5, 9};
+       },
+       {"window"},
+       "[machine]\nwindow = 640x480+-5+9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings s = ParseSettings(c.text, "test.conf").settings;
+    c.change(s);
+    SettingRowSet rows;
+    for (const std::string_view key : c.keys) {
+      const SettingRow* row = FindSettingRow("machine", key);
+      ASSERT_NE(row, nullptr) << key;
+      rows.set(static_cast<std::size_t>(row - SettingRows().data()));
+    }
+    const std::string out = EditSettings(c.text, s, rows);
+    EXPECT_EQ(out, c.want);
+    const SettingsRead back = ParseSettings(out, "test.conf");
+    EXPECT_EQ(back.settings, s);
+    EXPECT_EQ(back.warning, "");
+  }
+  Settings s;
+  s.volume = 30;
+  EXPECT_EQ(EditSettings("", s, kAllSettingRows), FormatSettings(s)) << "a new file";
+}
+
 TEST(Settings, WhatIsWrittenReadsBackTheSame) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "sub" / "kaldreon.conf";
@@ -140,6 +240,35 @@ TEST(Settings, WhatIsWrittenReadsBackTheSame) {
   for (const char* key :
        {"volume", "fullscreen", "window", "scale", "colour", "pause-on-focus-loss", "adapter"})
     EXPECT_NE(text.str().find(key), std::string::npos) << key;
+}
+
+// A new file has every row of the table: its section, its comment, then its key with its value (or
+// its example, commented out, while it is unset); it reads back as the settings it was made from.
+TEST(Settings, ANewFileHasEveryRowWithItsComment) {
+  for (const bool set : {false, true}) {
+    Settings s;
+    if (set) {
+      s.window = WindowPlace{800, 600, {}, {}};
+      s.colour = Phosphor::Amber;
+    }
+    const std::string text = FormatSettings(s);
+    for (const SettingRow& row : SettingRows()) {
+      SCOPED_TRACE(std::string(row.key));
+      SettingEntries entries;
+      row.write(row, s, entries);
+      const std::string section = "[" + std::string(row.section) + "]\n";
+      const std::string comment = "# " + std::string(row.comment) + "\n";
+      const std::string line = entries.empty()
+                                   ? "# " + std::string(row.key) + " = " + std::string(row.example) + "\n"
+                                   : entries[0].first + " = " + entries[0].second + "\n";
+      const auto at = text.find(comment + line);
+      ASSERT_NE(at, std::string::npos) << text;
+      EXPECT_LT(text.find(section), at);
+    }
+    const SettingsRead back = ParseSettings(text, "new.conf");
+    EXPECT_EQ(back.settings, s);
+    EXPECT_EQ(back.warning, "");
+  }
 }
 
 TEST(Settings, AFailedWriteLeavesTheOldFileWhole) {

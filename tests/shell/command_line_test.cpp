@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +110,53 @@ TEST_F(CommandLine, HelpAndVersionSucceed) {
   const std::string project = ProjectVersion();
   ASSERT_NE(project, "");
   EXPECT_EQ(version.output, std::string("kaldreon ").append(project).append("\n"));
+}
+
+std::string SourceFile(const std::string& relative) {
+  std::ifstream in(std::string(KALDREON_SOURCE_DIR) + "/" + relative);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// --help reads as a Unix program's: headings, a value's name beside its option, lines of at most
+// 100 columns, no placeholder of the option parser's own; and every option it lists is in the
+// manual page.
+TEST_F(CommandLine, HelpIsGroupedWrappedAndEveryOptionInItIsInTheManualPage) {
+  const ProgramRun help = Kaldreon("--help");
+  ASSERT_EQ(help.code, 0);
+  EXPECT_EQ(help.output.rfind("Usage: kaldreon [OPTION]...\n", 0), 0u) << help.output;
+  for (const char* heading : {"\nGame:\n", "\nWindow:\n", "\nSound:\n", "\nInput and recording:\n",
+                              "\nSettings file:\n", "\nInformation:\n"})
+    EXPECT_NE(help.output.find(heading), std::string::npos) << heading;
+  for (const char* says :
+       {"--volume N", "--scale-mode MODE", "--colour PHOSPHOR", "--config FILE", "--data DIR"})
+    EXPECT_NE(help.output.find(says), std::string::npos) << says;
+  std::string page = SourceFile("docs/kaldreon.6");
+  for (std::size_t at; (at = page.find("\\-")) != std::string::npos;) page.replace(at, 2, "-");
+  std::istringstream lines(help.output);
+  int options = 0;
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_LE(line.size(), 100u) << line;
+    for (const char* placeholder : {"{", "}", "TEXT", "INT", "[Option"})
+      EXPECT_EQ(line.find(placeholder), std::string::npos) << line;
+    if (line.rfind("  --", 0) != 0) continue;
+    // The option column: "  --name VALUE" up to the help.
+    std::istringstream names(line.substr(0, line.find("  ", 2)));
+    for (std::string word; names >> word;) {
+      if (word.rfind("--", 0) != 0) continue;
+      if (word.back() == ',') word.pop_back();
+      ++options;
+      // As a word of its own: --scale is not named by --scale-mode.
+      bool named = false;
+      for (auto at = page.find(word); at != std::string::npos && !named; at = page.find(word, at + 1)) {
+        const char next = at + word.size() < page.size() ? page[at + word.size()] : ' ';
+        named = !std::isalnum(static_cast<unsigned char>(next)) && next != '-';
+      }
+      EXPECT_TRUE(named) << word << " is not in docs/kaldreon.6";
+    }
+  }
+  EXPECT_GE(options, 22) << help.output;
 }
 
 TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {

@@ -1,0 +1,236 @@
+#include "desktop/settings_table.h"
+
+#include <optional>
+#include <type_traits>
+
+namespace kal {
+
+namespace {
+
+constexpr std::string_view kYesNo[] = {"no", "yes"};
+constexpr std::string_view kScaleModes[] = {"sharp", "integer"};        // ScaleMode's order
+constexpr std::string_view kPhosphors[] = {"white", "green", "amber"};  // Phosphor's order
+constexpr std::string_view kAdapters[] = {"cga", "hercules"};
+
+// How a value of each kind of field is read and written.
+bool ReadValue(const SettingRow& row, std::string_view v, int& out) {
+  int n = 0;
+  if (!ParseInt(v, n) || n < row.min || n > row.max) return false;
+  out = n;
+  return true;
+}
+std::string WriteValue(const SettingRow&, int v) {
+  return std::to_string(v);
+}
+
+bool ReadValue(const SettingRow& row, std::string_view v, bool& out) {
+  if (v == row.words[0] || v == row.words[1]) {
+    out = v == row.words[1];
+    return true;
+  }
+  // A hand-written file may say it the other ways people say yes and no.
+  if (row.words.data() != kYesNo) return false;
+  if (v == "true" || v == "on" || v == "1") {
+    out = true;
+  } else if (v == "false" || v == "off" || v == "0") {
+    out = false;
+  } else {
+    return false;
+  }
+  return true;
+}
+std::string WriteValue(const SettingRow& row, bool b) {
+  return std::string(row.words[b ? 1 : 0]);
+}
+
+template <typename E>
+requires std::is_enum_v<E>
+bool ReadValue(const SettingRow& row, std::string_view v, E& out) {
+  for (std::size_t i = 0; i < row.words.size(); ++i) {
+    if (v == row.words[i]) {
+      out = static_cast<E>(i);
+      return true;
+    }
+  }
+  return false;
+}
+template <typename E>
+requires std::is_enum_v<E> std::string WriteValue(const SettingRow& row, E e) {
+  return std::string(row.words[static_cast<std::size_t>(e)]);
+}
+
+bool ReadValue(const SettingRow&, std::string_view v, WindowPlace& out) {
+  return ParseWindow(std::string(v), out);
+}
+std::string WriteValue(const SettingRow&, const WindowPlace& w) {
+  std::string text = std::to_string(w.w) + "x" + std::to_string(w.h);
+  if (w.x && w.y) text += "+" + std::to_string(*w.x) + "+" + std::to_string(*w.y);
+  return text;
+}
+
+template <typename T>
+bool ReadValue(const SettingRow& row, std::string_view v, std::optional<T>& out) {
+  T value{};
+  if (!ReadValue(row, v, value)) return false;
+  out = value;
+  return true;
+}
+
+template <typename T>
+struct IsOptional : std::false_type {};
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type {};
+
+// The row's four operations on one field of Settings.
+template <auto Field>
+bool ReadField(const SettingRow& row, std::string_view, std::string_view value, Settings& s, std::string&) {
+  auto v = s.*Field;
+  if (!ReadValue(row, value, v)) return false;
+  s.*Field = v;
+  return true;
+}
+template <auto Field>
+void WriteField(const SettingRow& row, const Settings& s, SettingEntries& out) {
+  const auto& v = s.*Field;
+  if constexpr (IsOptional<std::remove_cvref_t<decltype(v)>>::value) {
+    if (v) out.emplace_back(std::string(row.key), WriteValue(row, *v));
+  } else {
+    out.emplace_back(std::string(row.key), WriteValue(row, v));
+  }
+}
+template <auto Field>
+bool SameField(const Settings& a, const Settings& b) {
+  return a.*Field == b.*Field;
+}
+template <auto Field>
+void TakeField(const Settings& from, Settings& to) {
+  to.*Field = from.*Field;
+}
+
+template <auto Field>
+constexpr SettingRow Row(SettingRow row) {
+  row.read = ReadField<Field>;
+  row.write = WriteField<Field>;
+  row.same = SameField<Field>;
+  row.take = TakeField<Field>;
+  return row;
+}
+
+// The settings, in the order a new file lists them.
+constexpr SettingRow kRows[] = {
+    Row<&Settings::volume>({
+        .section = "machine",
+        .key = "volume",
+        .comment = "Sound volume, 0 (silent) to 100. In the window: Ctrl+Minus, Ctrl+Plus, Ctrl+0 mutes.",
+        .min = 0,
+        .max = 100,
+        .option = "--volume",
+        .metavar = "N",
+        .help = "sound volume, 0 to 100 (default 100); a --wav recording hears it too",
+        .group = OptionGroup::Sound,
+    }),
+    Row<&Settings::fullscreen>({
+        .section = "machine",
+        .key = "fullscreen",
+        .comment = "Start in fullscreen: yes or no (F11 or Alt+Enter switches).",
+        .words = kYesNo,
+        .switches = {{{"--fullscreen", "yes", "start in fullscreen"},
+                      {"--windowed", "no", "start in a window"}}},
+        .group = OptionGroup::Window,
+    }),
+    Row<&Settings::window>({
+        .section = "machine",
+        .key = "window",
+        .comment = "The window's size and place: WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y.",
+        .example = "1280x960",
+        .group = OptionGroup::Window,
+    }),
+    Row<&Settings::scale>({
+        .section = "machine",
+        .key = "scale",
+        .comment = "Scaling: sharp (the 4:3 shape, crisp edges) or integer (whole multiples only).",
+        .words = kScaleModes,
+        .option = "--scale-mode",
+        .metavar = "MODE",
+        .help = "sharp (the default: the 4:3 shape, crisp pixels, a blended seam where a factor is not "
+                "whole) or integer (whole multiples on each axis, centred on black)",
+        .group = OptionGroup::Window,
+    }),
+    Row<&Settings::colour>({
+        .section = "machine",
+        .key = "colour",
+        .comment = "The phosphor: white, green or amber (unset: white on CGA, green on Hercules).",
+        .example = "white",
+        .words = kPhosphors,
+        .option = "--colour",
+        .metavar = "PHOSPHOR",
+        .help = "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
+                "green for Hercules); screenshots stay black and white",
+        .group = OptionGroup::Window,
+    }),
+    Row<&Settings::pauseOnFocusLoss>({
+        .section = "machine",
+        .key = "pause-on-focus-loss",
+        .comment = "Stand still while the window is in the background: yes or no.",
+        .words = kYesNo,
+        .switches = {{{"--no-pause-on-focus-loss", "no",
+                       "keep the PC running while the window is unfocused or minimised"}}},
+        .group = OptionGroup::Window,
+    }),
+    Row<&Settings::hercules>({
+        .section = "machine",
+        .key = "adapter",
+        .comment = "The adapter: cga (640x200) or hercules (720x348).",
+        .words = kAdapters,
+        .switches = {{{"--hercules", "hercules", "emulate a Hercules monochrome adapter (720x348)"},
+                      {"--cga", "cga", "emulate the colour adapter (640x200, the default)"}}},
+        .group = OptionGroup::Game,
+    }),
+};
+static_assert(std::size(kRows) <= SettingRowSet().size(), "a write names its rows in a SettingRowSet");
+
+}  // namespace
+
+std::string_view OptionGroupName(OptionGroup g) {
+  switch (g) {
+    case OptionGroup::Game:
+      return "Game";
+    case OptionGroup::Window:
+      return "Window";
+    case OptionGroup::Sound:
+      return "Sound";
+    case OptionGroup::Input:
+      return "Input and recording";
+    case OptionGroup::Settings:
+      return "Settings file";
+    case OptionGroup::Information:
+      return "Information";
+  }
+  return "";
+}
+
+std::span<const SettingRow> SettingRows() {
+  return kRows;
+}
+
+bool KnownSettingsSection(std::string_view section) {
+  if (section.empty()) return true;  // the top of the file, before any header
+  for (const SettingRow& row : kRows)
+    if (row.section == section) return true;
+  return false;
+}
+
+const SettingRow* FindSettingRow(std::string_view section, std::string_view key) {
+  if (section.empty()) section = "machine";
+  for (const SettingRow& row : kRows)
+    if (row.section == section && (row.key == key || row.key.empty())) return &row;
+  return nullptr;
+}
+
+SettingRowSet DifferingRows(const Settings& a, const Settings& b) {
+  SettingRowSet differ;
+  for (std::size_t i = 0; i < std::size(kRows); ++i) differ[i] = !kRows[i].same(a, b);
+  return differ;
+}
+
+}  // namespace kal
