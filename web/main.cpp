@@ -28,6 +28,7 @@ bool ParseNumber(std::string_view text, T& value) {
 
 int main(int argc, char** argv) {
   kal::MachineOptions options;
+  kal::WindowOptions window;
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
   std::string script;
@@ -38,20 +39,20 @@ int main(int argc, char** argv) {
     if (arg == "--hercules") {
       options.hercules = true;
     } else if (arg == "--no-pause-on-focus-loss") {
-      options.pauseOnFocusLoss = false;
+      window.pauseOnFocusLoss = false;
     } else if (arg == "--volume" && hasValue) {
       ok = ParseNumber(argv[++i], options.volume) && options.volume >= 0 && options.volume <= 100;
     } else if (arg == "--colour" && hasValue) {
       const std::string_view c = argv[++i];
       ok = c == "white" || c == "green" || c == "amber";
       if (ok)
-        options.colour = c == "green"   ? kal::Phosphor::Green
-                         : c == "amber" ? kal::Phosphor::Amber
-                                        : kal::Phosphor::White;
+        window.colour = c == "green"   ? kal::Phosphor::Green
+                        : c == "amber" ? kal::Phosphor::Amber
+                                       : kal::Phosphor::White;
     } else if (arg == "--scale-mode" && hasValue) {
       const std::string_view m = argv[++i];
       ok = m == "sharp" || m == "integer";
-      if (ok) options.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
+      if (ok) window.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  kal::WebMachine machine(options, "/kaldreon");
+  kal::WebMachine machine(options, window, "/kaldreon");
   if (!script.empty()) {
     std::ifstream f(script, std::ios::binary);
     std::ostringstream text;

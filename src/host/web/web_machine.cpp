@@ -8,7 +8,9 @@
 #include <cmath>
 #include <vector>
 
+#include "host/held_input.h"
 #include "host/held_presses.h"
+#include "host/machine_clock.h"
 #include "host/pad_stick.h"
 #include "host/page_scaler.h"
 #include "host/phosphor.h"
@@ -43,7 +45,6 @@ namespace kal {
 namespace {
 constexpr const char* kCanvas = "#canvas";
 constexpr int kMouseButtons = 3;                   // left, right, middle as HostMouseButton numbers them
-constexpr uint64_t kLeadUs = 4000;                 // how far the machine clock may run ahead of real time
 constexpr uint64_t kYieldEveryUs = 50000;          // the tab is never held longer than this
 constexpr uint64_t kHeartbeatUs = 100000;          // the audio thread hears the clock this often
 constexpr uint32_t kBlack = 0xFF000000u;           // RGBA bytes, little-endian
@@ -80,27 +81,15 @@ int Whole(double& rest, double add) {
   return static_cast<int>(whole);
 }
 
-// DOM buttons: 0 left, 1 middle, 2 right.
-int ButtonNumber(unsigned short domButton) {
-  switch (domButton) {
-    case 0:
-      return 0;
-    case 2:
-      return 1;
-    case 1:
-      return 2;
-    default:
-      return -1;
-  }
-}
 }  // namespace
 
 struct WebMachine::Host {
-  bool scripted = false;     // the virtual clock
-  uint64_t virtualUs = 0;    // the machine clock when scripted
-  uint64_t floorUs = 0;      // the real clock's floor otherwise (see Advance)
-  double originMs = 0;       // performance.now() at machine time 0
-  uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
+  explicit Host(const WindowOptions& given) : window(given) {}
+
+  const WindowOptions window;  // the phosphor, the scaling, the pause
+  MachineClock clock;          // on real time, or (scripted) the headless machine's
+  double originMs = 0;         // performance.now() at machine time 0
+  uint64_t lastYieldUs = 0;    // real time of the last hand-back to the browser
   uint64_t lastBeatUs = 0;
   bool stopped = false;
 
@@ -176,7 +165,7 @@ struct WebMachine::Events {
   static EM_BOOL Down(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
+    const int b = MachineButton(e->button);  // the DOM numbers left, middle, right from 0
     if (b < 0 || h.stopped) return EM_FALSE;
     if (b == 2) {  // the middle button hands the pointer back to the page
       m.Capture(false);
@@ -195,7 +184,7 @@ struct WebMachine::Events {
   static EM_BOOL Up(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
+    const int b = MachineButton(e->button);  // the DOM numbers left, middle, right from 0
     if (b < 0 || h.stopped) return EM_FALSE;
     if (h.swallowUp[b]) {
       h.swallowUp[b] = false;
@@ -315,10 +304,10 @@ struct WebMachine::Events {
   }
 };
 
-WebMachine::WebMachine(const MachineOptions& options, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>()) {
+WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store)
+    : MachineHost(options), host_(std::make_unique<Host>(window)) {
   Host& h = *host_;
-  const PhosphorRgb rgb = PhosphorColour(ChosenPhosphor(options.colour, options.hercules));
+  const PhosphorRgb rgb = PhosphorColour(ChosenPhosphor(window.colour, options.hercules));
   h.scaler.SetColours(kBlack, kBlack | uint32_t(rgb.b) << 16 | uint32_t(rgb.g) << 8 | rgb.r, 0, 8, 16);
   h.originMs = emscripten_get_now();
   kal_host_init(this, options.dataDir.c_str(), store.c_str());
@@ -353,9 +342,8 @@ WebMachine::~WebMachine() {
 void WebMachine::LoadScript(std::string_view text) {
   LoadInputScript(text);
   Host& h = *host_;
-  if (!h.scripted) {
-    h.scripted = true;
-    h.virtualUs = 0;
+  if (!h.clock.Virtual()) {
+    h.clock.StartVirtual(MachineClock::kLeadUs);
     h.originMs = emscripten_get_now();
   }
 }
@@ -387,26 +375,16 @@ void WebMachine::Sleep(uint64_t us, bool wakeOnInput) {
 }
 
 uint64_t WebMachine::ClockUs() const {
-  const Host& h = *host_;
-  return h.scripted ? h.virtualUs : std::max(RealUs(), h.floorUs);
+  return host_->clock.Read(RealUs());
 }
 
-// Every call occupies at least its slot of machine time, so that a burst of speaker clicks has
-// its length however fast the browser runs it. Real time catches up with a clock that ran ahead,
-// and a game that computes for long still lets the page breathe.
+// The clock's rules are the window's (host/machine_clock.h); a game that computes for long still
+// lets the page breathe.
 void WebMachine::Advance(uint64_t us) {
   Host& h = *host_;
   const uint64_t real = RealUs();
-  uint64_t ahead;
-  if (h.scripted) {
-    h.virtualUs += us;
-    ahead = h.virtualUs;
-  } else {
-    h.floorUs = std::max(real, h.floorUs) + us;
-    ahead = h.floorUs;
-  }
-  if (ahead > real + kLeadUs) {
-    Sleep(ahead - kLeadUs / 2 - real, false);
+  if (const auto rest = h.clock.Advance(real, us)) {
+    Sleep(*rest - real, false);
   } else if (real - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);
   }
@@ -419,8 +397,8 @@ void WebMachine::WaitUntil(uint64_t us) {
     if (real >= us) break;
     Sleep(us - real, false);
   }
-  if (h.scripted) {
-    h.virtualUs = std::max(h.virtualUs, us);
+  if (h.clock.Virtual()) {
+    h.clock.WaitedUntil(us);
   } else if (RealUs() - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);  // a machine that is behind its clock never waits, but the page must
   }
@@ -449,7 +427,7 @@ void WebMachine::PollHost() {
     }
   });
   ReadPads();
-  if (Options().pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill();
+  if (h.window.pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill();
 }
 
 // A key is down for the game while the keyboard, the page's controls or a pad holds it.
@@ -555,7 +533,7 @@ void WebMachine::ReadPads() {
 void WebMachine::StandStill() {
   Host& h = *host_;
   const double from = emscripten_get_now();
-  const uint64_t clock = h.scripted ? h.virtualUs : std::max(RealUsAt(from), h.floorUs);
+  const uint64_t clock = h.clock.Read(RealUsAt(from));
   kal_host_paused(1, double(clock), double(FrameCount()), double(TickCount()));
   while ((h.hidden || h.blurred) && !h.stopped) {
     // Input meanwhile is not the game's; the page's close (another tab) still ends the run.
@@ -565,7 +543,7 @@ void WebMachine::StandStill() {
   // Whole microseconds of both ends, so that the clock reads at the end what it read at the start.
   const double to = emscripten_get_now();
   h.heldUs += WholeUs(to - h.originMs) - WholeUs(from - h.originMs);
-  const uint64_t back = h.scripted ? h.virtualUs : std::max(RealUsAt(to), h.floorUs);
+  const uint64_t back = h.clock.Read(RealUsAt(to));
   h.lastYieldUs = RealUsAt(to);
   h.lastPadUs = back;
   h.lastBeatUs = 0;
@@ -592,7 +570,7 @@ void WebMachine::Present(bool frameEnd) {
     // Only when the page's box or the screen mode changed, never from one frame to the next.
     h.viewW = vw, h.viewH = vh;
     h.picture.assign(std::size_t(vw) * std::size_t(vh), kBlack);
-    h.scaler.Configure(h.width, h.height, vw, vh, Options().scaleMode);
+    h.scaler.Configure(h.width, h.height, vw, vh, h.window.scaleMode);
   }
   PageScaler::Damage damage;
   if (open) {
@@ -614,7 +592,7 @@ void WebMachine::Present(bool frameEnd) {
 void WebMachine::Idle() {
   Host& h = *host_;
   ++h.looks;
-  if (h.scripted) return;
+  if (h.clock.Virtual()) return;
   const uint64_t now = ClockUs();
   const uint64_t deadline = std::max(NextWakeUs(), now);
   Sleep(deadline - now, true);

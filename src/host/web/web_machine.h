@@ -40,6 +40,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/window_options.h"
 #include "machine/machine_host.h"
 
 namespace kal {
@@ -48,7 +49,7 @@ class WebMachine : public MachineHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
-  WebMachine(const MachineOptions& options, const std::string& store);
+  WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store);
   ~WebMachine() override;
 
   // Input script (format in the README), before the game starts: the machine then runs on the
