@@ -84,14 +84,14 @@ std::string SectionsRead() {
   for (const SettingRow& row : SettingRows())
     if (std::find(sections.begin(), sections.end(), row.section) == sections.end())
       sections.push_back(row.section);
-  if (sections.size() == 1) return "only a [" + std::string(sections[0]) + "] section is read";
-  std::string list;
-  for (std::size_t i = 0; i < sections.size(); ++i)
-    list += (i == 0                     ? ""
-             : i + 1 == sections.size() ? " and "
-                                        : ", ") +
-            ("[" + std::string(sections[i]) + "]");
-  return "only the " + list + " sections are read";
+  // Built by appends: GCC 12 at -O2 takes a literal added to a temporary string for an overlap.
+  std::string said = sections.size() == 1 ? "only a " : "only the ";
+  for (std::size_t i = 0; i < sections.size(); ++i) {
+    if (i > 0) said.append(i + 1 == sections.size() ? " and " : ", ");
+    said.append("[").append(sections[i]).append("]");
+  }
+  said.append(sections.size() == 1 ? " section is read" : " sections are read");
+  return said;
 }
 
 struct Parse {

@@ -64,7 +64,7 @@ bool ReadValue(const SettingRow&, std::string_view v, WindowPlace& out) {
 }
 std::string WriteValue(const SettingRow&, const WindowPlace& w) {
   std::string text = std::to_string(w.w) + "x" + std::to_string(w.h);
-  if (w.x && w.y) text += "+" + std::to_string(*w.x) + "+" + std::to_string(*w.y);
+  if (w.x && w.y) text.append("+").append(std::to_string(*w.x)).append("+").append(std::to_string(*w.y));
   return text;
 }
 

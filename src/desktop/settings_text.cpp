@@ -98,17 +98,17 @@ std::string FormatSettings(const Settings& s) {
   for (const SettingRow& row : SettingRows()) {
     if (row.section != section) {
       section = row.section;
-      out += "[" + std::string(section) + "]\n";
+      out.append("[").append(section).append("]\n");
     }
-    out += "# " + std::string(row.comment) + "\n";
+    out.append("# ").append(row.comment).append("\n");
     SettingEntries entries;
     row.write(row, s, entries);
     for (const auto& [key, value] : entries) out += key + " = " + value + "\n";
     // A map's example is a whole line of it ("Space = Space").
     if (entries.empty() && !row.key.empty())
-      out += "# " + std::string(row.key) + " = " + std::string(row.example) + "\n";
+      out.append("# ").append(row.key).append(" = ").append(row.example).append("\n");
     if (entries.empty() && row.key.empty() && !row.example.empty())
-      out += "# " + std::string(row.example) + "\n";
+      out.append("# ").append(row.example).append("\n");
   }
   return out;
 }
@@ -182,10 +182,10 @@ std::string EditSettings(const std::string& text, const Settings& s, const Setti
     std::vector<std::string> added;
     if (!last && !hasHeader && std::find(made.begin(), made.end(), row.section) == made.end()) {
       made.push_back(row.section);
-      added.push_back("[" + std::string(row.section) + "]");
+      added.push_back(std::string("[").append(row.section).append("]"));
     }
     // A map's comment heads its section: it comes with the section when that is new.
-    if (!row.key.empty() || !added.empty()) added.push_back("# " + std::string(row.comment));
+    if (!row.key.empty() || !added.empty()) added.push_back(std::string("# ").append(row.comment));
     for (const auto& [key, value] : entries) added.push_back(key + " = " + value);
     auto& slot = after[last ? *last + 1 : lines.size()];
     slot.insert(slot.end(), added.begin(), added.end());

@@ -10,7 +10,11 @@ namespace {
 
 // "a number from 0 to 100", "one of sharp, integer".
 std::string WhatItTakes(const SettingRow& row) {
-  if (row.words.empty()) return "a number from " + std::to_string(row.min) + " to " + std::to_string(row.max);
+  if (row.words.empty())
+    return std::string("a number from ")
+        .append(std::to_string(row.min))
+        .append(" to ")
+        .append(std::to_string(row.max));
   std::string words;
   for (const std::string_view w : row.words) words += (words.empty() ? "" : ", ") + std::string(w);
   return "one of " + words;

@@ -17,7 +17,7 @@ void Fill(std::string& out, std::string_view text, std::size_t at, std::size_t i
     text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
     if (word.empty()) continue;
     if (!lineStart && column + 1 + word.size() > kHelpWidth) {
-      out += "\n" + std::string(indent, ' ');
+      out.append("\n").append(indent, ' ');
       column = indent;
       lineStart = true;
     }
@@ -56,7 +56,7 @@ std::string HelpText(const CLI::App& app, const std::vector<std::string>& groups
       out += name;
       // A long name has its help on the next line.
       if (name.size() + 2 > kHelpColumn) {
-        out += "\n" + std::string(kHelpColumn, ' ');
+        out.append("\n").append(kHelpColumn, ' ');
       } else {
         out += std::string(kHelpColumn - name.size(), ' ');
       }

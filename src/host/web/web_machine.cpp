@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/held_input.h"
 #include "host/held_presses.h"
 #include "host/machine_clock.h"
 #include "host/machine_menu.h"
@@ -96,19 +97,6 @@ int Whole(double& rest, double add) {
   return static_cast<int>(whole);
 }
 
-// DOM buttons: 0 left, 1 middle, 2 right.
-int ButtonNumber(unsigned short domButton) {
-  switch (domButton) {
-    case 0:
-      return 0;
-    case 2:
-      return 1;
-    case 1:
-      return 2;
-    default:
-      return -1;
-  }
-}
 std::optional<MenuInput> MenuInputOf(HostKey key) {
   switch (key) {
     case HostKey::Up:
@@ -237,7 +225,7 @@ struct WebMachine::Events {
   static EM_BOOL Down(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
+    const int b = MachineButton(e->button);  // the DOM numbers left, middle, right from 0
     if (b < 0 || h.stopped) return EM_FALSE;
     if (b == 2) {  // the middle button hands the pointer back to the page
       m.Capture(false);
@@ -256,7 +244,7 @@ struct WebMachine::Events {
   static EM_BOOL Up(int, const EmscriptenMouseEvent* e, void* self) {
     auto& m = *static_cast<WebMachine*>(self);
     Host& h = *m.host_;
-    const int b = ButtonNumber(e->button);
+    const int b = MachineButton(e->button);  // the DOM numbers left, middle, right from 0
     if (b < 0 || h.stopped) return EM_FALSE;
     if (h.swallowUp[b]) {
       h.swallowUp[b] = false;
