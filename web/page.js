@@ -350,6 +350,12 @@
     else Module.fullscreenTarget.requestFullscreen().catch(() => {});
   };
   $('fullscreen').addEventListener('click', toggleFullscreen);
+  // The machine's menu (volume, colour, scale, keys): F1's way in for a player whose browser keeps
+  // F1. The button gives the focus back at once, so that Space and Enter reach the menu, not it.
+  $('machine-menu').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    if (Module.kalPage) Module.kalPage.menu();
+  });
   document.addEventListener('fullscreenchange', () => {
     const k = navigator.keyboard;
     if (!k || typeof k.lock !== 'function') return;
@@ -496,6 +502,7 @@
     else if (what === 'sound') tapKey('KeyS');
     else if (what === 'letters') letters.hidden = !letters.hidden;
     else if (what === 'fullscreen') toggleFullscreen();
+    else if (what === 'machine' && Module.kalPage) Module.kalPage.menu();  // stands the PC still
   });
   // Letters for the name prompt, each a key of its own.
   const letterKeys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((c) => [c, 'Key' + c])

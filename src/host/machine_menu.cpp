@@ -1,6 +1,7 @@
 #include "host/machine_menu.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <iterator>
 
@@ -53,9 +54,13 @@ const char* ColourName(Phosphor p) {
   return "white";
 }
 
+// A row's text, cut to the row. Marked as printf's kind, so every call's format is checked.
 template <std::size_t N>
-void Put(std::array<char, N>& out, const char* format, auto... args) {
-  std::snprintf(out.data(), N, format, args...);
+[[gnu::format(printf, 2, 3)]] void Put(std::array<char, N>& out, const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::vsnprintf(out.data(), N, format, args);
+  va_end(args);
 }
 
 int Wrap(int value, int count) {

@@ -1,5 +1,5 @@
 // The machine menu in the browser, in headless Chromium: the page's entry point for it
-// (Module.kalPage.menu(), what the page's menu calls) opens it over the picture (the canvas in
+// (the page's Menu button, which calls Module.kalPage.menu()) opens it over the picture (the canvas in
 // the 4:3 shape, the PC standing still: the same pixels over two seconds),
 // its keys drive it, the colour chosen there shows at once, and a key remapped there works at
 // once (Z given Esc's part leaves the title page, and the program ends with status 0).
@@ -32,7 +32,8 @@ async function main() {
       return {w: c.width, h: c.height, hash: h, green: Array.from(d).some((v, i) => i % 4 === 0 && d[i] === 0x33 &&
         d[i + 1] === 0xFF && d[i + 2] === 0x33)};
     });
-    await page.evaluate(() => window.Module.kalPage.menu());
+    // The way in for a player whose browser keeps F1: the page's Menu button.
+    await page.click('#machine-menu');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
     await harness.sleep(200);
     const a = await canvasHash();
