@@ -1,6 +1,7 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
 // them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
-// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100),
+// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100) and from what the
+// machine's menu chose on an earlier visit (those, and --auto-fire, --key P=C, --pad B=C),
 // the game on the web machine. The content is packaged into /game; the files the game writes are
 // kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
 // run but the files.
@@ -8,12 +9,14 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
 #include "host/web/web_machine.h"
 #include "machine/exit_status.h"
+#include "machine/key_map.h"
 #include "shell/run_game.h"
 
 namespace {
@@ -53,6 +56,19 @@ int main(int argc, char** argv) {
       const std::string_view m = argv[++i];
       ok = m == "sharp" || m == "integer";
       if (ok) window.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
+    } else if (arg == "--auto-fire") {
+      options.autoFire = true;
+    } else if ((arg == "--key" || arg == "--pad") && hasValue) {
+      // The page's kept lines of an earlier visit, PLAYERKEY=PCKEY or BUTTON=PCKEY: one that no
+      // longer reads (a page of another version kept it) is let go with a word, never the run.
+      const std::string_view line = argv[++i];
+      const std::size_t eq = line.find('=');
+      const auto fault = eq == std::string_view::npos ? std::optional<std::string>("no '='")
+                         : arg == "--key"
+                             ? kal::ParseKeyLine(line.substr(0, eq), line.substr(eq + 1), options.keys)
+                             : kal::ParsePadLine(line.substr(0, eq), line.substr(eq + 1), options.keys);
+      if (fault)
+        std::cerr << kal::kProgramName << ": the kept key " << line << " is let go: " << *fault << "\n";
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
@@ -71,6 +87,11 @@ int main(int argc, char** argv) {
     }
   }
 
+  // A kept map that would leave the game without a key it needs is the plain machine's again.
+  if (const auto missing = kal::MissingNeededKey(options.keys)) {
+    std::cerr << kal::kProgramName << ": the kept keys are let go: " << kal::WhyRefused(*missing) << "\n";
+    options.keys = {};
+  }
   kal::WebMachine machine(options, window, "/kaldreon");
   if (!script.empty()) {
     std::ifstream f(script, std::ios::binary);

@@ -90,6 +90,27 @@
         option.allowed + '.');
     else args.push(...a);
   }
+  // ---- what the machine's menu chose on an earlier visit, under what the address says ----
+  // Kept as the lines the machine hands over (NAME=VALUE, "key P=C", "pad B=C"); a value this page
+  // does not take (an older page's) is let go, never a refusal.
+  const kKept = 'kaldreon.settings';
+  let kept = '';
+  try {
+    kept = localStorage.getItem(kKept) || '';
+  } catch (e) {
+    kept = '';  // no storage for this page: nothing was kept
+  }
+  for (const line of kept.split('\n')) {
+    const m = line.match(/^(key|pad) (\S+=\S+)$/) || line.match(/^([a-z-]+)=(\S+)$/);
+    if (!m) continue;
+    if (m[1] === 'key' || m[1] === 'pad') args.push('--' + m[1], m[2]);
+    else if (m[1] === 'auto-fire' && m[2] === 'yes') args.push('--auto-fire');
+    else if (kOptions[m[1]] && m[1] !== 'script' && m[1] !== 'seed' && m[1] !== 'fps' && !params.has(m[1])) {
+      const a = kOptions[m[1]].args(m[2]);
+      if (a) args.push(...a);
+    }
+  }
+  page.kept = () => kept;
   if (wrong.length) {
     page.errors.push(...wrong);
     page.state = 'refused';
@@ -154,6 +175,14 @@
       const script = params.get('script');
       hint.textContent = !script ? free() : 'Playing ' + (script.startsWith('data:') ? 'an input script' : script) +
           ' on the machine\'s own clock.';
+    },
+    onKeep: (choices) => {
+      kept = choices;
+      try {
+        localStorage.setItem(kKept, choices);
+      } catch (e) {
+        console.log('kaldreon: the menu\'s choices are not kept: ' + e);  // the game goes on as chosen
+      }
     },
     onPause: (info) => {
       page.pauses.push(info);

@@ -74,6 +74,15 @@ async function main() {
     const ended = await page.waitForFunction(() => window.kaldreon.ended !== null, {timeout: 10000})
         .then(() => page.evaluate(() => window.kaldreon.ended), () => null);
     check(ended === 0, 'Z, remapped to Esc in the menu, leaves the title page (status ' + ended + ')');
+
+    // The next visit starts as the menu left it: the colour and the key kept by the page.
+    await page.goto(page.base + '?seed=7');
+    await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
+    await harness.sleep(500);
+    const kept = await page.evaluate(() => window.kaldreon.kept());
+    check(/^colour=green$/m.test(kept) && /^key Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
+        JSON.stringify(kept));
+    check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <bitset>
 #include <cmath>
+#include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/held_input.h"
@@ -40,6 +43,7 @@ void kal_host_end(int code);
 void kal_host_volume(int percent);
 void kal_host_paused(int paused, double clockUs, double frames, double ticks);
 void kal_host_menu(int open);
+void kal_host_keep(const char* choices);
 int kal_host_pads(int* state, int maxPads);
 }
 
@@ -808,6 +812,7 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
   if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
   if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
   if (!(now.keys == was.keys)) SetKeyMap(now.keys);
+  if (!(now == was)) KeepChoices(now);
   switch (action) {
     case MenuAction::None:
       ShowMenu();
@@ -824,6 +829,32 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
   }
   h.menu.Close();
   kal_host_wake();
+}
+
+// The tab keeps no settings file: the page keeps the menu's choices in the browser's storage
+// for the next visit, as lines the page hands back to the entry as its options.
+void WebMachine::KeepChoices(const MenuChoices& c) {
+  const char* const colours[] = {"white", "green", "amber"};
+  std::string text;
+  text.append("volume=").append(std::to_string(c.volume)).append("\n");
+  text.append("colour=").append(colours[static_cast<int>(c.colour)]).append("\n");
+  text.append("scale-mode=").append(c.scale == ScaleMode::Integer ? "integer" : "sharp").append("\n");
+  text.append("pause-on-focus-loss=").append(c.pauseOnFocusLoss ? "yes" : "no").append("\n");
+  text.append("hercules=").append(c.hercules ? "yes" : "no").append("\n");
+  text.append("auto-fire=").append(c.autoFire ? "yes" : "no").append("\n");
+  // The map's own lines, PLAYERKEY = PCKEY, each kept as "key PLAYERKEY=PCKEY".
+  for (const auto& [prefix, lines] :
+       {std::pair{"key ", FormatKeyLines(c.keys)}, std::pair{"pad ", FormatPadLines(c.keys)}}) {
+    std::string_view rest = lines;
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      std::string line(rest.substr(0, end));
+      line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
+      if (!line.empty()) text.append(prefix).append(line).append("\n");
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+  }
+  kal_host_keep(text.c_str());
 }
 
 // The PC stands still while the menu is open, as it does while the tab is away: no frames, no

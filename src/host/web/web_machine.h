@@ -94,6 +94,7 @@ class WebMachine : public MachineHost {
   void ShowMenu();
   void MenuKey(HostKey key, bool repeat);
   void TakeMenu(const MenuChoices& was, MenuAction action);
+  void KeepChoices(const MenuChoices& choices);
   void ReadPads();
   void SyncKey(HostKey key);
   void PressKey(HostKey key, bool repeat);

@@ -543,6 +543,12 @@ mergeInto(LibraryManager.library, {
     KalHost.hook('onMenu', !!open);
   },
 
+  // The menu's choices as lines NAME=VALUE, for the page to keep for the next visit.
+  kal_host_keep__deps: ['$KalHost'],
+  kal_host_keep: function(choices) {
+    KalHost.hook('onKeep', UTF8ToString(choices));
+  },
+
   kal_host_paused__deps: ['$KalHost'],
   kal_host_paused: function(paused, clockUs, frames, ticks) {
     const a = KalHost.audio;
