@@ -8,6 +8,12 @@ namespace kal {
 
 namespace {
 
+// 'TEXT' and what is wrong with it. Appended piece by piece: GCC 12 at -O3 takes a literal added to
+// a temporary string for an overlap.
+std::string Quoted(std::string_view text, std::string_view what) {
+  return std::string("'").append(text).append("'").append(what);
+}
+
 constexpr std::string_view kPadNames[] = {"south", "east",      "west",     "north",
                                           "start", "lshoulder", "rshoulder"};
 static_assert(std::size(kPadNames) == kPadButtons, "a name for every pad button");
@@ -23,7 +29,7 @@ std::optional<std::string> ReadPcKey(std::string_view text, std::optional<HostKe
     return std::nullopt;
   }
   HostKey k{};
-  if (!HostKeyFromName(text, k)) return "'" + std::string(text) + "' is no key";
+  if (!HostKeyFromName(text, k)) return Quoted(text, " is no key");
   if (IsMachineKey(k)) return std::string(HostKeyInfoOf(k).name) + " is the machine's own key, not the PC's";
   out = k;
   return std::nullopt;
@@ -60,12 +66,12 @@ std::optional<HostKey> MissingNeededKey(const KeyMap& map) {
 }
 
 std::string WhyRefused(HostKey missing) {
-  return "Nothing would send " + std::string(HostKeyInfoOf(missing).name);
+  return std::string("Nothing would send ").append(HostKeyInfoOf(missing).name);
 }
 
 std::optional<std::string> ParseKeyLine(std::string_view player, std::string_view pc, KeyMap& map) {
   HostKey from{};
-  if (!HostKeyFromName(player, from)) return "'" + std::string(player) + "' is no key";
+  if (!HostKeyFromName(player, from)) return Quoted(player, " is no key");
   if (IsMachineKey(from)) return std::string(HostKeyInfoOf(from).name) + " is the machine's own key";
   std::optional<HostKey> to;
   if (auto why = ReadPcKey(pc, to)) return why;
@@ -75,7 +81,7 @@ std::optional<std::string> ParseKeyLine(std::string_view player, std::string_vie
 
 std::optional<std::string> ParsePadLine(std::string_view button, std::string_view pc, KeyMap& map) {
   PadButton b{};
-  if (!PadButtonFromName(button, b)) return "'" + std::string(button) + "' is no pad button";
+  if (!PadButtonFromName(button, b)) return Quoted(button, " is no pad button");
   std::optional<HostKey> to;
   if (auto why = ReadPcKey(pc, to)) return why;
   map.pad[static_cast<std::size_t>(b)] = to;
