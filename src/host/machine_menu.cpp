@@ -69,6 +69,34 @@ int Wrap(int value, int count) {
 
 }  // namespace
 
+std::optional<MenuInput> MenuInputOf(HostKey key) {
+  switch (key) {
+    case HostKey::Up:
+    case HostKey::KP8:
+      return MenuInput::Up;
+    case HostKey::Down:
+    case HostKey::KP2:
+    case HostKey::Tab:
+      return MenuInput::Down;
+    case HostKey::Left:
+    case HostKey::KP4:
+      return MenuInput::Left;
+    case HostKey::Right:
+    case HostKey::KP6:
+      return MenuInput::Right;
+    case HostKey::Enter:
+    case HostKey::Space:
+      return MenuInput::Choose;
+    case HostKey::Esc:
+    case HostKey::Backspace:
+      return MenuInput::Back;
+    case HostKey::Del:
+      return MenuInput::Clear;
+    default:
+      return std::nullopt;
+  }
+}
+
 void MachineMenu::Open(const MenuChoices& now) {
   open_ = true;
   capturing_ = false;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "host/window_types.h"
@@ -38,6 +39,9 @@ struct MenuChoices {
 // The player's input as the menu takes it: the host turns keys, pad buttons and the wheel into
 // these (cursor keys and the D-pad move, Enter and south choose, Esc, F1 and east go back).
 enum class MenuInput : uint8_t { Up, Down, Left, Right, Choose, Back, Clear };
+// The keys that drive the menu, for every backend: the cursor keys (and the keypad's), Tab down,
+// Enter and Space choose, Esc and Backspace back, Del clears. None for any other key.
+std::optional<MenuInput> MenuInputOf(HostKey key);
 
 // What the host is to do after an input, beyond taking the choices over.
 enum class MenuAction : uint8_t { None, Close, SendEsc, Quit };

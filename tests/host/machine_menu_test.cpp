@@ -188,6 +188,23 @@ TEST(MachineMenu, ThePadPageStepsEachButtonThroughThePcKeys) {
 }
 
 // A picture of stripes under the menu; what the menu drew is read back pixel by pixel.
+// One rule for which keys drive the menu, in the window and the tab alike.
+TEST(MachineMenu, TheKeysThatDriveIt) {
+  const struct {
+    HostKey key;
+    std::optional<MenuInput> in;
+  } cases[] = {
+      {HostKey::Up, In::Up},          {HostKey::KP8, In::Up},       {HostKey::Tab, In::Down},
+      {HostKey::KP6, In::Right},      {HostKey::Enter, In::Choose}, {HostKey::Space, In::Choose},
+      {HostKey::Backspace, In::Back}, {HostKey::Esc, In::Back},     {HostKey::Del, In::Clear},
+      {HostKey::Z, std::nullopt},     {HostKey::F1, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(HostKeyInfoOf(c.key).name);
+    EXPECT_EQ(MenuInputOf(c.key), c.in);
+  }
+}
+
 TEST(MenuOverlay, APanelInTheMiddleOverThePictureInTheFontWithTheBarAndTheLitRow) {
   constexpr int kW = 1280, kH = 960;
   constexpr uint32_t kFg = 0x33FF33, kBg = 0x000000, kStripe = 0x123456;

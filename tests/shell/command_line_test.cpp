@@ -16,28 +16,17 @@
 #include <vector>
 
 #include "machine/exit_status.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace kal {
 namespace {
 
-struct ProgramRun {
-  int code;
-  std::string output;  // standard output and error together
-};
+using test::ProgramRun;
 
 // `shell` goes before the program on the shell's command line (a directory to run in, a limit).
 ProgramRun Kaldreon(const std::string& args, const std::string& shell = "") {
-  const std::string command = shell + std::string(KALDREON_BINARY_DIR) + "/kaldreon " + args + " 2>&1";
-  ProgramRun r{-1, {}};
-  FILE* p = popen(command.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
+  return test::Shell(shell + std::string(KALDREON_BINARY_DIR) + "/kaldreon " + args);
 }
 
 // The version project(VERSION) gave the build, as its cache keeps it: the one place it is written.

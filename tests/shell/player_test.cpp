@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machine/exit_status.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -22,22 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct ProgramRun {
-  int code;
-  std::string output;  // standard output and error together
-};
-
-ProgramRun Shell(const std::string& command) {
-  ProgramRun r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test::ProgramRun;
+using test::Shell;
 
 const std::string kProgram = std::string(KALDREON_BINARY_DIR) + "/kaldreon";
 const fs::path kShipped = fs::path(KALDREON_SOURCE_DIR) / "data";

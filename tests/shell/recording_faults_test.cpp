@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "machine/record/replay.h"
+#include "support/program_run.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -22,22 +23,8 @@ namespace {
 
 constexpr std::string_view kFarewell = "So long and thanx for fightin' this fish.\n\n";
 
-struct ProgramRun {
-  int code;
-  std::string output;  // standard output and error together
-};
-
-ProgramRun Shell(const std::string& command) {
-  ProgramRun r{-1, {}};
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf;
-  std::size_t n;
-  while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.output.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+using test::ProgramRun;
+using test::Shell;
 
 std::string Program() {
   return std::string(KALDREON_BINARY_DIR) + "/kaldreon";

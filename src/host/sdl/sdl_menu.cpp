@@ -23,35 +23,6 @@ void SdlMachine::OnMenuKey() {
 
 namespace {
 
-std::optional<MenuInput> MenuInputOfKey(SDL_Scancode code) {
-  switch (code) {
-    case SDL_SCANCODE_UP:
-    case SDL_SCANCODE_KP_8:
-      return MenuInput::Up;
-    case SDL_SCANCODE_DOWN:
-    case SDL_SCANCODE_KP_2:
-    case SDL_SCANCODE_TAB:
-      return MenuInput::Down;
-    case SDL_SCANCODE_LEFT:
-    case SDL_SCANCODE_KP_4:
-      return MenuInput::Left;
-    case SDL_SCANCODE_RIGHT:
-    case SDL_SCANCODE_KP_6:
-      return MenuInput::Right;
-    case SDL_SCANCODE_RETURN:
-    case SDL_SCANCODE_KP_ENTER:
-    case SDL_SCANCODE_SPACE:
-      return MenuInput::Choose;
-    case SDL_SCANCODE_ESCAPE:
-    case SDL_SCANCODE_BACKSPACE:
-      return MenuInput::Back;
-    case SDL_SCANCODE_DELETE:
-      return MenuInput::Clear;
-    default:
-      return std::nullopt;
-  }
-}
-
 std::optional<MenuInput> MenuInputOfButton(uint8_t button) {
   switch (button) {
     case SDL_CONTROLLER_BUTTON_DPAD_UP:
@@ -200,8 +171,8 @@ void SdlMachine::RunMenu() {
           action = MenuAction::Close;
         } else if (h.menu.Capturing()) {
           if (const auto key = HostKeyFromScancode(code)) action = h.menu.TakeKey(*key);
-        } else if (const auto in = MenuInputOfKey(code)) {
-          action = h.menu.Press(*in);
+        } else if (const auto key = HostKeyFromScancode(code)) {
+          if (const auto in = MenuInputOf(*key)) action = h.menu.Press(*in);
         }
         redraw = true;
         break;

@@ -101,34 +101,6 @@ int Whole(double& rest, double add) {
   return static_cast<int>(whole);
 }
 
-std::optional<MenuInput> MenuInputOf(HostKey key) {
-  switch (key) {
-    case HostKey::Up:
-    case HostKey::KP8:
-      return MenuInput::Up;
-    case HostKey::Down:
-    case HostKey::KP2:
-    case HostKey::Tab:
-      return MenuInput::Down;
-    case HostKey::Left:
-    case HostKey::KP4:
-      return MenuInput::Left;
-    case HostKey::Right:
-    case HostKey::KP6:
-      return MenuInput::Right;
-    case HostKey::Enter:
-    case HostKey::Space:
-      return MenuInput::Choose;
-    case HostKey::Esc:
-    case HostKey::Backspace:
-      return MenuInput::Back;
-    case HostKey::Del:
-      return MenuInput::Clear;
-    default:
-      return std::nullopt;
-  }
-}
-
 uint32_t Rgba(PhosphorRgb c) {
   return 0xFF000000u | uint32_t(c.b) << 16 | uint32_t(c.g) << 8 | c.r;
 }
