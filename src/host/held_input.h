@@ -18,9 +18,13 @@
 
 namespace kal {
 
+class EscGuard;
+
 class HeldKeys {
  public:
   explicit HeldKeys(MachineHost& machine) : machine_(machine) {}
+  // The player's keys and pads pass the guard on their way to the machine (none: they do not).
+  void Guard(EscGuard* guard) { guard_ = guard; }
 
   // A key of the keyboard went down or up; repeat: the keyboard's own repeat of a held key.
   void Keyboard(HostKey key, bool down, bool repeat);
@@ -32,6 +36,7 @@ class HeldKeys {
 
  private:
   MachineHost& machine_;
+  EscGuard* guard_ = nullptr;
   HostKeys keyboard_, pads_;  // what each has told the machine is held
 };
 
