@@ -187,7 +187,7 @@ def main():
             problems.append(f"the next run's volume: Ctrl+Minus says {run.title()!r}, not 60 %")
         run.keys("space")
         time.sleep(1.5)
-        run.keys("Escape")
+        run.keys("Escape", "Escape")  # the Esc guard holds the first back
         try:
             code = run.game.wait(timeout=10)
         except subprocess.TimeoutExpired:
