@@ -164,6 +164,7 @@ def main():
             problems.append("the remapped key is not in the settings file:\n" + settings(home))
         run.keys("space")
         time.sleep(1.5)
+        p.xdotool("key", "z")  # held back by the Esc guard; the second leaves
         p.xdotool("keydown", "z")
         pressed = time.monotonic()
         try:
