@@ -108,15 +108,24 @@ class EscGuardRun : public ::testing::Test {
   }
 
   // The program run with the script and the player's acts; the machine time it ended at (ms).
-  int Run(const std::string& script, bool guardOn, const std::vector<Act>& acts) {
+  MachineOptions Options() {
     MachineOptions options;
     options.dataDir = dir.path();
     options.seed = 5;
     options.out = &out;
     options.err = &err;
-    PlayerMachine machine(options, guardOn, acts);
+    return options;
+  }
+  // record: a recording of the run is made there.
+  int Run(const std::string& script, bool guardOn, const std::vector<Act>& acts,
+          const std::filesystem::path& record = {}) {
+    PlayerMachine machine(Options(), guardOn, acts);
     machine.LoadInputScript(script + "at 40000 end\n");
+    if (!record.empty()) {
+      EXPECT_TRUE(machine.StartRecording(record, "esc guard test"));
+    }
     RunProgram(machine);
+    frames = machine.FrameCount();
     seen = machine.seen;
     return int(machine.NowUs() / 1000);
   }
@@ -124,6 +133,7 @@ class EscGuardRun : public ::testing::Test {
   test::TempDir dir;
   std::ostringstream out, err;
   std::vector<Seen> seen;
+  uint64_t frames = 0;
 };
 
 // Space taps through the intro and the title into level 1's opening page (from 1.5 s), which then
@@ -257,6 +267,21 @@ TEST_F(EscGuardRun, RepeatsPadsAndScripts) {
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[1].frames - seen[0].frames, c.givenUp ? 0u : 60u);
   }
+}
+
+// A recording keeps what reached the PC: an Esc held back is not in it, the Escs that gave up are,
+// and the replay (no guard, no player) is the same run to its last frame.
+TEST_F(EscGuardRun, ARecordingKeepsWhatReachedThePc) {
+  const auto file = dir.path() / "game.rec";
+  const int ended = Run(kToLevelTwo, true, Taps({5000, 8000, 8400}), file);
+  const uint64_t recorded = frames;
+  EXPECT_GT(recorded, 79u + 2 * 60) << "level 2 played on past the first Esc";
+  HeadlessMachine replay(Options());
+  replay.LoadReplay(ReadReplayFile(file, "esc guard test"));
+  RunProgram(replay);
+  EXPECT_FALSE(replay.ReplayDiverged());
+  EXPECT_EQ(replay.FrameCount(), recorded);
+  EXPECT_EQ(int(replay.NowUs() / 1000), ended);
 }
 
 }  // namespace
