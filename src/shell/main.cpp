@@ -71,7 +71,8 @@ int main(int argc, char** argv) {
       app.add_option(
              "--fps", fps,
              "the game's speed, in frames per second (default 60): the game counts its speeds and time-outs "
-             "in frames, so at 120 everything moves twice as fast and a level lasts half as long")
+             "in frames, so at 120 everything moves twice as fast and a level lasts half as long; given, it "
+             "wins over --speed")
           ->check(CLI::Range(1, 1000))
           ->type_name("N")
           ->group(group(kal::OptionGroup::Game));
