@@ -1,7 +1,7 @@
 // The Esc guard on the whole program, fed as the window and the tab feed it: the player's keys and
 // pads through HeldKeys on the headless machine, at set machine times. With the guard on, one Esc
-// on a level's page, in play or at the name prompt changes nothing; a second within two seconds
-// does what Esc does; with the guard off the first does. A script's Esc is never held back.
+// on a level's page, in play, at the name prompt or on the title changes nothing; a second within two
+// seconds does what Esc does; with the guard off the first does. A script's Esc is never held back.
 #include "host/esc_guard.h"
 
 #include <gtest/gtest.h>
@@ -221,6 +221,24 @@ TEST_F(EscGuardRun, AtTheNamePrompt) {
       EXPECT_EQ(ended, 40000) << "the prompt still waits";
     }
     EXPECT_EQ(dir.Read("KALDREON.SCO"), table) << "nothing was saved";
+  }
+}
+
+TEST_F(EscGuardRun, OnTheTitle) {
+  for (const Escs& c : kEscs) {
+    SCOPED_TRACE(testing::Message() << "guard " << c.guardOn << ", Escs " << c.at.size() << " at "
+                                    << c.at.back());
+    out.str("");
+    std::vector<int> at;
+    for (const int t : c.at) at.push_back(2000 + t);
+    const int ended = Run("at 1000 key Space tap\n", c.guardOn, Taps(at));
+    if (c.acts) {
+      EXPECT_GE(ended, at.back());
+      EXPECT_LT(ended, at.back() + 500) << "Esc on the title quits";
+      EXPECT_NE(out.str().find("So long"), std::string::npos);
+    } else {
+      EXPECT_EQ(ended, 40000) << "the title still waits";
+    }
   }
 }
 
