@@ -6,6 +6,8 @@
 // Keys: the keyboard's keys are the player's (the machine maps them to the PC's), the pads' are PC
 // keys already (the pad map gave them); a PC key is down for the game while any of them holds it.
 // The keyboard's own repeat sends the make code again, and a key goes up only if it was told down.
+// With an Esc guard (host/esc_guard.h), keys and pads ask it first: what it holds back never
+// reaches the machine, its release included.
 //
 // Pointer: the machine has the pointer only while it is captured (the window's relative mode, the
 // tab's pointer lock). The click that takes it is the machine's, not a shot in the game; the middle
