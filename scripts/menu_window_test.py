@@ -164,6 +164,7 @@ def main():
             problems.append("the remapped key is not in the settings file:\n" + settings(home))
         run.keys("space")
         time.sleep(1.5)
+        p.xdotool("key", "z")  # held back by the Esc guard; the second leaves
         p.xdotool("keydown", "z")
         pressed = time.monotonic()
         try:
@@ -187,7 +188,7 @@ def main():
             problems.append(f"the next run's volume: Ctrl+Minus says {run.title()!r}, not 60 %")
         run.keys("space")
         time.sleep(1.5)
-        run.keys("Escape")
+        run.keys("Escape", "Escape")  # the Esc guard holds the first back
         try:
             code = run.game.wait(timeout=10)
         except subprocess.TimeoutExpired:

@@ -72,6 +72,12 @@
       args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
     'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
       args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
+    'speed': {allowed: '100, 90, 80, 70 or 60 (percent of the game\'s pace)',
+      args: (v) => (/^(100|90|80|70|60)$/.test(v) ? ['--speed', v] : null)},
+    'esc-guard': {allowed: 'yes or no', args: (v) => {
+      const on = yesNo(v);
+      return on === null ? null : on ? [] : ['--no-esc-guard'];
+    }},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
   };
   const args = [];
@@ -527,7 +533,7 @@
     const what = e.target.dataset && e.target.dataset.menu;
     if (!what) return;
     menu.hidden = true;
-    if (what === 'escape') tapKey('Escape');
+    if (what === 'escape') Module.kalPage && Module.kalPage.sendEsc();  // chosen: never held back
     else if (what === 'sound') tapKey('KeyS');
     else if (what === 'letters') letters.hidden = !letters.hidden;
     else if (what === 'fullscreen') toggleFullscreen();

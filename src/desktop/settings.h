@@ -10,6 +10,8 @@
 //   pause-on-focus-loss = yes
 //   adapter = cga            # cga | hercules
 //   auto-fire = no
+//   speed = 100              # 100 | 90 | 80 | 70 | 60 (percent of the game's pace)
+//   esc-guard = yes
 //   [keys]                   # the player's key = the PC key it sends (the input script's names)
 //   Z = Space
 //   [pad]                    # a pad button = the PC key it sends
@@ -30,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/game_speed.h"
 #include "host/window_types.h"
 #include "machine/key_map.h"
 
@@ -49,7 +52,9 @@ struct Settings {
   bool pauseOnFocusLoss = true;
   bool hercules = false;
   bool autoFire = false;
-  KeyMap keys;  // the [keys] and [pad] sections
+  GameSpeed speed = GameSpeed::Full;
+  bool escGuard = true;  // the player's first Esc is held back until a second confirms it
+  KeyMap keys;           // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -1,9 +1,12 @@
 #include "host/held_input.h"
 
+#include "host/esc_guard.h"
+
 namespace kal {
 
 void HeldKeys::Keyboard(HostKey key, bool down, bool repeat) {
   const std::size_t k = std::size_t(key);
+  if (guard_ != nullptr && guard_->TakesKey(key, down, repeat)) return;
   if (down) {
     // A key held already is not pressed twice; the keyboard's own repeat sends the make code again.
     if (!keyboard_[k] || repeat) machine_.HostKeyDown(key, keyboard_[k]);
@@ -19,16 +22,20 @@ void HeldKeys::Pads(const HostKeys& held) {
   const HostKeys changed = held ^ pads_;
   pads_ = held;
   for (std::size_t k = 0; k < changed.size(); ++k)
-    if (changed[k]) machine_.HostPadKey(HostKey(k), held[k]);
+    if (changed[k] && (guard_ == nullptr || !guard_->TakesPad(HostKey(k), held[k])))
+      machine_.HostPadKey(HostKey(k), held[k]);
 }
 
 void HeldKeys::ReleaseAll() {
   for (std::size_t k = 0; k < keyboard_.size(); ++k) {
     if (keyboard_[k]) machine_.HostKeyUp(HostKey(k));
-    if (pads_[k]) machine_.HostPadKey(HostKey(k), false);
+    // A pad's Esc held back never went down for the machine.
+    if (pads_[k] && (guard_ == nullptr || !guard_->TakesPad(HostKey(k), false)))
+      machine_.HostPadKey(HostKey(k), false);
   }
   keyboard_.reset();
   pads_.reset();
+  if (guard_ != nullptr) guard_->Forget();
 }
 
 int MachineButton(int leftMiddleRight) {

@@ -6,6 +6,8 @@
 // Keys: the keyboard's keys are the player's (the machine maps them to the PC's), the pads' are PC
 // keys already (the pad map gave them); a PC key is down for the game while any of them holds it.
 // The keyboard's own repeat sends the make code again, and a key goes up only if it was told down.
+// With an Esc guard (host/esc_guard.h), keys and pads ask it first: what it holds back never
+// reaches the machine, its release included.
 //
 // Pointer: the machine has the pointer only while it is captured (the window's relative mode, the
 // tab's pointer lock). The click that takes it is the machine's, not a shot in the game; the middle
@@ -18,9 +20,13 @@
 
 namespace kal {
 
+class EscGuard;
+
 class HeldKeys {
  public:
   explicit HeldKeys(MachineHost& machine) : machine_(machine) {}
+  // The player's keys and pads pass the guard on their way to the machine (none: they do not).
+  void Guard(EscGuard* guard) { guard_ = guard; }
 
   // A key of the keyboard went down or up; repeat: the keyboard's own repeat of a held key.
   void Keyboard(HostKey key, bool down, bool repeat);
@@ -32,6 +38,7 @@ class HeldKeys {
 
  private:
   MachineHost& machine_;
+  EscGuard* guard_ = nullptr;
   HostKeys keyboard_, pads_;  // what each has told the machine is held
 };
 

@@ -16,6 +16,8 @@ enum Entry : int {
   kColour,
   kFullscreen,
   kPause,
+  kSpeed,
+  kEscGuard,
   kKeys,
   kPad,
   kAutoFire,
@@ -142,6 +144,8 @@ void MachineMenu::Build() {
     Put(rows_[kKeys].text, "Keys...");
     Put(rows_[kPad].text, "Pad buttons...");
     Put(rows_[kAutoFire].text, "Auto-fire     %s", OnOff(c.autoFire));
+    Put(rows_[kSpeed].text, "Speed         %d%%", SpeedPercent(c.speed));
+    Put(rows_[kEscGuard].text, "Esc guard     %s", OnOff(c.escGuard));
     Put(rows_[kAdapter].text, "Adapter       %s", c.hercules ? "Hercules" : "CGA");
     Put(rows_[kSendEsc].text, "Send Esc");
     Put(rows_[kQuit].text, "Quit");
@@ -226,6 +230,17 @@ MenuAction MachineMenu::ChooseMain(int entry, int step) {
       break;
     case kAutoFire:
       c.autoFire = !c.autoFire;
+      break;
+    case kSpeed: {
+      // Right is faster, Left slower, both stopping at the ends; Enter alone steps down and wraps
+      // from the slowest to full speed.
+      const int at = static_cast<int>(c.speed), last = static_cast<int>(kGameSpeedPercents.size()) - 1;
+      c.speed = static_cast<GameSpeed>(choose ? (at >= last ? 0 : at + 1) : std::clamp(at - step, 0, last));
+      if (c.speedFixed) SetNote("The speed changes at the next start");
+      break;
+    }
+    case kEscGuard:
+      c.escGuard = !c.escGuard;
       break;
     case kAdapter:
       c.hercules = !c.hercules;

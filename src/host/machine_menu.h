@@ -5,8 +5,9 @@
 // While it is open the PC stands still, as it does while the window is in the background.
 //
 // The main page's entries, in order: Resume, Volume (0 to 100 in tens, a bar), Scale (sharp or
-// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Keys, Pad buttons,
-// Auto-fire, Adapter (CGA or Hercules, from the next start), Send Esc, Quit. The Keys page gives
+// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Speed (100 % down to
+// 60 % in tens), Esc guard, Keys, Pad buttons, Auto-fire, Adapter (CGA or Hercules, from the next
+// start), Send Esc, Quit. The Keys page gives
 // each PC key the game uses the player's keys that send it (Enter, then a key, adds one; Del puts
 // the row back to its own key); the Pad page gives each pad button a PC key. A map that would
 // leave a key the game needs without any key of the player's is refused, and the note says why.
@@ -18,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/game_speed.h"
 #include "host/window_types.h"
 #include "machine/key_map.h"
 
@@ -31,6 +33,11 @@ struct MenuChoices {
   bool fullscreen = false;
   bool pauseOnFocusLoss = true;
   bool autoFire = false;
+  GameSpeed speed = GameSpeed::Full;
+  // A recording is made or played, at the speed it started with: a new speed waits for the next
+  // start.
+  bool speedFixed = false;
+  bool escGuard = true;
   bool hercules = false;  // the adapter of the next start
   KeyMap keys;
   friend bool operator==(const MenuChoices&, const MenuChoices&) = default;

@@ -160,6 +160,10 @@ void MachineHost::HostKeyByte(uint8_t scanByte) {
   s.QueueEvent({s.started ? ClockUs() : 0, InputEvent::Kind::KeyByte, scanByte, false, 0, 0});
 }
 
+bool MachineHost::BiosKeyboardHandlerInstalled() const {
+  return impl_->vectors[kKeyboardVector] == Handler{Impl::BiosHandler, impl_.get()};
+}
+
 std::size_t MachineHost::BiosBufferCount() const {
   return impl_->bios.Count();
 }

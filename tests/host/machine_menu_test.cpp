@@ -28,6 +28,53 @@ void Select(MachineMenu& m, std::string_view label) {
   while (m.Selected() != row) m.Press(In::Down);
 }
 
+// The speed steps in tens between 100 and 60: Right faster, Left slower, both stopping at the
+// ends, Enter stepping down and wrapping to full speed; while a recording runs it says the new
+// speed waits for the next start. The Esc guard switches.
+TEST(MachineMenu, TheSpeedStepsBetweenItsEndsAndTheEscGuardSwitches) {
+  MachineMenu m;
+  const struct {
+    GameSpeed from;
+    std::vector<In> inputs;
+    GameSpeed to;
+    const char* row;
+  } cases[] = {
+      {GameSpeed::Full, {In::Left}, GameSpeed::P90, "Speed         90%"},
+      {GameSpeed::Full, {In::Right}, GameSpeed::Full, "Speed         100%"},
+      {GameSpeed::P90,
+       {In::Left, In::Left, In::Left, In::Left, In::Left},
+       GameSpeed::P60,
+       "Speed         60%"},
+      {GameSpeed::P70, {In::Right}, GameSpeed::P80, "Speed         80%"},
+      {GameSpeed::P70, {In::Choose}, GameSpeed::P60, "Speed         60%"},
+      {GameSpeed::P60, {In::Choose}, GameSpeed::Full, "Speed         100%"},
+  };
+  for (const auto& c : cases) {
+    MenuChoices start;
+    start.speed = c.from;
+    m.Open(start);
+    Select(m, "Speed");
+    for (In in : c.inputs) EXPECT_EQ(m.Press(in), MenuAction::None);
+    EXPECT_EQ(m.Choices().speed, c.to);
+    EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), c.row);
+    EXPECT_EQ(m.Note(), "");
+  }
+  MenuChoices recording;
+  recording.speedFixed = true;
+  m.Open(recording);
+  Select(m, "Speed");
+  m.Press(In::Left);
+  EXPECT_EQ(m.Choices().speed, GameSpeed::P90) << "kept for the next start";
+  EXPECT_EQ(m.Note(), "The speed changes at the next start");
+
+  m.Open(MenuChoices{});
+  Select(m, "Esc guard");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     on");
+  m.Press(In::Choose);
+  EXPECT_FALSE(m.Choices().escGuard);
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     off");
+}
+
 TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   MachineMenu m;
   MenuChoices start;
@@ -36,8 +83,9 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   ASSERT_TRUE(m.IsOpen());
   EXPECT_EQ(m.Title(), "Paused");
   const std::vector<std::string> labels = {
-      "Resume", "Volume",      "Scale",     "Colour",  "Fullscreen", "Pause on focus loss",
-      "Keys",   "Pad buttons", "Auto-fire", "Adapter", "Send Esc",   "Quit"};
+      "Resume",   "Volume",    "Scale", "Colour",      "Fullscreen", "Pause on focus loss",
+      "Speed",    "Esc guard", "Keys",  "Pad buttons", "Auto-fire",  "Adapter",
+      "Send Esc", "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_TRUE(std::string_view(m.RowAt(int(i)).text.data()).starts_with(labels[i])) << i;

@@ -2,7 +2,9 @@
 // (the page's Menu button, which calls Module.kalPage.menu()) opens it over the picture (the canvas in
 // the 4:3 shape, the PC standing still: the same pixels over two seconds),
 // its keys drive it, the colour chosen there shows at once, and a key remapped there works at
-// once (Z given Esc's part leaves the title page, and the program ends with status 0).
+// once (Z given Esc's part leaves the title page, and the program ends with status 0). The Esc
+// guard holds the first Esc back with a note over the picture for two seconds; the speed chosen
+// there is the frame rate of the next visit.
 //
 //   node tests/web/menu_test.js SITE_DIR
 'use strict';
@@ -49,7 +51,8 @@ async function main() {
         await harness.sleep(30);
       }
     };
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight',  // Colour: green
+        'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'Escape');  // Speed: 70 %
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     await harness.sleep(300);
     const c = await canvasHash();
@@ -70,7 +73,25 @@ async function main() {
     };
     await tap('Space');
     await harness.sleep(1500);
+    // The guard's note, "Esc again quits" on the title, framed at the bottom in the middle of the
+    // canvas at the menu's magnification: its frame's corner is lit while it shows.
+    const noteCorner = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const s = Math.max(1, Math.min(Math.floor(c.width / 368), Math.floor(c.height / 256)));
+      const w = Math.min(c.width, ('Esc again quits'.length * 8 + 8) * s), h = Math.min(c.height, 12 * s);
+      const x = Math.floor((c.width - w) / 2), y = c.height - h - Math.min(c.height - h, 8 * s);
+      return c.getContext('2d').getImageData(x, y, 1, 1).data[1] > 0;
+    });
+    const unlit = await noteCorner();
     await tap('KeyZ');
+    await harness.sleep(300);
+    const lit = await noteCorner();
+    const still = await page.evaluate(() => window.kaldreon.ended === null);
+    await harness.sleep(2200);
+    check(!unlit && lit && still && !(await noteCorner()),
+        'the first Esc is held back while the note says what a second does, for two seconds');
+    await tap('KeyZ');
+    await tap('KeyZ');  // a second within the two seconds
     const ended = await page.waitForFunction(() => window.kaldreon.ended !== null, {timeout: 10000})
         .then(() => page.evaluate(() => window.kaldreon.ended), () => null);
     check(ended === 0, 'Z, remapped to Esc in the menu, leaves the title page (status ' + ended + ')');
@@ -83,6 +104,19 @@ async function main() {
     check(/^colour=green$/m.test(kept) && /^key Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
         JSON.stringify(kept));
     check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
+    check(/^speed=70$/m.test(kept), 'the speed is kept');
+    // The intro's frames between two visits to the menu, on the machine's clock: 42 a second.
+    for (let i = 0; i < 2; ++i) {
+      if (i) await harness.sleep(1000);
+      await press('F1');
+      await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+      await press('F1');
+      await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    }
+    const pauses = await page.evaluate(() => window.kaldreon.pauses.filter((p) => p.paused));
+    const p1 = pauses[pauses.length - 2], p2 = pauses[pauses.length - 1];
+    const rate = p1 && p2 ? (p2.frames - p1.frames) * 1e6 / (p2.clockUs - p1.clockUs) : 0;
+    check(Math.abs(rate - 42) < 1.5, 'the next visit plays at 70 %: ' + rate.toFixed(1) + ' frames a second');
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);

@@ -285,6 +285,7 @@ module.exports = function (h, check, refs) {
     await h.sleep(300);
     await page.keyboard.press('Space');
     await h.sleep(600);
+    await page.keyboard.press('Escape');  // held back by the Esc guard
     await page.keyboard.press('Escape');  // on the title: the program ends
     await waitFor(page, 'window.kaldreon.ended !== null', 10000);
     const end = await page.evaluate(() => ({code: window.kaldreon.ended, text: document.getElementById('overlay').innerText,

@@ -203,6 +203,7 @@ async function realInput(browser) {
 
   // Esc hands the pointer back (the machine lets it go as the browser would); the game hears it.
   await tap(page, 'Escape');
+  await tap(page, 'Escape');  // the Esc guard held the first back
   await h.sleep(700);
   // The game-over words, over whatever the field still shows of the game just given up; a falling
   // star erases the odd pixel it passes.

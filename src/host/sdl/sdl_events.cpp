@@ -59,6 +59,8 @@ void SdlMachine::PollHost() {
     h.escUntilUs = 0;
   }
   if (h.menuWanted && !Leaving()) RunMenu();
+  // The guard's note comes and goes whether or not the game draws meanwhile.
+  if (h.escGuard.Note().empty() == h.escNoteShown) h.repaint = true;
   if (h.repaint) Repaint();
   h.machineKeys.Tick(now);
 }

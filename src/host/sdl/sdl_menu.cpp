@@ -82,6 +82,15 @@ void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now)
     SetKeyMap(now.keys);
     if (keep != nullptr) keep->SetKeyMap(now.keys);
   }
+  if (now.speed != was.speed) {
+    h.speed = now.speed;
+    SetFrameRate(FrameRateAt(now.speed));  // refused while a recording runs: its rate stays
+    if (keep != nullptr) keep->SetSpeed(now.speed);
+  }
+  if (now.escGuard != was.escGuard) {
+    h.escGuard.SetOn(now.escGuard);
+    if (keep != nullptr) keep->SetEscGuard(now.escGuard);
+  }
 }
 
 // The last picture again, whole, with the menu over it when it is open; one update.
@@ -97,6 +106,8 @@ void SdlMachine::DrawMenuOver() {
     const SDL_PixelFormat* f = fb->format;
     DrawMenu(h.menu, LayOutMenu(h.menu, fb->w, fb->h), pixels, fb->pitch, SDL_MapRGB(f, fg.r, fg.g, fg.b),
              SDL_MapRGB(f, 0, 0, 0));
+  } else {
+    DrawEscNote(d);
   }
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
@@ -125,6 +136,9 @@ void SdlMachine::RunMenu() {
   choices.pauseOnFocusLoss = h.pauseOnFocusLoss;
   choices.autoFire = AutoFire();
   choices.hercules = h.hercules;
+  choices.speed = h.speed;
+  choices.speedFixed = FrameRateFixed();
+  choices.escGuard = h.escGuard.On();
   choices.keys = Keys();
   h.menu.Open(choices);
   // The pad's Back that opened it is not also the press that closes it, and the pointer let go

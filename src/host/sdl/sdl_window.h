@@ -8,6 +8,7 @@
 #include <optional>
 #include <vector>
 
+#include "host/esc_guard.h"
 #include "host/held_input.h"
 #include "host/host_clock.h"
 #include "host/machine_clock.h"
@@ -35,7 +36,10 @@ struct SdlMachine::Host {
         machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
-        machineKeys(m, notes, changes) {}
+        machineKeys(m, notes, changes),
+        escGuard(m, given.escGuard) {
+    keys.Guard(&escGuard);
+  }
 
   const WindowOptions options;
   HostClock clock;            // real time, held back while the machine stands still
@@ -58,6 +62,8 @@ struct SdlMachine::Host {
   HeldKeys keys;
   Pointer pointer;
   MachineKeys machineKeys;
+  EscGuard escGuard;
+  bool escNoteShown = false;   // the guard's note is over the picture
   uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
   Gamepads pads;
   uint64_t lastPadUs = 0;
@@ -67,7 +73,8 @@ struct SdlMachine::Host {
   ScaleMode scaleMode = ScaleMode::Sharp;
   Phosphor colour = Phosphor::White;
   bool pauseOnFocusLoss = true;
-  bool hercules = false;  // the adapter the next start will have, as the menu last set it
+  bool hercules = false;              // the adapter the next start will have, as the menu last set it
+  GameSpeed speed = GameSpeed::Full;  // as the settings or the menu last set it
   MachineMenu menu;
   bool menuWanted = false;
   std::optional<uint64_t> rightSinceUs;  // the right button is down since then (real time)

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/esc_guard.h"
+#include "host/game_speed.h"
 #include "host/held_input.h"
 #include "host/held_presses.h"
 #include "host/machine_clock.h"
@@ -107,7 +109,7 @@ uint32_t Rgba(PhosphorRgb c) {
 }  // namespace
 
 struct WebMachine::Host {
-  explicit Host(const WindowOptions& given) : window(given) {}
+  Host(MachineHost& m, const WindowOptions& given) : window(given), escGuard(m, given.escGuard) {}
 
   WindowOptions window;      // the phosphor, the scaling, the pause (the machine menu may change them)
   MachineClock clock;        // on real time, or (scripted) the headless machine's
@@ -146,8 +148,10 @@ struct WebMachine::Host {
   bool padBackHeld = false;  // a pad's Back, as last read
   Phosphor colour = Phosphor::White;
   uint32_t foreground = 0xFFFFFFFFu;
-  uint64_t escUntilUs = 0;  // Send Esc's key goes up then (real time); 0: none held
-  bool closeAsked = false;  // the page asked the program to end
+  uint64_t escUntilUs = 0;    // Send Esc's key goes up then (real time); 0: none held
+  EscGuard escGuard;          // the player's keys and pads pass it
+  bool escNoteShown = false;  // the guard's note is over the picture
+  bool closeAsked = false;    // the page asked the program to end
 
   int padState[kPads * kPadInts] = {};
   int padCount = 0;
@@ -190,8 +194,8 @@ struct WebMachine::Events {
       // in every browser, and the key still goes to the game.
       if (*key == HostKey::Esc) m.Capture(false);
       // F11 and Alt+Enter go to the machine like any key; it keeps them from the game.
-      m.PressKey(*key, e->repeat && h.keyboardHeld[i]);
-    } else if (h.keyboardHeld[i]) {
+      if (!h.escGuard.TakesKey(*key, true, e->repeat != 0)) m.PressKey(*key, e->repeat && h.keyboardHeld[i]);
+    } else if (!h.escGuard.TakesKey(*key, false, false) && h.keyboardHeld[i]) {
       m.ReleaseKey(*key);
     }
     kal_host_wake();
@@ -303,9 +307,10 @@ struct WebMachine::Events {
   static void PageKey(WebMachine& m, const char* code, bool down) {
     const auto key = HostKeyFromCode(code);
     if (!key || m.host_->stopped) return;
+    EscGuard& guard = m.host_->escGuard;
     if (down) {
-      m.PressKey(*key, m.host_->keyboardHeld[std::size_t(*key)]);
-    } else if (m.host_->keyboardHeld[std::size_t(*key)]) {
+      if (!guard.TakesKey(*key, true, false)) m.PressKey(*key, m.host_->keyboardHeld[std::size_t(*key)]);
+    } else if (!guard.TakesKey(*key, false, false) && m.host_->keyboardHeld[std::size_t(*key)]) {
       m.ReleaseKey(*key);
     }
     kal_host_wake();
@@ -341,7 +346,7 @@ struct WebMachine::Events {
 };
 
 WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>(window)) {
+    : MachineHost(options), host_(std::make_unique<Host>(*this, window)) {
   Host& h = *host_;
   h.colour = ChosenPhosphor(window.colour, options.hercules);
   h.foreground = Rgba(PhosphorColour(h.colour));
@@ -470,6 +475,8 @@ void WebMachine::PollHost() {
     h.escUntilUs = 0;
   }
   if (h.menuWanted) StandStillInMenu();
+  // The guard's note comes and goes whether or not the game draws meanwhile.
+  if (h.escGuard.Note().empty() == h.escNoteShown) ShowMenu();
 }
 
 // A key of the keyboard or the page's controls is down for the machine while either holds it; the
@@ -567,7 +574,7 @@ void WebMachine::ReadPads() {
     const HostKeys changed = held ^ h.padHeld;
     h.padHeld = held;
     for (std::size_t k = 0; k < changed.size(); ++k)
-      if (changed[k]) HostPadKey(HostKey(k), held[k]);
+      if (changed[k] && !h.escGuard.TakesPad(HostKey(k), held[k])) HostPadKey(HostKey(k), held[k]);
   }
   const uint64_t now = ClockUs();
   const uint64_t elapsed = std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs);
@@ -632,6 +639,7 @@ void WebMachine::Present(bool frameEnd) {
     damage.count = 1;
     damage.rects[0] = {0, 0, vw, vh};
   }
+  DrawEscNote(damage);
   if (damage.count == 0) return;
   static_assert(sizeof(view::Rect) == 4 * sizeof(int));
   const auto last = h.scaler.Last();
@@ -685,8 +693,9 @@ void WebMachine::ReleaseAll() {
   if (h.stopped) return;
   for (std::size_t k = 0; k < h.keysDown.size(); ++k) {
     if (h.keysDown[k]) HostKeyUp(HostKey(k));
-    if (h.padHeld[k]) HostPadKey(HostKey(k), false);
+    if (h.padHeld[k] && !h.escGuard.TakesPad(HostKey(k), false)) HostPadKey(HostKey(k), false);
   }
+  h.escGuard.Forget();
   h.keysDown.reset();
   h.keyboardHeld.reset();
   h.padHeld.reset();  // read again from the pads at the next poll
@@ -726,16 +735,44 @@ void WebMachine::OpenMenu() {
 }
 
 // The last picture at the canvas's size, the menu over it, the whole canvas at once.
+// The Esc guard's note over what the scaler just drew, in the damage.
+void WebMachine::DrawEscNote(PageScaler::Damage& d) {
+  Host& h = *host_;
+  const std::string_view note = h.escGuard.Note();
+  h.escNoteShown = !note.empty();
+  if (note.empty() || h.viewW <= 0 || h.viewH <= 0) return;
+  const view::Rect r = DrawNote(note, h.picture.data(), h.viewW * 4, h.viewW, h.viewH, h.foreground, kBlack);
+  if (d.count < PageScaler::Damage::kMax) {
+    d.rects[d.count++] = r;
+  } else {
+    d.count = 1;
+    d.rects[0] = {0, 0, h.viewW, h.viewH};
+  }
+}
+
 void WebMachine::ShowMenu() {
   Host& h = *host_;
   if (h.viewW <= 0 || h.viewH <= 0) return;
   const auto last = h.scaler.Last();
   h.scaler.Draw(last, h.picture.data(), h.viewW * 4, true);
-  if (h.menu.IsOpen())
+  if (h.menu.IsOpen()) {
     DrawMenu(h.menu, LayOutMenu(h.menu, h.viewW, h.viewH), h.picture.data(), h.viewW * 4, h.foreground,
              kBlack);
+  } else {
+    PageScaler::Damage unused;
+    DrawEscNote(unused);
+  }
   const view::Rect whole{0, 0, h.viewW, h.viewH};
   kal_host_picture(h.picture.data(), h.viewW, h.viewH, &whole.x, 1, last.data(), h.width, h.height);
+}
+
+// A tap the game sees, past the Esc guard: down now, up a little later, as a key pressed by hand.
+void WebMachine::SendEsc() {
+  Host& h = *host_;
+  if (h.stopped) return;
+  HostPadKey(HostKey::Esc, true);
+  h.escUntilUs = RealUs() + kSendEscUs;
+  kal_host_wake();
 }
 
 void WebMachine::MenuInputNow(int input) {
@@ -784,6 +821,11 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
   if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
   if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
   if (!(now.keys == was.keys)) SetKeyMap(now.keys);
+  if (now.speed != was.speed) {
+    h.window.speed = now.speed;
+    SetFrameRate(FrameRateAt(now.speed));
+  }
+  if (now.escGuard != was.escGuard) h.escGuard.SetOn(now.escGuard);
   if (!(now == was)) KeepChoices(now);
   switch (action) {
     case MenuAction::None:
@@ -793,8 +835,7 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
       HostClose();
       break;
     case MenuAction::SendEsc:
-      HostPadKey(HostKey::Esc, true);
-      h.escUntilUs = RealUs() + kSendEscUs;
+      SendEsc();
       break;
     case MenuAction::Close:
       break;
@@ -814,6 +855,8 @@ void WebMachine::KeepChoices(const MenuChoices& c) {
   text.append("pause-on-focus-loss=").append(c.pauseOnFocusLoss ? "yes" : "no").append("\n");
   text.append("hercules=").append(c.hercules ? "yes" : "no").append("\n");
   text.append("auto-fire=").append(c.autoFire ? "yes" : "no").append("\n");
+  text.append("speed=").append(std::to_string(SpeedPercent(c.speed))).append("\n");
+  text.append("esc-guard=").append(c.escGuard ? "yes" : "no").append("\n");
   // The map's own lines, PLAYERKEY = PCKEY, each kept as "key PLAYERKEY=PCKEY".
   for (const auto& [prefix, lines] :
        {std::pair{"key ", FormatKeyLines(c.keys)}, std::pair{"pad ", FormatPadLines(c.keys)}}) {
@@ -847,6 +890,9 @@ void WebMachine::StandStillInMenu() {
   choices.pauseOnFocusLoss = h.window.pauseOnFocusLoss;
   choices.autoFire = AutoFire();
   choices.hercules = Options().hercules;
+  choices.speed = h.window.speed;
+  choices.speedFixed = FrameRateFixed();
+  choices.escGuard = h.escGuard.On();
   choices.keys = Keys();
   h.menu.Open(choices);
   kal_host_menu(1);
@@ -887,5 +933,8 @@ EMSCRIPTEN_KEEPALIVE void kal_page_menu(void* machine) {
 }
 EMSCRIPTEN_KEEPALIVE void kal_page_menu_input(void* machine, int input) {
   static_cast<kal::WebMachine*>(machine)->MenuInputNow(input);
+}
+EMSCRIPTEN_KEEPALIVE void kal_page_send_esc(void* machine) {
+  static_cast<kal::WebMachine*>(machine)->SendEsc();
 }
 }

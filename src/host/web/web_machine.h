@@ -41,6 +41,7 @@
 #include <string_view>
 
 #include "host/machine_menu.h"
+#include "host/page_scaler.h"
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 
@@ -65,6 +66,8 @@ class WebMachine : public MachineHost {
   // (Module.kalPage.menuInput(n), a MenuInput's number); F1 opens it too, and its keys drive it.
   void OpenMenu();
   void MenuInputNow(int input);
+  // Esc as the menu's Send Esc (and the page's own menu) taps it.
+  void SendEsc();
 
   // Host events, called by the browser's event handlers (public for them only).
   struct Events;
@@ -92,6 +95,7 @@ class WebMachine : public MachineHost {
   void StandStill();
   void StandStillInMenu();
   void ShowMenu();
+  void DrawEscNote(PageScaler::Damage& d);
   void MenuKey(HostKey key, bool repeat);
   void TakeMenu(const MenuChoices& was, MenuAction action);
   void KeepChoices(const MenuChoices& choices);

@@ -336,6 +336,8 @@ mergeInto(LibraryManager.library, {
       // The machine menu: n is up 0, down 1, left 2, right 3, choose 4, back 5, clear 6.
       menu: () => KalHost.machine && Module._kal_page_menu(KalHost.machine),
       menuInput: (n) => KalHost.machine && Module._kal_page_menu_input(KalHost.machine, n),
+      // Esc as the menu's Send Esc taps it: past the Esc guard, which keeps only stray presses.
+      sendEsc: () => KalHost.machine && Module._kal_page_send_esc(KalHost.machine),
       running: () => !!KalHost.machine,
       picture: () => KalHost.native(),
       syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,

@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
+#include "host/esc_guard.h"
+#include "host/menu_overlay.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
 #include "support/temp_dir.h"
@@ -306,6 +308,65 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   const Settings kept = ReadSettings(file).settings;
   EXPECT_EQ(kept.volume, 80);
   EXPECT_EQ(kept.keys.PcKeyOf(HostKey::Z), HostKey::Space);
+}
+
+uint32_t WindowPixel(const SdlMachine& m, int x, int y);
+
+// The Esc guard and the speed in the window: the player's first Esc is held back while the picture
+// says "Esc again gives up" (drawn over it, never into the PC's page), a second within two seconds
+// reaches the game, and the note goes after its two seconds; the menu's Speed sets the frame rate
+// at once and its Esc guard lets the first Esc through, both kept in the settings file.
+TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  SettingsKeeper keeper(file, Settings{});
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{.scale = 1}, &keeper);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  SDL_Surface* window = SDL_GetWindowSurface(SDL_GetWindowFromID(m.WindowId()));
+  ASSERT_NE(window, nullptr);
+  const view::Rect note = NoteRect(EscGuard::kGivesUp, window->w, window->h);
+  ASSERT_GT(note.w, 0);
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0u);
+
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 100);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "the first Esc is held back, its release too";
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0xFFFFFFu) << "the note's frame over the picture";
+  const auto page = m.gfx().ShownPixels();
+  EXPECT_EQ(std::count(page.begin(), page.end(), uint8_t{1}), 0) << "the PC's page knows nothing of it";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 100);
+  EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the second reaches the game";
+  Play(m, 2000);
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0u) << "the note is gone";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 50);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "a first Esc again";
+  Play(m, 2100);
+
+  // The menu: six down to Speed, three slower (70 %), down to the Esc guard, switched off.
+  std::thread hand =
+      TypeLater(100, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                      SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_LEFT,
+                      SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_F1});
+  PushKey(SDL_SCANCODE_F1);
+  Play(m, 20);
+  hand.join();
+  Play(m, 20);
+  EXPECT_EQ(heard.Take(), Bytes{});
+  EXPECT_EQ(m.Options().fps, 42) << "70 % of 60 frames a second";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 50);
+  EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the guard off: the first Esc is the game's";
+
+  keeper.Flush();
+  keeper.Settle();
+  const Settings kept = ReadSettings(file).settings;
+  EXPECT_EQ(kept.speed, GameSpeed::P70);
+  EXPECT_FALSE(kept.escGuard);
 }
 
 TEST(Sticks, ADeadZoneAndHysteresis) {
