@@ -13,38 +13,9 @@
 
 namespace kal {
 
-namespace {
-constexpr uint64_t kSendEscUs = 100000;  // the menu's Send Esc holds the key this long
-}  // namespace
-
 void SdlMachine::OnMenuKey() {
   host_->menuWanted = true;
 }
-
-namespace {
-
-std::optional<MenuInput> MenuInputOfButton(uint8_t button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return MenuInput::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return MenuInput::Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return MenuInput::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return MenuInput::Right;
-    case SDL_CONTROLLER_BUTTON_A:
-      return MenuInput::Choose;
-    case SDL_CONTROLLER_BUTTON_B:
-      return MenuInput::Back;
-    case SDL_CONTROLLER_BUTTON_X:
-      return MenuInput::Clear;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 // What the menu changed reaches the machine, the window and the settings file at once.
 void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now) {
@@ -156,11 +127,12 @@ void SdlMachine::RunMenu() {
         h.pads.Handle(e);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
-            e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-          action = MenuAction::Close;
-        } else if (const auto in = MenuInputOfButton(e.cbutton.button)) {
-          action = h.menu.Press(*in);
+        if (const auto pad = PadKeyOf(e.cbutton.button)) {
+          if (PadClosesMenu(*pad)) {
+            action = MenuAction::Close;
+          } else if (const auto in = MenuInputOfPad(*pad)) {
+            action = h.menu.Press(*in);
+          }
         }
         redraw = true;
         break;
@@ -220,19 +192,7 @@ void SdlMachine::RunMenu() {
   ShowNote({});
   DrawMenuOver();  // the picture without the menu
   if ((SDL_GetWindowFlags(h.window) & SDL_WINDOW_INPUT_FOCUS) != 0) Capture(true);
-  switch (action) {
-    case MenuAction::Quit:
-      HostClose();
-      break;
-    case MenuAction::SendEsc:
-      // A tap the game sees: down now, up a little later, as a key pressed by hand.
-      HostPadKey(HostKey::Esc, true);
-      h.escUntilUs = h.clock.Us() + kSendEscUs;
-      break;
-    case MenuAction::None:
-    case MenuAction::Close:
-      break;
-  }
+  h.menuActions.Do(*this, action, h.clock.Us());
 }
 
 }  // namespace kal

@@ -136,6 +136,12 @@ void Play(SdlMachine& m, int ms) {
   for (int i = 0; i < ms / 5; ++i) m.DelayMs(5);
 }
 
+// Frames of the game, which looks at its input at each frame's end: a key tapped in no time at
+// all is held until it has looked twice.
+void Frames(SdlMachine& m, int n) {
+  for (int i = 0; i < n; ++i) m.EndFrame();
+}
+
 using Bytes = std::vector<uint8_t>;
 
 TEST_F(SdlHost, AGamePadIsAnotherKeyboardAndMouse) {
@@ -289,7 +295,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_EQ(heard.Take(), Bytes{}) << "F1 is the machine's";
   PushKey(SDL_SCANCODE_Z);
   Play(m, 30);
-  EXPECT_EQ(heard.Take(), (Bytes{0x39, 0xB9})) << "Z sends Space";
+  EXPECT_EQ(heard.Take(), (Bytes{0x39})) << "Z sends Space, held until the game has looked";
+  Frames(m, 3);
+  EXPECT_EQ(heard.Take(), (Bytes{0xB9}));
 
   // Send Esc, two up from Resume: the game hears Esc go down, and up a tenth of a second later.
   hand = TypeLater(100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
