@@ -164,9 +164,11 @@
       shots.appendChild(a);
     },
     onAudio: (stats) => (page.audio = stats),
-    onVolume: (percent) => {
-      page.volume = percent;
-      hint.textContent = percent ? 'Volume ' + percent + '% (Ctrl+Minus, Ctrl+Plus; Ctrl+0 mutes)' : 'Sound muted (Ctrl+Plus brings it back)';
+    onVolume: (percent) => (page.volume = percent),
+    // The machine's own notes (the volume its keys set), for a while; then the hint again.
+    onNote: (text) => {
+      page.note = text;
+      if (page.state === 'running') hint.textContent = text || free();
     },
     onFirstPicture: () => {
       if (page.firstPicture === null) page.firstPicture = performance.now();
@@ -184,15 +186,23 @@
         console.log('kaldreon: the menu\'s choices are not kept: ' + e);  // the game goes on as chosen
       }
     },
+    // Each pause says what it is and how to go on. The menus are drawn where the player looks
+    // (the machine's over the picture, the page's beside it), so only the hint says so.
     onPause: (info) => {
       page.pauses.push(info);
       page.paused = info.paused;
-      if (info.paused) {
-        show(document.hidden ? 'Paused while the tab is hidden: Kaldreon goes on where it stopped when you come back.' :
-            'Paused while the page is not in front: click or touch it to go on.');
-      } else if (page.state === 'running') {
+      if (!info.paused) {
+        if (page.state !== 'running') return;
         hide();
         hint.textContent = free();
+      } else if (info.why === 'hidden') {
+        show('Paused while the tab is hidden: Kaldreon goes on where it stopped when you come back.');
+      } else if (info.why === 'blurred') {
+        show('Paused while this window is not in front: click or touch the page to go on.');
+      } else if (info.why === 'menu') {
+        hint.textContent = 'Paused in the machine menu: choose Resume, or press Menu, F1, Esc or a pad\'s Back to go on.';
+      } else {
+        hint.textContent = 'Paused while the menu is open: choose Resume, or press Menu again to go on.';
       }
     },
     onEnd: (code) => {
@@ -379,12 +389,6 @@
     else Module.fullscreenTarget.requestFullscreen().catch(() => {});
   };
   $('fullscreen').addEventListener('click', toggleFullscreen);
-  // The machine's menu (volume, colour, scale, keys): F1's way in for a player whose browser keeps
-  // F1. The button gives the focus back at once, so that Space and Enter reach the menu, not it.
-  $('machine-menu').addEventListener('click', (e) => {
-    e.currentTarget.blur();
-    if (Module.kalPage) Module.kalPage.menu();
-  });
   document.addEventListener('fullscreenchange', () => {
     const k = navigator.keyboard;
     if (!k || typeof k.lock !== 'function') return;
@@ -485,7 +489,16 @@
   const kTapMs = 300, kTapPx = 10;
   let finger = null;
   canvas.addEventListener('touchstart', (e) => e.preventDefault(), {passive: false});  // no mouse made of it
+  // Over the open machine menu a touch or a click chooses the row under it, and the mouse points.
+  const overMenu = (e, click) => {
+    if (!Module.menuOpen || !Module.kalPage) return false;
+    e.preventDefault();
+    Module.kalPage.menuPoint(e.offsetX, e.offsetY, click);
+    return true;
+  };
+  canvas.addEventListener('pointermove', (e) => e.pointerType === 'mouse' && overMenu(e, false));
   canvas.addEventListener('pointerdown', (e) => {
+    if (overMenu(e, true)) return;
     if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
     e.preventDefault();
     canvas.setPointerCapture && canvas.setPointerCapture(e.pointerId);
@@ -511,14 +524,24 @@
   canvas.addEventListener('pointerup', fingerUp);
   canvas.addEventListener('pointercancel', fingerUp);
 
-  // ---- the menu: the machine's own menu takes the button over when there is one ----
+  // ---- the page's one Menu button: the page's menu, which stands the PC still while it is open;
+  // the button closes it again, and closes the machine's menu when that is open ----
   const menu = $('menu'), letters = $('letters');
+  const showMenu = (open) => {
+    menu.hidden = !open;
+    if (Module.kalPage) Module.kalPage.hold(open);
+  };
   const openMenu = () => {
     if (typeof page.menuHook === 'function') return page.menuHook();
-    menu.hidden = !menu.hidden;
+    if (Module.menuOpen && Module.kalPage) return Module.kalPage.menu();
+    showMenu(menu.hidden);
   };
   page.openMenu = openMenu;
-  $('menu-button').addEventListener('click', openMenu);
+  // The button gives the focus back at once, so that Space and Enter reach the game, not it.
+  $('menu-button').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    openMenu();
+  });
   const tapKey = (code) => {
     control.key(code, true);
     control.key(code, false);
@@ -526,16 +549,18 @@
   menu.addEventListener('click', (e) => {
     const what = e.target.dataset && e.target.dataset.menu;
     if (!what) return;
-    menu.hidden = true;
+    showMenu(false);
     if (what === 'escape') tapKey('Escape');
     else if (what === 'sound') tapKey('KeyS');
     else if (what === 'letters') letters.hidden = !letters.hidden;
     else if (what === 'fullscreen') toggleFullscreen();
     else if (what === 'machine' && Module.kalPage) Module.kalPage.menu();  // stands the PC still
   });
-  // Letters for the name prompt, each a key of its own.
+  // Letters for the name prompt, each a key of its own: A to Z, the digits, a space, a rub-out and
+  // Enter, which ends the name and closes the panel.
   const letterKeys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((c) => [c, 'Key' + c])
-      .concat([['⌫', 'Backspace'], ['Enter', 'Enter'], ['Close', null]]);
+      .concat([...'0123456789'].map((c) => [c, 'Digit' + c]))
+      .concat([['Space', 'Space'], ['⌫', 'Backspace'], ['Enter', 'Enter'], ['Close', null]]);
   for (const [label, code] of letterKeys) {
     const b = document.createElement('button');
     b.type = 'button';
@@ -543,6 +568,7 @@
     if (code) {
       b.dataset.key = code;
       holdAsKey(b, code);
+      if (code === 'Enter') b.addEventListener('click', () => (letters.hidden = true));
     } else {
       b.addEventListener('click', () => (letters.hidden = true));
     }

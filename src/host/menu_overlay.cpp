@@ -54,6 +54,11 @@ void Text(const Canvas& c, int x, int y, int s, int right, std::string_view text
 
 }  // namespace
 
+int MenuLayout::ColumnAt(int x) const {
+  const int glyph = kGlyphSize * scale;
+  return x < textX || glyph <= 0 ? -1 : (x - textX) / glyph;
+}
+
 int MenuLayout::RowAt(int x, int y) const {
   if (x < panel.x || x >= panel.x + panel.w || y < rowsY || rowH <= 0) return -1;
   const int row = (y - rowsY) / rowH;

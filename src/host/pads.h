@@ -57,6 +57,23 @@ inline constexpr uint64_t kLookForPadsEveryUs = 1000000;
 inline constexpr uint64_t kPadStepMaxUs = 50000;
 inline constexpr int kMaxPads = 8;
 
+// When the pads are next read (host real time): kPadReadEveryUs while one is there, otherwise
+// kLookForPadsEveryUs.
+class PadClock {
+ public:
+  bool Due(uint64_t nowUs, bool anyPad) {
+    const uint64_t every = anyPad ? kPadReadEveryUs : kLookForPadsEveryUs;
+    if (read_ && nowUs >= lastUs_ && nowUs - lastUs_ < every) return false;
+    read_ = true;
+    lastUs_ = nowUs;
+    return true;
+  }
+
+ private:
+  bool read_ = false;
+  uint64_t lastUs_ = 0;
+};
+
 // The menu's input from a pad button just pressed; none for a button the menu does not use.
 // Back and Start are the menu's close, not an input (PadClosesMenu).
 std::optional<MenuInput> MenuInputOfPad(PadKey key);

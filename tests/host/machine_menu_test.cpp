@@ -37,7 +37,8 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   EXPECT_EQ(m.Title(), "Paused");
   const std::vector<std::string> labels = {
       "Resume", "Volume",      "Scale",     "Colour",  "Fullscreen", "Pause on focus loss",
-      "Keys",   "Pad buttons", "Auto-fire", "Adapter", "Send Esc",   "Quit"};
+      "Keys",   "Pad buttons", "Auto-fire", "Adapter", "Letters",    "Send Esc",
+      "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_TRUE(std::string_view(m.RowAt(int(i)).text.data()).starts_with(labels[i])) << i;

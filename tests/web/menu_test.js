@@ -32,8 +32,9 @@ async function main() {
       return {w: c.width, h: c.height, hash: h, green: Array.from(d).some((v, i) => i % 4 === 0 && d[i] === 0x33 &&
         d[i + 1] === 0xFF && d[i + 2] === 0x33)};
     });
-    // The way in for a player whose browser keeps F1: the page's Menu button.
-    await page.click('#machine-menu');
+    // The way in for a player whose browser keeps F1: the page's one Menu button, then its entry.
+    await page.click('#menu-button');
+    await page.click('#menu [data-menu="machine"]');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
     await harness.sleep(200);
     const a = await canvasHash();
@@ -59,7 +60,7 @@ async function main() {
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.

@@ -44,9 +44,7 @@ bool Gamepads::Open() {
 
 void Gamepads::Update(uint64_t nowUs) {
   if (!open_) return;
-  const uint64_t every = Count() > 0 ? kPadReadEveryUs : kLookForPadsEveryUs;
-  if (nowUs >= lastUpdateUs_ && nowUs - lastUpdateUs_ < every) return;
-  lastUpdateUs_ = nowUs;
+  if (!clock_.Due(nowUs, Count() > 0)) return;
   SDL_GameControllerUpdate();  // the pads' state, and plugging in or out as events
 }
 

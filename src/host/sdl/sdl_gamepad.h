@@ -40,7 +40,7 @@ class Gamepads {
     SDL_JoystickID id = -1;
   };
   std::array<Pad, kMaxPads> pads_{};
-  uint64_t lastUpdateUs_ = 0;
+  PadClock clock_;
   bool open_ = false;
 };
 

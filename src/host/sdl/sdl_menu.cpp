@@ -168,7 +168,7 @@ void SdlMachine::RunMenu() {
           pointerX = e.motion.x, pointerY = e.motion.y;
           h.menu.Point(l.RowAt(int(pointerX * density), int(pointerY * density)));
         } else if (e.button.button == SDL_BUTTON_LEFT) {
-          action = h.menu.Click(l.RowAt(x, y), l.OnBar(x));
+          action = h.menu.Click(l.RowAt(x, y), l.OnBar(x), l.ColumnAt(x));
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           action = h.menu.Press(MenuInput::Back);
         }
@@ -192,7 +192,7 @@ void SdlMachine::RunMenu() {
   ShowNote({});
   DrawMenuOver();  // the picture without the menu
   if ((SDL_GetWindowFlags(h.window) & SDL_WINDOW_INPUT_FOCUS) != 0) Capture(true);
-  h.menuActions.Do(*this, action, h.clock.Us());
+  h.menuActions.Do(*this, h.menu, action, h.clock.Us());
 }
 
 }  // namespace kal
