@@ -65,7 +65,7 @@ char CharacterOfKey(HostKey k) {
     return static_cast<char>('A' + (n - static_cast<int>(HostKey::A)));
   if (n >= static_cast<int>(HostKey::N0) && n <= static_cast<int>(HostKey::N9))
     return static_cast<char>('0' + (n - static_cast<int>(HostKey::N0)));
-  return ' ';
+  return k == HostKey::Backspace ? '<' : ' ';  // a rub-out of what the game has already
 }
 
 const char* OnOff(bool on) {

@@ -76,9 +76,11 @@ PadReader::Reading PadReader::Read(std::span<const PadState> pads, const KeyMap&
   double vx = 0, vy = 0;
   bool backBefore = false, back = false;
   for (std::size_t p = 0; p < stickX_.size(); ++p) {
-    const PadState s = p < pads.size() ? pads[p] : PadState{};
+    PadState s = p < pads.size() ? pads[p] : PadState{};
     const uint32_t now = s.present ? s.buttons : 0;
     r.pressed |= now & ~buttons_[p];
+    hushed_[p] = hushNext_ ? now : hushed_[p] & now;
+    s.buttons &= ~hushed_[p];
     backBefore = backBefore || ((buttons_[p] >> static_cast<int>(PadKey::Back)) & 1u) != 0;
     buttons_[p] = now;
     if (!s.present) {
@@ -101,6 +103,7 @@ PadReader::Reading PadReader::Read(std::span<const PadState> pads, const KeyMap&
     vx += StickSpeed(s.rightX);
     vy += StickSpeed(s.rightY);
   }
+  hushNext_ = false;
   r.menuWanted = back && !backBefore;
   const uint64_t elapsed = std::min(nowUs - std::min(nowUs, lastUs_), kPadStepMaxUs);
   lastUs_ = nowUs;

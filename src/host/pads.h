@@ -91,11 +91,16 @@ class PadReader {
   Reading Read(std::span<const PadState> pads, const KeyMap& map, uint64_t nowUs);
   // Motion starts afresh from nowUs (after the machine stood still).
   void Restart(uint64_t nowUs);
+  // The buttons held at the next reading are no keys of the game's until they are let go: the
+  // south that chose Resume in the menu is not also a shot.
+  void Hush() { hushNext_ = true; }
 
  private:
   std::array<int, kMaxPads> stickX_{}, stickY_{};  // the left sticks as directions, for the hysteresis
   std::array<uint32_t, kMaxPads> buttons_{};       // as last read
-  double restX_ = 0, restY_ = 0;                   // the motion's fractions of a pixel
+  std::array<uint32_t, kMaxPads> hushed_{};        // held since Hush, not the game's
+  bool hushNext_ = false;
+  double restX_ = 0, restY_ = 0;  // the motion's fractions of a pixel
   uint64_t lastUs_ = 0;
 };
 

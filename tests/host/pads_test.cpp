@@ -80,6 +80,12 @@ TEST(Pads, BacksPressIsTheMenusOnceAndButtonsPressedAreSeenOnce) {
   const auto pressed = r.Read({&south, 1}, map, 2000).pressed;
   EXPECT_EQ(pressed, (1u << int(PadKey::South)) | (1u << int(PadKey::Down)));
   EXPECT_EQ(r.Read({&south, 1}, map, 3000).pressed, 0u);
+  // Closed by south, the menu leaves south held: no shot of the game's until it is let go.
+  r.Hush();
+  EXPECT_FALSE(r.Read({&south, 1}, map, 4000).held.any());
+  const PadState none = Pad({});
+  r.Read({&none, 1}, map, 5000);
+  EXPECT_TRUE(r.Read({&south, 1}, map, 6000).held.test(std::size_t(HostKey::Space)));
   EXPECT_EQ(MenuInputOfPad(PadKey::South), MenuInput::Choose);
   EXPECT_EQ(MenuInputOfPad(PadKey::East), MenuInput::Back);
   EXPECT_EQ(MenuInputOfPad(PadKey::Up), MenuInput::Up);

@@ -155,14 +155,17 @@ module.exports = function (h, check, refs) {
     await h.sleep(1200);
     await tap(page, '#menu-button');
     await tap(page, '#menu [data-menu="letters"]');
-    for (const c of ['T', 'O', 'U']) {
-      await tap(page, '#letters [data-key="Key' + c + '"]');
+    for (const key of ['KeyT', 'KeyO', 'KeyU', 'Digit7']) {
+      await tap(page, '#letters [data-key="' + key + '"]');
       await h.sleep(60);
     }
     await tap(page, '#letters [data-key="Enter"]');
+    const closed = await page.evaluate(() => document.getElementById('letters').hidden);
+    check(closed, 'touch: Enter on the on-screen letters closes them', closed);
     await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
     const kept = await table(page);
-    check(/^TOU\s/m.test(kept), 'touch: a name entered with the on-screen letters is in the table', kept.split('\n').slice(0, 4));
+    check(/^TOU7\s/m.test(kept), 'touch: a name of letters and digits entered with the on-screen letters is in the table',
+      kept.split('\n').slice(0, 4));
     // The table page: the headless game's own (whose first entry is another) but for the first row.
     await h.sleep(800);
     const shown = [await sameAs(page, 'table.png', {x: 0, y: 0, w: 640, h: 28}),
@@ -377,6 +380,103 @@ module.exports = function (h, check, refs) {
     await context.close();
   }
 
+  // Where a row of the open machine menu lies on the page (its middle, or a column of its text).
+  const menuRow = (page, row, column) => page.evaluate((row, column) => {
+    const l = Module.menuRows, c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    const k = r.width / c.width;
+    const x = column === undefined ? l.x + l.width / 2 : l.textX + (column + 0.5) * l.glyphWidth;
+    return {x: r.left + x * k, y: r.top + (l.top + (row + 0.5) * l.rowHeight) * k};
+  }, row, column);
+  const green = (page) => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] === 0x33 && d[i + 1] === 0xFF && d[i + 2] === 0x33) return true;
+    return false;
+  });
+
+  // The machine menu by touch alone on a phone (opened from the page's one Menu button, a value
+  // changed by tapping its row, closed by the button), and by a pad alone: it opens, moves, changes
+  // a value, closes, gives the game up and types a name with the Letters page.
+  async function menus(browser) {
+    const context = await browser.createBrowserContext();
+    let page = await h.openPage(context);
+    await page.emulate({userAgent: await browser.userAgent(),
+      viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    await h.sleep(500);
+    await tap(page, '#menu-button');
+    await tap(page, '#menu [data-menu="machine"]');
+    await waitFor(page, 'window.Module.menuOpen === true && !!window.Module.menuRows', 5000);
+    const colour = await menuRow(page, 3);
+    await page.touchscreen.tap(colour.x, colour.y);  // Colour: white to green
+    await h.sleep(200);
+    const inMenu = await page.evaluate(() => ({open: Module.menuOpen, hint: document.getElementById('hint').textContent,
+      overlay: !document.getElementById('overlay').hidden}));
+    await tap(page, '#menu-button');
+    await h.sleep(300);
+    const closed = await page.evaluate(() => Module.menuOpen);
+    check(inMenu.open && closed === false && await green(page),
+      'menus: by touch alone the machine menu opens, a value changes and it closes', {inMenu, closed});
+    check(/machine menu/.test(inMenu.hint) && !inMenu.overlay,
+      'menus: the machine menu\'s pause says what it is, and nothing covers the menu', inMenu);
+    await page.close();
+
+    page = await h.openPage(context);
+    await page.evaluateOnNewDocument(() => {
+      const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    await page.goto(page.base + '/index.html');
+    await started(page);
+    check(await putWeakTable(page) === 'ok', 'menus: the weak table is put into IndexedDB');
+    await page.evaluate(() => localStorage.removeItem('kaldreon.settings'));  // white again
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    const press = async (...buttons) => {
+      for (const b of buttons) {
+        await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: true, value: 1}), b);
+        await h.sleep(80);
+        await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: false, value: 0}), b);
+        await h.sleep(80);
+      }
+    };
+    const kSouth = 0, kEast = 1, kWest = 2, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
+    await h.sleep(1500);  // a pad is looked for once a second
+    await press(kSouth);  // the intro ends
+    await h.sleep(700);
+    await press(kSouth);  // a game
+    await h.sleep(700);
+    await press(kSouth);
+    await h.sleep(500);
+    await press(kBack);
+    const opened = await waitFor(page, 'window.Module.menuOpen === true', 3000).then(() => true, () => false);
+    await press(kDown, kDown, kDown, kRight, kEast);  // Colour: green; east closes the main page
+    await h.sleep(300);
+    const shut = await page.evaluate(() => Module.menuOpen);
+    check(opened && shut === false && await green(page), 'menus: a pad opens the menu, changes a value and closes it',
+      {opened, shut});
+    // Some play, firing and steering, for a score the table takes; then Send Esc gives the game up,
+    // and past the game-over page the name comes by the Letters page: A, B, 2.
+    for (let i = 0; i < 50; ++i) {
+      await press(kSouth);
+      if (i % 10 === 0) await press(i % 20 ? 14 : kRight);
+    }
+    await press(kBack, kUp, kUp, kSouth);
+    await h.sleep(2500);
+    await press(kSouth);  // past the game-over page
+    await h.sleep(1200);
+    // West rubs out what the game may have taken already (the south that passed the page).
+    await press(kBack, kUp, kUp, kUp, kSouth, kWest, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
+      kSouth);
+    await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
+    const kept = await table(page);
+    check(/^AB2\s/m.test(kept), 'menus: a name typed with the pad alone is in the table', kept.split('\n').slice(0, 4));
+    await context.close();
+  }
+
   // In the browser's own profile: a context made for a test is incognito, where nothing installs.
   async function install(browser) {
     const page = await h.openPage(browser);
@@ -444,5 +544,5 @@ module.exports = function (h, check, refs) {
     }
   }
 
-  return {touch, away, tabs, ends, pads, install, server};
+  return {touch, away, tabs, ends, pads, menus, install, server};
 };

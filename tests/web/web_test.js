@@ -402,6 +402,7 @@ async function main() {
       group('tabs', () => player.tabs(browser, fixtures)),
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
+      group('menus', () => player.menus(browser)),
       group('server', () => player.server(site)),
     ]);
   } catch (e) {

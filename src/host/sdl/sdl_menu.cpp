@@ -184,6 +184,7 @@ void SdlMachine::RunMenu() {
     if (PlayerChanges* keep = h.machineKeys.Changes()) keep->Tick(h.clock.Us());
   }
   h.menu.Close();
+  h.padReader.Hush();
   h.clock.Hold(h.clock.Us() - from);
   h.lastPumpUs = h.clock.Us();
   h.audio.Hold(false);

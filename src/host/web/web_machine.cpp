@@ -22,6 +22,7 @@
 #include "host/phosphor.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
+#include "machine/font.h"
 
 // The browser's side of the machine, in web_machine.js. The sleeps and the store's opening
 // hand the tab back to the browser and resume the game where it stopped (Asyncify imports).
@@ -45,6 +46,7 @@ void kal_host_volume(int percent);
 void kal_host_note(const char* text);
 void kal_host_paused(int paused, int why, double clockUs, double frames, double ticks);
 void kal_host_menu(int open);
+void kal_host_menu_rows(int x, int width, int top, int rowHeight, int rows, int textX, int glyphWidth);
 void kal_host_keep(const char* choices);
 int kal_host_pads(int* state, int maxPads);
 }
@@ -619,9 +621,11 @@ void WebMachine::ShowMenu() {
   if (h.viewW <= 0 || h.viewH <= 0) return;
   const auto last = h.scaler.Last();
   h.scaler.Draw(last, h.picture.data(), h.viewW * 4, true);
-  if (h.menu.IsOpen())
-    DrawMenu(h.menu, LayOutMenu(h.menu, h.viewW, h.viewH), h.picture.data(), h.viewW * 4, h.foreground,
-             kBlack);
+  if (h.menu.IsOpen()) {
+    const MenuLayout l = LayOutMenu(h.menu, h.viewW, h.viewH);
+    DrawMenu(h.menu, l, h.picture.data(), h.viewW * 4, h.foreground, kBlack);
+    kal_host_menu_rows(l.panel.x, l.panel.w, l.rowsY, l.rowH, l.rows, l.textX, kGlyphSize * l.scale);
+  }
   const view::Rect whole{0, 0, h.viewW, h.viewH};
   kal_host_picture(h.picture.data(), h.viewW, h.viewH, &whole.x, 1, last.data(), h.width, h.height);
 }
@@ -751,6 +755,7 @@ void WebMachine::StandStillInMenu() {
   HoldStill(
       kInMenu, kMenuPadsEveryMs, [&] { return h.menu.IsOpen(); }, [&] { MenuPads(); });
   h.menu.Close();
+  h.pads.Hush();
   kal_host_menu(0);
   h.viewW = 0;  // the game's own picture again, whole, at the next presentation
   Present(false);

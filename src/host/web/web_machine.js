@@ -551,6 +551,12 @@ mergeInto(LibraryManager.library, {
     KalHost.hook('onMenu', !!open);
   },
 
+  // Where the open menu's rows lie on the canvas, in its device pixels: the page may point at them.
+  kal_host_menu_rows__deps: ['$KalHost'],
+  kal_host_menu_rows: function(x, width, top, rowHeight, rows, textX, glyphWidth) {
+    Module.menuRows = {x, width, top, rowHeight, rows, textX, glyphWidth};
+  },
+
   // The menu's choices as lines NAME=VALUE, for the page to keep for the next visit.
   kal_host_keep__deps: ['$KalHost'],
   kal_host_keep: function(choices) {

@@ -316,6 +316,41 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_EQ(kept.keys.PcKeyOf(HostKey::Z), HostKey::Space);
 }
 
+// A player with only a pad types a name: Back opens the menu, its Letters page picks A, B and 2
+// with the D-pad and south, and its Enter closes the menu and has the PC's own keys typed, one
+// after another, Enter last.
+TEST_F(SdlHost, APadAloneTypesANameWithTheMenusLetters) {
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{}, nullptr);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+  using B = SDL_GameControllerButton;
+  const B up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+          right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, south = SDL_CONTROLLER_BUTTON_A;
+  std::thread hand([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const B b :
+         {up, up, up, south, south, right, south, down, down, down, south, down, down, down, south}) {
+      pad.Button(b, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      pad.Button(b, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
+  Play(m, 20);  // the menu, until its Enter
+  hand.join();
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, false);
+  Play(m, 800);
+  EXPECT_EQ(heard.Take(), (Bytes{0x1E, 0x9E, 0x30, 0xB0, 0x03, 0x83, 0x1C, 0x9C}))
+      << "the letters and Enter, and neither the menu's south nor Back";
+}
+
 TEST(Sticks, ADeadZoneAndHysteresis) {
   const struct {
     int value, before, want;
