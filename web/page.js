@@ -137,6 +137,7 @@
   }
 
   // ---- the machine ----
+  let keepOffline = () => {};  // the offline copy, set up below
   const Module = {
     canvas,
     fullscreenTarget: $('stage'),
@@ -172,6 +173,7 @@
     },
     onFirstPicture: () => {
       if (page.firstPicture === null) page.firstPicture = performance.now();
+      keepOffline();
       page.state = 'running';
       hide();
       const script = params.get('script');
@@ -576,7 +578,12 @@
   }
 
   // ---- offline: the service worker keeps the site for a reload without the network ----
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  // Registered once the first picture is up: the page's own downloads come first, and the worker
+  // keeps what they brought rather than fetching it all again beside them.
+  let offline = false;
+  keepOffline = () => {
+    if (offline || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    offline = true;
     navigator.serviceWorker.register('sw.js').catch((e) => say('kaldreon: no offline copy: ' + e.message));
-  }
+  };
 })();

@@ -477,6 +477,37 @@ module.exports = function (h, check, refs) {
     await context.close();
   }
 
+  // A first visit on a fresh profile downloads each file once (the offline copy is made from the
+  // page's own downloads), and a second visit online is answered with 304s.
+  async function visits(browser, site) {
+    const server = await h.serve(site, {});
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await h.openPage(context);
+      const base = 'http://127.0.0.1:' + server.address().port;
+      await page.goto(base + '/index.html');
+      await started(page);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await h.sleep(1000);
+      const count = {};
+      for (const r of server.requests) count[r.path] = (count[r.path] || 0) + 1;
+      const twice = Object.entries(count).filter(([, n]) => n > 1);
+      const files = ['/kaldreon.js', '/kaldreon.wasm', '/kaldreon.data', '/speaker.wasm', '/sw.js'];
+      check(twice.length === 0 && files.every((f) => count[f] === 1) && !!(await page.evaluate(() =>
+        caches.open('kaldreon-site').then((c) => c.match('kaldreon.wasm')))),
+        'visits: a first visit fetches each file once, and the offline copy holds them', count);
+      const first = server.requests.length;
+      await page.reload();
+      await started(page);
+      await h.sleep(1000);
+      const again = server.requests.slice(first).filter((r) => files.includes(r.path) && r.path !== '/sw.js');
+      check(again.length >= 4 && again.every((r) => r.status === 304), 'visits: a second visit online gets 304s', again);
+    } finally {
+      await context.close();
+      server.close();
+    }
+  }
+
   // In the browser's own profile: a context made for a test is incognito, where nothing installs.
   async function install(browser) {
     const page = await h.openPage(browser);
@@ -544,5 +575,5 @@ module.exports = function (h, check, refs) {
     }
   }
 
-  return {touch, away, tabs, ends, pads, menus, install, server};
+  return {touch, away, tabs, ends, pads, menus, visits, install, server};
 };

@@ -403,6 +403,7 @@ async function main() {
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
       group('menus', () => player.menus(browser)),
+      group('visits', () => player.visits(browser, site)),
       group('server', () => player.server(site)),
     ]);
   } catch (e) {
