@@ -76,19 +76,25 @@
   };
   const args = [];
   const wrong = [];
+  const unknown = [];
   for (const [name, value] of params) {
     const option = kOptions[name];
     if (!option) {
-      const warning = 'The address\'s option "' + name + '" is not one Kaldreon knows, so it is left out (it knows ' +
-          Object.keys(kOptions).join(', ') + ').';
-      page.warnings.push(warning);
-      say(warning);
+      if (!unknown.includes(name)) unknown.push(name);
       continue;
     }
     const a = option.args(value);
     if (a === null) wrong.push('The address\'s option ' + name + '=' + value + ' is not allowed: ' + name + ' must be ' +
         option.allowed + '.');
     else args.push(...a);
+  }
+  // Options of no meaning here (a link's tracking tag) are named once, in one line under the
+  // picture, never over it.
+  if (unknown.length) {
+    const warning = 'Left out of the address: ' + unknown.map((n) => '"' + n + '"').join(', ') +
+        ' (Kaldreon knows ' + Object.keys(kOptions).join(', ') + ').';
+    page.warnings.push(warning);
+    $('address-note').textContent = warning;
   }
   // ---- what the machine's menu chose on an earlier visit, under what the address says ----
   // Kept as the lines the machine hands over (NAME=VALUE, "key P=C", "pad B=C"); a value this page
@@ -441,7 +447,10 @@
   // The stick: where the finger is from its middle holds one or two cursor keys (the diagonals).
   const stick = $('stick'), knob = $('knob');
   const stickHeld = new Set();
+  // While the on-screen letters are open the stick types nothing (its cursor keys would be
+  // letters at the name prompt).
   const setStick = (want) => {
+    if (!$('letters').hidden) want = new Set();
     for (const k of [...stickHeld]) if (!want.has(k)) {
       stickHeld.delete(k);
       control.key(k, false);

@@ -181,6 +181,19 @@ module.exports = function (h, check, refs) {
     check(side.stick.right <= side.canvas.left + 1 && side.buttons.left >= side.canvas.right - 1,
       'touch: landscape puts the controls at the picture\'s sides', side);
     await allOnScreen(page, '844x390');
+    await tap(page, '#menu-button');  // the page's menu, beside the picture, the PC standing still
+    await h.sleep(200);
+    const aside = await page.evaluate(() => {
+      const m = document.getElementById('menu').getBoundingClientRect();
+      const c = document.getElementById('canvas').getBoundingClientRect();
+      return {open: !document.getElementById('menu').hidden, clear: m.left >= c.right - 0.5 || m.right <= c.left + 0.5,
+        paused: window.kaldreon.paused, hint: document.getElementById('hint').textContent};
+    });
+    await tap(page, '#menu-button');
+    await h.sleep(200);
+    const goes = await page.evaluate(() => window.kaldreon.paused);
+    check(aside.open && aside.clear && aside.paused && /menu is open/.test(aside.hint) && goes === false,
+      'touch: in landscape the page\'s menu stands beside the picture and the PC still while it is open', {aside, goes});
     // A key pressed: the controls fade, and the next touch brings them back.
     await page.keyboard.press('Shift');
     const faded = await page.evaluate(() => document.body.classList.contains('faded'));
@@ -319,11 +332,16 @@ module.exports = function (h, check, refs) {
       await page.close();
     }
     page = await h.openPage(context);
-    await page.goto(page.base + '/index.html?hercules=no&bogus=1');
+    await page.goto(page.base + '/index.html?hercules=no&bogus=1&utm_source=x&bogus=2');
     await started(page);
-    const no = await page.evaluate(() => ({w: kalTest.grab().width, warnings: window.kaldreon.warnings}));
-    check(no.w === 640 && no.warnings.length === 1 && /"bogus"/.test(no.warnings[0]),
-      'ends: ?hercules=no is the colour adapter, and an unknown option is named in a warning', no);
+    const no = await page.evaluate(() => {
+      const note = document.getElementById('address-note').getBoundingClientRect();
+      const picture = document.getElementById('canvas').getBoundingClientRect();
+      return {w: kalTest.grab().width, warnings: window.kaldreon.warnings, below: note.top >= picture.bottom - 0.5,
+        console: document.getElementById('console').hidden};
+    });
+    check(no.w === 640 && no.warnings.length === 1 && /"bogus", "utm_source"/.test(no.warnings[0]) && no.below && no.console,
+      'ends: ?hercules=no is the colour adapter, and the unknown options are named once, under the picture', no);
     await page.close();
     page = await h.openPage(context);
     await page.goto(page.base + '/index.html?script=/fixtures/nowhere.txt');
