@@ -2,9 +2,36 @@
 
 #include <algorithm>
 
+#include "host/pads.h"
 #include "machine/machine_host.h"
 
 namespace kal {
+
+MenuAction MenuKeyDown(MachineMenu& menu, HostKey key, bool repeat) {
+  if (key == HostKey::F1) return repeat ? MenuAction::None : MenuAction::Close;
+  if (menu.Capturing()) return menu.TakeKey(key);
+  if (const auto in = MenuInputOf(key)) return menu.Press(*in);
+  return MenuAction::None;
+}
+
+MenuAction MenuPadsPressed(MachineMenu& menu, uint32_t pressed) {
+  for (int b = 0; b < static_cast<int>(PadKey::Count); ++b) {
+    if (((pressed >> b) & 1u) == 0) continue;
+    const auto key = static_cast<PadKey>(b);
+    if (PadClosesMenu(key)) return MenuAction::Close;
+    if (const auto in = MenuInputOfPad(key)) {
+      const MenuAction a = menu.Press(*in);
+      if (a != MenuAction::None) return a;
+    }
+  }
+  return MenuAction::None;
+}
+
+MenuAction MenuPointer(MachineMenu& menu, const MenuLayout& layout, int x, int y, bool click) {
+  if (click) return menu.Click(layout.RowAt(x, y), layout.OnBar(x), layout.ColumnAt(x));
+  menu.Point(layout.RowAt(x, y));
+  return MenuAction::None;
+}
 
 void MenuActions::Do(MachineHost& machine, const MachineMenu& menu, MenuAction action, uint64_t nowUs) {
   switch (action) {

@@ -9,10 +9,19 @@
 #include <cstdint>
 
 #include "host/machine_menu.h"
+#include "host/menu_overlay.h"
 
 namespace kal {
 
 class MachineHost;
+
+// The player's input to the open menu, the same in both backends. A key: F1 closes (its own
+// repeat does nothing), a key awaited by the Keys page is taken, the others by MenuInputOf. Pad
+// buttons just pressed (a bit per PadKey): Back and Start close, the rest by MenuInputOfPad. A
+// point of the framebuffer (x, y): pointed at, or clicked.
+MenuAction MenuKeyDown(MachineMenu& menu, HostKey key, bool repeat);
+MenuAction MenuPadsPressed(MachineMenu& menu, uint32_t pressed);
+MenuAction MenuPointer(MachineMenu& menu, const MenuLayout& layout, int x, int y, bool click);
 
 class MenuActions {
  public:

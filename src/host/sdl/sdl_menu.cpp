@@ -127,28 +127,15 @@ void SdlMachine::RunMenu() {
         h.pads.Handle(e);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
-        if (const auto pad = PadKeyOf(e.cbutton.button)) {
-          if (PadClosesMenu(*pad)) {
-            action = MenuAction::Close;
-          } else if (const auto in = MenuInputOfPad(*pad)) {
-            action = h.menu.Press(*in);
-          }
-        }
+        if (const auto pad = PadKeyOf(e.cbutton.button)) action = MenuPadsPressed(h.menu, 1u << int(*pad));
         redraw = true;
         break;
-      case SDL_KEYDOWN: {
-        const SDL_Scancode code = e.key.keysym.scancode;
-        if (code == SDL_SCANCODE_F1 && e.key.repeat != 0) break;  // the F1 that opened it, still held
-        if (code == SDL_SCANCODE_F1) {
-          action = MenuAction::Close;
-        } else if (h.menu.Capturing()) {
-          if (const auto key = HostKeyFromScancode(code)) action = h.menu.TakeKey(*key);
-        } else if (const auto key = HostKeyFromScancode(code)) {
-          if (const auto in = MenuInputOf(*key)) action = h.menu.Press(*in);
-        }
+      case SDL_KEYDOWN:
+        // The F1 that opened it, still held, repeats without closing it.
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode))
+          action = MenuKeyDown(h.menu, *key, e.key.repeat != 0);
         redraw = true;
         break;
-      }
       case SDL_MOUSEMOTION:
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEWHEEL: {
@@ -166,9 +153,9 @@ void SdlMachine::RunMenu() {
         } else if (e.type == SDL_MOUSEMOTION) {
           if (e.motion.x == pointerX && e.motion.y == pointerY) break;
           pointerX = e.motion.x, pointerY = e.motion.y;
-          h.menu.Point(l.RowAt(int(pointerX * density), int(pointerY * density)));
+          MenuPointer(h.menu, l, int(pointerX * density), int(pointerY * density), false);
         } else if (e.button.button == SDL_BUTTON_LEFT) {
-          action = h.menu.Click(l.RowAt(x, y), l.OnBar(x), l.ColumnAt(x));
+          action = MenuPointer(h.menu, l, x, y, true);
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           action = h.menu.Press(MenuInput::Back);
         }

@@ -89,6 +89,7 @@ class WebMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
+  void Listen();
   uint64_t RealUs() const;
   uint64_t RealUsAt(double nowMs) const;
   void Sleep(uint64_t us, bool wakeOnInput);
