@@ -395,6 +395,16 @@ module.exports = function (h, check, refs) {
     await h.sleep(100);
     const p3 = await shipAt(page);
     check(p3 && p2 && p3.y < p2.y - 20, 'pads: the right stick moves the ship as the mouse does', {p2, p3});
+    // At full tilt the right stick moves the mouse 480 emulated pixels a second, as in the window
+    // (host/pads.h): the ship follows it one to one (it may go 10 a frame).
+    const t0 = await page.evaluate(() => ((window.testPad.axes[2] = -1), performance.now()));
+    await h.sleep(300);
+    const t1 = await page.evaluate(() => ((window.testPad.axes[2] = 0), performance.now()));
+    await h.sleep(100);
+    const p4 = await shipAt(page);
+    const rate = p4 && p3 ? (p3.x - p4.x) / ((t1 - t0) / 1000) : null;
+    check(rate !== null && rate > 480 * 0.75 && rate < 480 * 1.25, 'pads: the right stick moves the mouse at the window\'s rate',
+      {p3, p4, rate});
     await context.close();
   }
 
