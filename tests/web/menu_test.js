@@ -50,12 +50,24 @@ async function main() {
         await harness.sleep(30);
       }
     };
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
+    // The mouse: a click on the Colour row steps it (white to green), a click on Resume closes.
+    const row = (n) => page.evaluate((n) => {
+      const l = Module.menuRows, c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      const k = r.width / c.width;
+      return {x: r.left + (l.x + l.width / 2) * k, y: r.top + (l.top + (n + 0.5) * l.rowHeight) * k};
+    }, n);
+    const colourRow = await row(3);
+    await page.mouse.click(colourRow.x, colourRow.y);
+    await harness.sleep(100);
+    const resumeRow = await row(0);
+    await page.mouse.click(resumeRow.x, resumeRow.y);
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    const locked = await page.evaluate(() => !!document.pointerLockElement);
+    check(!locked, 'the clicks in the menu are the menu\'s: they take no pointer');
     await harness.sleep(300);
     const c = await canvasHash();
     check(c.hash !== b.hash, 'closed: the game goes on, its own picture again');
-    check(c.green, 'the colour chosen in the menu shows at once');
+    check(c.green, 'the colour chosen in the menu with the mouse shows at once');
 
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
