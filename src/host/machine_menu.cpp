@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "host/volume_keys.h"
+
 namespace kal {
 
 namespace {
@@ -25,8 +27,6 @@ enum Entry : int {
   kQuit,
   kEntries
 };
-
-constexpr int kVolumeStep = 10;
 
 // The PC keys the game listens to, in the order the Keys page lists them.
 constexpr HostKey kGameKeys[] = {HostKey::Left,  HostKey::Right, HostKey::Up,   HostKey::Down,  HostKey::Home,
