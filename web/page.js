@@ -132,7 +132,7 @@
   let touched = false;
   const free = () => (touched ? (document.body.classList.contains('touch') ?
       'Drag on the picture to steer, tap it to fire; the stick is the cursor keys.' :
-      'Click the picture to steer with the mouse; Esc gives it back.') :
+      'Click the picture to steer with the mouse.') :
       'Press a key, click or touch to begin: the sound starts then.');
   for (const type of ['keydown', 'mousedown', 'touchstart']) {
     window.addEventListener(type, () => {
@@ -154,7 +154,10 @@
     printErr: say,
     onPointer: (captured) => {
       if (page.state !== 'running') return;
-      hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back.' : free();
+      // Esc here frees the pointer only; with the pointer free it would give the game up, so no
+      // hint names it then.
+      hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back (the game goes on).' :
+          free();
     },
     onStore: (ok, text) => {
       page.store = {ok, text};
