@@ -144,6 +144,8 @@
 
   // ---- the machine ----
   let keepOffline = () => {};  // the offline copy, set up below
+  let lettersSoon = 0, lettersByThemselves = false;
+  const body = document.body;
   const Module = {
     canvas,
     fullscreenTarget: $('stage'),
@@ -188,6 +190,23 @@
       const script = params.get('script');
       hint.textContent = !script ? free() : 'Playing ' + (script.startsWith('data:') ? 'an input script' : script) +
           ' on the machine\'s own clock.';
+    },
+    // A touch screen offers its letters by itself while the game waits for typed characters (a
+    // name, a letter to choose on the title page), after a moment so that a quick look at the
+    // buffer shows nothing; they go again with the wait, unless the player opened them.
+    onTyping: (wanted) => {
+      page.typing = wanted;
+      clearTimeout(lettersSoon);
+      if (!wanted) {
+        if (lettersByThemselves) $('letters').hidden = true;
+        lettersByThemselves = false;
+      } else if (body.classList.contains('touch')) {
+        lettersSoon = setTimeout(() => {
+          if (!page.typing || !$('letters').hidden) return;
+          $('letters').hidden = false;
+          lettersByThemselves = true;
+        }, 300);
+      }
     },
     onKeep: (choices) => {
       kept = choices;
@@ -411,7 +430,6 @@
   });
 
   // ---- the touch screen's controls ----
-  const body = document.body;
   const useTouch = () => {
     body.classList.add('touch');
     body.classList.remove('faded');
@@ -566,7 +584,10 @@
     showMenu(false);
     if (what === 'escape') tapKey('Escape');
     else if (what === 'sound') tapKey('KeyS');
-    else if (what === 'letters') letters.hidden = !letters.hidden;
+    else if (what === 'letters') {
+      letters.hidden = false;
+      lettersByThemselves = false;  // the player's: they stay until Enter or Close
+    }
     else if (what === 'fullscreen') toggleFullscreen();
     else if (what === 'machine' && Module.kalPage) Module.kalPage.menu();  // stands the PC still
   });

@@ -90,6 +90,11 @@ class MachineHost : public Machine {
   bool SpeakerSounding() const;
   uint16_t SpeakerDivisor() const;
   std::size_t BiosBufferCount() const;
+  // The program waits for typed characters: it has read the type-ahead buffer with the power-on
+  // keyboard handler in place within the last kTypedWaitUs of machine time (a host without a
+  // keyboard may offer its letters then).
+  static constexpr uint64_t kTypedWaitUs = 100000;
+  bool WaitsForTypedKeys() const;
   // Free space of the game directory's disk for writes; a write past it fails with error 101.
   void SetDiskFree(std::optional<uint64_t> bytes);
   const MachineOptions& Options() const;

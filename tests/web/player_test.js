@@ -42,6 +42,7 @@ module.exports = function (h, check, refs) {
   }, ship);
   const centre = async (page, selector) => {
     const b = await (await page.$(selector)).boundingBox();
+    if (!b) throw new Error(selector + ' is not shown');
     return {x: b.x + b.width / 2, y: b.y + b.height / 2, w: b.width, h: b.height};
   };
   // A tap as puppeteer makes it: touch start and end with nothing between, 0 ms long.
@@ -153,6 +154,8 @@ module.exports = function (h, check, refs) {
     await h.sleep(1500);
     await tap(page, '#canvas');  // past the game-over page, to the name prompt
     await h.sleep(1200);
+    const offered = await page.evaluate(() => !document.getElementById('letters').hidden);
+    check(offered, 'touch: the name prompt offers the on-screen letters by itself', offered);
     await tap(page, '#menu-button');
     await tap(page, '#menu [data-menu="letters"]');
     for (const key of ['KeyT', 'KeyO', 'KeyU', 'Digit7']) {

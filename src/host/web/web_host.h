@@ -44,6 +44,7 @@ void kal_host_paused(int paused, int why, double clockUs, double frames, double 
 void kal_host_menu(int open);
 void kal_host_menu_rows(int x, int width, int top, int rowHeight, int rows, int textX, int glyphWidth);
 void kal_host_keep(const char* choices);
+void kal_host_typing(int wanted);
 int kal_host_pads(int* state, int maxPads);
 }
 
@@ -119,6 +120,7 @@ struct WebMachine::Host final : MachineKeysHost {
   bool escSwallowed = false;     // and its release is nobody's either
 
   bool hidden = false, blurred = false, pageMenu = false;
+  bool typing = false;  // the program waits for typed characters, as the page was last told
 
   // The machine menu over the picture (F1, a pad's Back, the page's Menu button).
   MachineMenu menu;

@@ -123,6 +123,10 @@ void WebMachine::PollHost() {
   ReadPads();
   if (h.pageMenu) StandStill(kPageMenu);
   if (h.window.pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill(h.hidden ? kHidden : kBlurred);
+  if (WaitsForTypedKeys() != h.typing) {
+    h.typing = !h.typing;
+    kal_host_typing(h.typing ? 1 : 0);  // a touch screen offers its letters meanwhile
+  }
   const uint64_t real = RealUs();
   h.menuActions.Poll(*this, real);
   h.machineKeys.Tick(real);

@@ -4,6 +4,7 @@
 // on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
 // onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, why, clockUs, frames, ticks})
 // (why: 'hidden', 'blurred', 'menu' or 'page-menu'), onVolume(percent), onNote(text), onMenu(open),
+// onTyping(wanted) while the program waits for typed characters,
 // onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
 // Module.kalPage: the page's own controls (key(code, down), button(n, down), motion(dx, dy) in page
 // pixels over the picture, hold(open) while the page's own menu is open, close()), the machine
@@ -578,6 +579,12 @@ mergeInto(LibraryManager.library, {
     }
     why = ['hidden', 'blurred', 'menu', 'page-menu'][why] || 'hidden';
     KalHost.hook('onPause', {paused: !!paused, why, clockUs, frames, ticks});
+  },
+
+  // The program waits for typed characters (1) or no longer (0).
+  kal_host_typing__deps: ['$KalHost'],
+  kal_host_typing: function(wanted) {
+    KalHost.hook('onTyping', !!wanted);
   },
 
   // A short note of the machine's (the volume the keys set), or none: the page shows it a while.
