@@ -406,8 +406,8 @@ module.exports = function (h, check, refs) {
     await h.sleep(100);
     const p4 = await shipAt(page);
     const rate = p4 && p3 ? (p3.x - p4.x) / ((t1 - t0) / 1000) : null;
-    check(rate !== null && rate > 480 * 0.75 && rate < 480 * 1.25, 'pads: the right stick moves the mouse at the window\'s rate',
-      {p3, p4, rate});
+    check(rate !== null && rate > 480 * 0.75 && rate < 480 * 1.25,
+      'pads: the right stick moves the mouse at the window\'s rate (' + Math.round(rate) + ' pixels a second)', {p3, p4, rate});
     await context.close();
   }
 
