@@ -43,6 +43,8 @@ void MenuActions::Do(MachineHost& machine, const MachineMenu& menu, MenuAction a
       escUntilUs_ = nowUs + kSendEscUs;
       break;
     case MenuAction::Type: {
+      // A name typed again before the last was done: its key held now goes up first.
+      if (typedDown_) machine.HostPadKey(typed_[typedNext_], false);
       const auto keys = menu.Typed();
       typedCount_ = std::min(keys.size(), typed_.size());
       std::copy_n(keys.begin(), typedCount_, typed_.begin());
