@@ -54,6 +54,11 @@ void Letters(const Canvas& c, int x, int y, int s, int right, std::string_view t
 
 }  // namespace
 
+int MenuLayout::ColumnAt(int x) const {
+  const int glyph = kGlyphSize * scale;
+  return x < textX || glyph <= 0 ? -1 : (x - textX) / glyph;
+}
+
 int MenuLayout::RowAt(int x, int y) const {
   if (x < panel.x || x >= panel.x + panel.w || y < rowsY || rowH <= 0) return -1;
   const int row = (y - rowsY) / rowH;

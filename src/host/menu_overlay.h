@@ -25,6 +25,8 @@ struct MenuLayout {
   int RowAt(int x, int y) const;
   // Where x falls across the bar, 0..1, or -1 off it.
   double OnBar(int x) const;
+  // The character of a row's text under x, from 0, or -1 left of the text.
+  int ColumnAt(int x) const;
 };
 
 MenuLayout LayOutMenu(const MachineMenu& menu, int fbW, int fbH);

@@ -102,6 +102,11 @@ class MachineHost : public Machine {
   // The power-on keyboard handler holds vector 0x09: the program reads its keys as characters
   // from the BIOS buffer rather than through a handler of its own.
   bool BiosKeyboardHandlerInstalled() const;
+  // The program waits for typed characters: it has read the type-ahead buffer with the power-on
+  // keyboard handler in place within the last kTypedWaitUs of machine time (a host without a
+  // keyboard may offer its letters then).
+  static constexpr uint64_t kTypedWaitUs = 100000;
+  bool WaitsForTypedKeys() const;
   // Free space of the game directory's disk for writes; a write past it fails with error 101.
   void SetDiskFree(std::optional<uint64_t> bytes);
   const MachineOptions& Options() const;

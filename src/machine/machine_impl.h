@@ -89,6 +89,10 @@ struct Machine::Impl {
 
   // ---- keyboard ----
   BiosKeyboard bios;
+  // When the program last read the type-ahead buffer with the power-on keyboard handler in place
+  // (it wants typed characters: a name, a letter to choose); UINT64_MAX: never.
+  uint64_t typedReadUs = UINT64_MAX;
+  void ReadingTyped();
   bool altHeld = false;
   std::array<bool, static_cast<std::size_t>(HostKey::Count)> swallowed = {};  // machine keys held
   KeyMap keyMap;

@@ -34,8 +34,9 @@ async function main() {
       return {w: c.width, h: c.height, hash: h, green: Array.from(d).some((v, i) => i % 4 === 0 && d[i] === 0x33 &&
         d[i + 1] === 0xFF && d[i + 2] === 0x33)};
     });
-    // The way in for a player whose browser keeps F1: the page's Menu button.
-    await page.click('#machine-menu');
+    // The way in for a player whose browser keeps F1: the page's one Menu button, then its entry.
+    await page.click('#menu-button');
+    await page.click('#menu [data-menu="machine"]');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
     await harness.sleep(200);
     const a = await canvasHash();
@@ -51,18 +52,30 @@ async function main() {
         await harness.sleep(30);
       }
     };
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight',  // Colour: green
-        'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft', 'Escape');  // Speed: 70 %
+    // The mouse: a click on the Colour row steps it (white to green), a click on Resume closes.
+    const row = (n) => page.evaluate((n) => {
+      const l = Module.menuRows, c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      const k = r.width / c.width;
+      return {x: r.left + (l.x + l.width / 2) * k, y: r.top + (l.top + (n + 0.5) * l.rowHeight) * k};
+    }, n);
+    const colourRow = await row(3);
+    await page.mouse.click(colourRow.x, colourRow.y);
+    await harness.sleep(100);
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft');  // Speed: 70 %
+    const resumeRow = await row(0);
+    await page.mouse.click(resumeRow.x, resumeRow.y);
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    const locked = await page.evaluate(() => !!document.pointerLockElement);
+    check(!locked, 'the clicks in the menu are the menu\'s: they take no pointer');
     await harness.sleep(300);
     const c = await canvasHash();
     check(c.hash !== b.hash, 'closed: the game goes on, its own picture again');
-    check(c.green, 'the colour chosen in the menu shows at once');
+    check(c.green, 'the colour chosen in the menu with the mouse shows at once');
 
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.

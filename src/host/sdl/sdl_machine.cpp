@@ -102,7 +102,7 @@ void SdlMachine::OpenDevices() {
   h.shownOnce = true;
   h.audio.Open();  // no device: silent
   h.pads.Open();   // the pads already plugged in arrive as events
-  h.lastPadUs = ClockUs();
+  h.padReader.Restart(ClockUs());
 }
 
 SdlMachine::~SdlMachine() {

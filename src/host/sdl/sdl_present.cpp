@@ -125,6 +125,7 @@ void SdlMachine::DrawEscNote(PageScaler::Damage& d) {
 
 void SdlMachine::Present(bool frameEnd) {
   Host& h = *host_;
+  if (frameEnd) h.Looked();
   if (h.window == nullptr) return;
   if (!PictureChanged() && !h.repaint) return;
   // In a busy wait the game may draw between every poll: show it at most at the display's rate.

@@ -138,6 +138,12 @@ void Play(SdlMachine& m, int ms) {
   for (int i = 0; i < ms / 5; ++i) m.DelayMs(5);
 }
 
+// Frames of the game, which looks at its input at each frame's end: a key tapped in no time at
+// all is held until it has looked twice.
+void Frames(SdlMachine& m, int n) {
+  for (int i = 0; i < n; ++i) m.EndFrame();
+}
+
 using Bytes = std::vector<uint8_t>;
 
 TEST_F(SdlHost, AGamePadIsAnotherKeyboardAndMouse) {
@@ -281,9 +287,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   // F1: Keys, the Space row, Z for it, F1 closes; Z is Space at once.
   hand = TypeLater(
       100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
-            SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
             SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
-            SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
+            SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
   PushKey(SDL_SCANCODE_F1);
   Play(m, 20);
   hand.join();
@@ -291,7 +297,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_EQ(heard.Take(), Bytes{}) << "F1 is the machine's";
   PushKey(SDL_SCANCODE_Z);
   Play(m, 30);
-  EXPECT_EQ(heard.Take(), (Bytes{0x39, 0xB9})) << "Z sends Space";
+  EXPECT_EQ(heard.Take(), (Bytes{0x39})) << "Z sends Space, held until the game has looked";
+  Frames(m, 3);
+  EXPECT_EQ(heard.Take(), (Bytes{0xB9}));
 
   // Send Esc, two up from Resume: the game hears Esc go down, and up a tenth of a second later.
   hand = TypeLater(100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
@@ -339,6 +347,7 @@ TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
   EXPECT_EQ(std::count(page.begin(), page.end(), uint8_t{1}), 0) << "the PC's page knows nothing of it";
   PushKey(SDL_SCANCODE_ESCAPE);
   Play(m, 100);
+  Frames(m, 3);  // its release waits until the game has looked
   EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the second reaches the game";
   Play(m, 2000);
   EXPECT_EQ(WindowPixel(m, note.x, note.y), 0u) << "the note is gone";
@@ -360,6 +369,7 @@ TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
   EXPECT_EQ(m.Options().fps, 42) << "70 % of 60 frames a second";
   PushKey(SDL_SCANCODE_ESCAPE);
   Play(m, 50);
+  Frames(m, 3);
   EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the guard off: the first Esc is the game's";
 
   keeper.Flush();
@@ -367,6 +377,41 @@ TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
   const Settings kept = ReadSettings(file).settings;
   EXPECT_EQ(kept.speed, GameSpeed::P70);
   EXPECT_FALSE(kept.escGuard);
+}
+
+// A player with only a pad types a name: Back opens the menu, its Letters page picks A, B and 2
+// with the D-pad and south, and its Enter closes the menu and has the PC's own keys typed, one
+// after another, Enter last.
+TEST_F(SdlHost, APadAloneTypesANameWithTheMenusLetters) {
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{}, nullptr);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+  using B = SDL_GameControllerButton;
+  const B up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+          right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, south = SDL_CONTROLLER_BUTTON_A;
+  std::thread hand([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const B b :
+         {up, up, up, south, south, right, south, down, down, down, south, down, down, down, south}) {
+      pad.Button(b, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      pad.Button(b, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
+  Play(m, 20);  // the menu, until its Enter
+  hand.join();
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, false);
+  Play(m, 800);
+  EXPECT_EQ(heard.Take(), (Bytes{0x1E, 0x9E, 0x30, 0xB0, 0x03, 0x83, 0x1C, 0x9C}))
+      << "the letters and Enter, and neither the menu's south nor Back";
 }
 
 TEST(Sticks, ADeadZoneAndHysteresis) {
