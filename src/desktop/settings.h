@@ -8,6 +8,7 @@
 //   scale = sharp            # sharp | integer
 //   colour = green           # white | green | amber (unset: the adapter's own phosphor)
 //   pause-on-focus-loss = yes
+//   early-frames = yes       # no: every frame on the fixed grid
 //   adapter = cga            # cga | hercules
 //   auto-fire = no
 //   [keys]                   # the player's key = the PC key it sends (the input script's names)
@@ -46,6 +47,7 @@ struct Settings {
   ScaleMode scale = ScaleMode::Sharp;
   std::optional<Phosphor> colour;
   bool pauseOnFocusLoss = true;
+  bool earlyFrames = true;
   bool hercules = false;
   bool autoFire = false;
   KeyMap keys;  // the [keys] and [pad] sections

@@ -26,6 +26,10 @@ struct WindowOptions {
   // The window keeps the headless machine's clock, paced to real time, so that a run it records
   // or replays is the same run on either backend (--record, --replay).
   bool steadyClock = false;
+  // A frame may start up to half a frame early when the player's input changes during its wait
+  // (MachineHost::SetEarlyFrames); off, frames keep the fixed grid of the frame rate. Never on the
+  // steady clock.
+  bool earlyFrames = true;
 };
 
 class PlayerChanges {

@@ -50,6 +50,16 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
   }
 }
 
+void Machine::Impl::WaitForFrame(uint64_t due, uint64_t earliest) {
+  idlePolls = 0;
+  for (;;) {
+    Service();
+    const uint64_t now = machine.ClockUs();
+    if (now >= due || (playerInput && now >= earliest)) return;
+    machine.WaitUntilOrInput(std::max(WakeTime(playerInput ? earliest : due), now + 1));
+  }
+}
+
 void Machine::Impl::PollFoundNothing() {
   if (++idlePolls < kIdleAfterPolls) return;
   PresentIfChanged();
@@ -102,11 +112,26 @@ void Machine::EndFrame() {
   if (s.recorder || s.replaying) s.NoteFrame();
   s.AutoFire();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
+  // With early frames, a change of the player's input (since the frame began) starts the next
+  // frame as soon as it comes, but never more than half a frame before its grid point, and the
+  // frame after it still waits for its own: the rate over any second stays the grid's.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
   uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
   while (s.epochUs + k * 1000000 / fps <= now) ++k;
-  s.WaitTo(s.epochUs + k * 1000000 / fps, false);
+  k = std::max(k, s.frameSlot + 1);  // an early frame has taken its grid point already
+  s.frameSlot = k;
+  const uint64_t due = s.epochUs + k * 1000000 / fps;
+  if (s.earlyFrames && !s.inInterrupt) {
+    s.WaitForFrame(due, due - std::min(due, 500000 / fps));
+  } else {
+    s.WaitTo(due, false);
+  }
+  s.playerInput = false;
+}
+
+void MachineHost::SetEarlyFrames(bool on) {
+  impl_->earlyFrames = on;
 }
 
 void Machine::DelayMs(uint16_t ms) {

@@ -63,6 +63,7 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   uint64_t ClockUs() const override;
   void Advance(uint64_t us) override;
   void WaitUntil(uint64_t us) override;
+  void WaitUntilOrInput(uint64_t us) override;
   void PollHost() override;
   void Present(bool frameEnd) override;
   void Idle() override;

@@ -55,6 +55,33 @@ void SdlMachine::WaitUntil(uint64_t us) {
   h.machineClock.WaitedUntil(us);
 }
 
+// A frame's wait that the player may cut short: asleep on the display connection, back at the
+// first news for the machine to look at (PollHost takes it), or when us comes.
+void SdlMachine::WaitUntilOrInput(uint64_t us) {
+  Host& h = *host_;
+  if (h.window == nullptr || h.machineClock.Virtual()) return WaitUntil(us);
+  h.audio.Rest();
+  for (;;) {
+    const uint64_t now = ClockUs();
+    if (now >= us) return;
+    uint64_t until = us;
+    if (PictureChanged()) {  // a picture held back by the display's rate, as WaitUntil shows it
+      const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
+      if (showAt <= now) {
+        PresentNow();
+        continue;
+      }
+      until = std::min(until, showAt);
+    }
+    const bool news = SleepUntilNews(h.displayConnection, h.clock, until);
+    h.lastPumpUs = h.clock.Us();
+    if (news) {
+      SDL_PumpEvents();  // what woke us, into SDL's queue for PollHost
+      return;
+    }
+  }
+}
+
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
   Host& h = *host_;

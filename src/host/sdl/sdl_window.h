@@ -15,6 +15,7 @@
 #include "host/machine_menu.h"
 #include "host/page_scaler.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_display_wait.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
 #include "host/view.h"
@@ -44,6 +45,7 @@ struct SdlMachine::Host {
   int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
+  int displayConnection = -1;          // what a frame's wait sleeps on (DisplayConnection)
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
   SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
   bool framebufferStale = true;
