@@ -50,13 +50,13 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
   }
 }
 
-void Machine::Impl::WaitForFrame(uint64_t due, uint64_t earliest) {
+void Machine::Impl::WaitForFrame(uint64_t target, uint64_t earliest) {
   idlePolls = 0;
   for (;;) {
     Service();
     const uint64_t now = machine.ClockUs();
-    if (now >= due || (playerInput && now >= earliest)) return;
-    machine.WaitUntilOrInput(std::max(WakeTime(playerInput ? earliest : due), now + 1));
+    if (now >= target || (playerInput && now >= earliest)) return;
+    machine.WaitUntilOrInput(std::max(WakeTime(playerInput ? earliest : target), now + 1));
   }
 }
 
@@ -113,8 +113,10 @@ void Machine::EndFrame() {
   s.AutoFire();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   // With early frames, a change of the player's input (since the frame began) starts the next
-  // frame as soon as it comes, but never more than half a frame before its grid point, and the
-  // frame after it still waits for its own: the rate over any second stays the grid's.
+  // frame as soon as it comes, but never more than half a frame before its grid point. The frames
+  // after it come back to the grid a sixteenth of a frame at a time rather than in one long wait,
+  // so no interval is much longer than a frame; every frame still starts within half a frame of
+  // its grid point, so the rate over any second stays the grid's.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
   uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
@@ -123,7 +125,11 @@ void Machine::EndFrame() {
   s.frameSlot = k;
   const uint64_t due = s.epochUs + k * 1000000 / fps;
   if (s.earlyFrames && !s.inInterrupt) {
-    s.WaitForFrame(due, due - std::min(due, 500000 / fps));
+    const uint64_t payback = 1000000 / fps / 16;
+    const uint64_t lead = std::min(due, s.frameLeadUs - std::min(s.frameLeadUs, payback));
+    s.WaitForFrame(due - lead, due - std::min(due, 500000 / fps));
+    const uint64_t start = ClockUs();
+    s.frameLeadUs = start < due ? due - start : 0;
   } else {
     s.WaitTo(due, false);
   }

@@ -1,6 +1,7 @@
 // The machine's clock, timer tick, frames, speaker and mouse driver, on the headless machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
@@ -72,21 +73,22 @@ TEST(Frames, EndOnAFixedGridOfTheFrameRate) {
 }
 
 // Early frames: the player's input during a frame's wait starts the frame when it comes, never
-// more than half a frame early, and the grid stays where it is for the frames after it.
+// more than half a frame early; the frames after it ease back onto the grid.
+constexpr uint64_t kHalf = 500000 / 60, kPayback = 1000000 / 60 / 16;
+
 TEST(Frames, ThePlayersInputStartsAFrameEarlyButNeverMoreThanHalfAFrame) {
-  constexpr uint64_t kFrame = 1000000 / 60, kHalf = 500000 / 60;
+  constexpr uint64_t kFrame = 1000000 / 60;
   const uint64_t grid3 = 3000000 / 60, grid4 = 4000000 / 60;
   const struct {
     const char* script;  // during the third frame's wait (33.3 ms to 50 ms)
     uint64_t thirdStarts;
   } cases[] = {
-      {"", grid3},                                          // nothing came: the grid
-      {"at 45 key Space down\n", 45000},                    // at once
-      {"at 36 key Space down\n", grid3 - kHalf},            // not before half a frame early
-      {"at 45 mouse move 3 0\n", 45000},                    // the mouse too
-      {"at 45 mouse left down\n", 45000},                   // and its buttons
-      {"at 10 key Space down\n+35 key Space up\n", 45000},  // a release is a change as well
-      {"at 45 key F11 tap\n", grid3},                       // a machine key is never the game's
+      {"", grid3},                                // nothing came: the grid
+      {"at 45 key Space down\n", 45000},          // at once
+      {"at 36 key Space down\n", grid3 - kHalf},  // not before half a frame early
+      {"at 45 mouse move 3 0\n", 45000},          // the mouse too
+      {"at 45 mouse left down\n", 45000},         // and its buttons
+      {"at 45 key F11 tap\n", grid3},             // a machine key is never the game's
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
@@ -98,13 +100,13 @@ TEST(Frames, ThePlayersInputStartsAFrameEarlyButNeverMoreThanHalfAFrame) {
     EXPECT_EQ(m.NowUs(), 2 * kFrame + 1) << "on the grid until the input comes";
     m.EndFrame();
     EXPECT_EQ(m.NowUs(), c.thirdStarts);
+    const uint64_t lead = grid3 - c.thirdStarts;
     m.EndFrame();
-    EXPECT_EQ(m.NowUs(), grid4) << "the next frame waits for its own grid point";
+    EXPECT_EQ(m.NowUs(), grid4 - (lead - std::min(lead, kPayback))) << "the next frame eases back";
   }
 }
 
 TEST(Frames, EarlyFramesKeepTheRateAndAHeldKeyOrAutoFireChangesNothing) {
-  constexpr uint64_t kHalf = 500000 / 60;
   HeadlessMachine m;
   m.SetEarlyFrames(true);
   // Input before every frame: every frame half a frame early, evenly, and a second is 60 frames.
@@ -116,16 +118,22 @@ TEST(Frames, EarlyFramesKeepTheRateAndAHeldKeyOrAutoFireChangesNothing) {
   }
   EXPECT_EQ(m.FrameCount(), 120u);
   // Space held, the keyboard repeating it, auto-fire pressing it: what the player holds is the
-  // same, so the frames keep the grid.
+  // same, so the frames ease back onto the grid and stay there.
   m.HostKeyDown(HostKey::Space);
   m.EndFrame();
   EXPECT_EQ(m.NowUs(), 121u * 1000000 / 60 - kHalf);
   m.SetAutoFire(true);
-  for (int i = 122; i <= 130; ++i) {
+  uint64_t lead = kHalf;
+  for (int i = 122; i <= 135; ++i) {
     m.HostKeyDown(HostKey::Space, true);
     m.EndFrame();
-    EXPECT_EQ(m.NowUs(), static_cast<uint64_t>(i) * 1000000 / 60) << "frame " << i;
+    lead -= std::min(lead, kPayback);
+    EXPECT_EQ(m.NowUs(), static_cast<uint64_t>(i) * 1000000 / 60 - lead) << "frame " << i;
   }
+  EXPECT_EQ(lead, 0u);
+  m.HostKeyUp(HostKey::Space);  // letting go is a change as well
+  m.EndFrame();
+  EXPECT_EQ(m.NowUs(), 136u * 1000000 / 60 - kHalf);
 }
 
 TEST(Frames, OffTheyKeepTheGrid) {
