@@ -7,12 +7,23 @@
 
 #include "host/host_clock.h"
 
+struct _XDisplay;  // Xlib's Display
+
 namespace kal {
 
-// The display connection the window's waits may sleep on (X11), or -1.
-int DisplayConnection(SDL_Window* window);
+// The window's display connection, when it has one to sleep on (X11): its descriptor, and the two
+// Xlib calls that tell without a system call whether news is already waiting in the connection's
+// buffer (from the library SDL loaded; none, and SDL's own pump stands in).
+struct DisplayLink {
+  int fd = -1;
+  _XDisplay* display = nullptr;
+  int (*eventsQueued)(_XDisplay*, int) = nullptr;
+  int (*flush)(_XDisplay*) = nullptr;
+};
+DisplayLink LinkDisplay(SDL_Window* window);
 // Sleeps until clock reads us or the display server has news (events waiting, or bytes on the
-// connection); true when news ended it. connection -1: SDL's own wait, to the millisecond.
-bool SleepUntilNews(int connection, const HostClock& clock, uint64_t us);
+// connection); true when news ended it, for the caller to pump. Without a connection: SDL's own
+// wait, to the millisecond.
+bool SleepUntilNews(const DisplayLink& link, const HostClock& clock, uint64_t us);
 
 }  // namespace kal

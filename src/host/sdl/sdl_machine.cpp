@@ -84,7 +84,7 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
     throw std::runtime_error("SDL window: " + why);
   }
   SDL_SetWindowMinimumSize(h.window, 320, 240);
-  h.displayConnection = DisplayConnection(h.window);
+  h.display = LinkDisplay(h.window);
   // A key during a frame's wait starts the frame early; a recorded or replayed run keeps the grid.
   SetEarlyFrames(window.earlyFrames && !window.steadyClock);
   // Leaving a fullscreen start gives the window its own size back.

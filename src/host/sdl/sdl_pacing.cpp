@@ -73,7 +73,7 @@ void SdlMachine::WaitUntilOrInput(uint64_t us) {
       }
       until = std::min(until, showAt);
     }
-    const bool news = SleepUntilNews(h.displayConnection, h.clock, until);
+    const bool news = SleepUntilNews(h.display, h.clock, until);
     h.lastPumpUs = h.clock.Us();
     if (news) {
       SDL_PumpEvents();  // what woke us, into SDL's queue for PollHost
@@ -92,10 +92,13 @@ bool SdlMachine::WaitForEvent(uint64_t deadline) {
     h.clock.SleepUntil(deadline);
     return false;
   }
-  // SDL waits on the display connection itself: no polling while nothing happens. Its timeout is
-  // in whole milliseconds, rounded up: a tick is at most a millisecond late, for one wake-up less.
-  const bool event = SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
-  h.lastPumpUs = h.clock.Us();  // it has just asked the display server
+  // Asleep on the display connection itself: no polling while nothing happens, and the next tick
+  // to the microsecond. Without a connection to sleep on, SDL's own wait, whose timeout is in
+  // whole milliseconds, rounded up: a tick at most a millisecond late, for one wake-up less.
+  const bool event = h.display.fd >= 0 ? SleepUntilNews(h.display, h.clock, deadline)
+                                       : SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
+  if (event && h.display.fd >= 0) SDL_PumpEvents();  // what woke us, for PollHost
+  h.lastPumpUs = h.clock.Us();                       // it has just asked the display server
   return event;
 }
 

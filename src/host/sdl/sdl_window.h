@@ -45,7 +45,7 @@ struct SdlMachine::Host {
   int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
-  int displayConnection = -1;          // what a frame's wait sleeps on (DisplayConnection)
+  DisplayLink display;                 // what the window's waits sleep on
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
   SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
   bool framebufferStale = true;
