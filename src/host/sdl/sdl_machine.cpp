@@ -95,6 +95,7 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
     h.displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
   h.blank.assign(720 * 348, 0);
   h.audio.SetVolume(Volume());
+  PrepareFramebuffer();
   // The first picture paints the whole window, bars included; the sound device and the pads open
   // after it (OpenDevices), so that it comes sooner.
 }
@@ -137,6 +138,7 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void SdlMachine::OnStop() {
   Host& h = *host_;
+  PixelsWarm();
   h.machineKeys.Flush();  // handed over; the keeper's owner waits for the disk
   // The window goes first: closing the sound device waits for its thread (a buffer's time or
   // more, by the driver), and the player should not look at a dead window meanwhile.

@@ -104,6 +104,8 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   void OnWindowEvent(const SDL_WindowEvent& e);
   void StandStill();
   // Presentation.
+  void PrepareFramebuffer();
+  void PixelsWarm();
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();

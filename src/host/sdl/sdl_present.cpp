@@ -1,6 +1,8 @@
 // The window's picture: the shown page through the page scaler straight into the window's pixels,
 // only what changed, handed over as one update; at most at the display's rate while the game polls.
+#include <cstring>
 #include <span>
+#include <system_error>
 
 #include "host/phosphor.h"
 #include "host/sdl/sdl_machine.h"
@@ -8,9 +10,31 @@
 
 namespace kal {
 
+// The window's pixels, made as soon as the window exists and touched on a helper thread while the
+// game loads, so that the first picture is drawn into memory as warm as a later frame's.
+void SdlMachine::PrepareFramebuffer() {
+  Host& h = *host_;
+  if (!EnsureFramebuffer()) return;
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) return;  // pixels only while locked: the first picture touches them itself
+  uint8_t* pixels = static_cast<uint8_t*>(fb->pixels);
+  const std::size_t bytes = std::size_t(fb->pitch) * std::size_t(fb->h);
+  try {
+    h.warmPixels = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+  } catch (const std::system_error&) {
+    // No thread: the first picture touches them itself.
+  }
+}
+
+void SdlMachine::PixelsWarm() {
+  Host& h = *host_;
+  if (h.warmPixels.joinable()) h.warmPixels.join();
+}
+
 bool SdlMachine::EnsureFramebuffer() {
   Host& h = *host_;
   if (h.window == nullptr) return false;
+  PixelsWarm();  // nothing replaces or draws into the pixels while they are being touched
   // A resize does not always announce itself (a fullscreen switch without a window manager):
   // the window's own size is the authority.
   int pw = 0, ph = 0;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "host/held_input.h"
@@ -64,6 +65,9 @@ struct SdlMachine::Host {
   Gamepads pads;
   uint64_t lastPadUs = 0;
   bool shownOnce = false;  // the first picture is up: the slower devices may open now
+  // Touches the window's new pixels while the game loads (the first picture's cost is otherwise
+  // the kernel handing them out one page at a time); joined before anything draws into them.
+  std::thread warmPixels;
   bool focusLost = false, minimised = false;
   // The player's choices in the window: the options', then the menu's.
   ScaleMode scaleMode = ScaleMode::Sharp;
