@@ -67,6 +67,26 @@ TEST(PageScaler, ARepaintFromTheLastPictureOverAnythingIsTheWholePictureAgain) {
   }
 }
 
+// A window painted black beforehand: the first picture draws only its lit places, as small
+// rectangles, and ends as the whole picture would.
+TEST(PageScaler, OnAWindowPaintedBlackTheFirstPictureDrawsOnlyWhatIsLit) {
+  for (const ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Integer}) {
+    Fixture whole(640, 200, 1000, 700, mode);
+    Fixture black(640, 200, 1000, 700, mode);
+    for (Fixture* f : {&whole, &black})
+      for (int x = 300; x < 340; ++x)
+        f->page[std::size_t(90 * 640 + x)] = f->page[std::size_t(91 * 640 + x)] = 1;
+    whole.Draw();
+    black.fb.px.assign(black.fb.px.size(), kBlack);
+    black.scaler.AssumeBlack();
+    const PageScaler::Damage d = black.Draw();
+    ASSERT_GT(d.count, 0);
+    const view::Rect r = d.Bounds();
+    EXPECT_LT(r.w * r.h, 1000 * 700 / 50) << "the lit line, not the window";
+    EXPECT_TRUE(black.fb.px == whole.fb.px);
+  }
+}
+
 TEST(PageScaler, RedrawsOnlyWhatChangedAndNothingWhenNothingDid) {
   Fixture f(640, 200, 1280, 960);
   f.Draw();

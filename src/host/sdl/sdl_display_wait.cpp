@@ -29,6 +29,10 @@ DisplayLink LinkDisplay(SDL_Window* window) {
   if (void* xlib = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD)) {
     link.eventsQueued = reinterpret_cast<int (*)(_XDisplay*, int)>(dlsym(xlib, "XEventsQueued"));
     link.flush = reinterpret_cast<int (*)(_XDisplay*)>(dlsym(xlib, "XFlush"));
+    link.setBackground = reinterpret_cast<int (*)(_XDisplay*, unsigned long, unsigned long)>(
+        dlsym(xlib, "XSetWindowBackground"));
+    link.clear = reinterpret_cast<int (*)(_XDisplay*, unsigned long)>(dlsym(xlib, "XClearWindow"));
+    link.window = info.info.x11.window;
     if (link.eventsQueued != nullptr && link.flush != nullptr) link.display = info.info.x11.display;
     dlclose(xlib);  // SDL still holds it
   }
@@ -36,6 +40,15 @@ DisplayLink LinkDisplay(SDL_Window* window) {
   (void)window;
 #endif
   return link;
+}
+
+bool PaintWindowBlack(const DisplayLink& link, uint32_t black) {
+  if (link.display == nullptr || link.setBackground == nullptr || link.clear == nullptr || link.window == 0)
+    return false;
+  link.setBackground(link.display, link.window, black);
+  link.clear(link.display, link.window);
+  link.flush(link.display);
+  return true;
 }
 
 bool SleepUntilNews(const DisplayLink& link, const HostClock& clock, uint64_t us) {

@@ -19,8 +19,15 @@ struct DisplayLink {
   _XDisplay* display = nullptr;
   int (*eventsQueued)(_XDisplay*, int) = nullptr;
   int (*flush)(_XDisplay*) = nullptr;
+  unsigned long window = 0;  // the X window, for its background
+  int (*setBackground)(_XDisplay*, unsigned long, unsigned long) = nullptr;
+  int (*clear)(_XDisplay*, unsigned long) = nullptr;
 };
 DisplayLink LinkDisplay(SDL_Window* window);
+// The window's own background black on the display server, shown at once: what the server shows
+// wherever nothing was put (before the first picture, where it is dark, after an expose). black is
+// the pixel value of black. False when there is no such background to set.
+bool PaintWindowBlack(const DisplayLink& link, uint32_t black);
 // Sleeps until clock reads us or the display server has news (events waiting, or bytes on the
 // connection); true when news ended it, for the caller to pump. Without a connection: SDL's own
 // wait, to the millisecond.

@@ -1,6 +1,6 @@
 // The window's picture: the shown page through the page scaler straight into the window's pixels,
 // only what changed, handed over as one update; at most at the display's rate while the game polls.
-#include <cstring>
+#include <algorithm>
 #include <span>
 #include <system_error>
 
@@ -10,20 +10,24 @@
 
 namespace kal {
 
-// The window's pixels, made as soon as the window exists and touched on a helper thread while the
-// game loads, so that the first picture is drawn into memory as warm as a later frame's.
+// The window's pixels, made as soon as the window exists and painted black on a helper thread
+// while the game loads, so that the first picture is drawn into memory as warm as a later frame's.
+// Where the display server can show the window black by itself, the first picture then draws and
+// hands over only what is lit, as a frame does, not the whole window.
 void SdlMachine::PrepareFramebuffer() {
   Host& h = *host_;
   if (!EnsureFramebuffer()) return;
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) return;  // pixels only while locked: the first picture touches them itself
-  uint8_t* pixels = static_cast<uint8_t*>(fb->pixels);
-  const std::size_t bytes = std::size_t(fb->pitch) * std::size_t(fb->h);
+  const uint32_t black = SDL_MapRGB(fb->format, 0, 0, 0);
+  uint32_t* pixels = static_cast<uint32_t*>(fb->pixels);
+  const std::size_t count = std::size_t(fb->pitch) / 4 * std::size_t(fb->h);
   try {
-    h.warmPixels = std::thread([pixels, bytes] { std::memset(pixels, 0, bytes); });
+    h.warmPixels = std::thread([pixels, count, black] { std::fill(pixels, pixels + count, black); });
   } catch (const std::system_error&) {
-    // No thread: the first picture touches them itself.
+    return;  // no thread: the first picture touches them itself, whole
   }
+  if (h.shadow == nullptr && PaintWindowBlack(h.display, black)) h.scaler.AssumeBlack();
 }
 
 void SdlMachine::PixelsWarm() {
@@ -89,7 +93,10 @@ void SdlMachine::PresentNow() {
   std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  const PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  // An expose before the first picture asks for nothing more than that picture: the window is
+  // black there already (its own background, or the whole first picture).
+  const PageScaler::Damage d =
+      h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint && h.shownOnce);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
   h.shownChange = s.ChangeCount();
