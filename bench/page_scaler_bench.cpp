@@ -40,17 +40,20 @@ void BM_ScaleWholeScreen(benchmark::State& state) {
 }
 BENCHMARK(BM_ScaleWholeScreen)->ArgName("integer")->Arg(0)->Arg(1);
 
-// The first picture of a new window (or a repaint): a title page, a few lines on black, scaled
-// whole into the window.
+// The first picture of a new window: a title page, a few lines on black, scaled whole into the
+// window, or (black) into a window painted black beforehand, where only what is lit is drawn.
 void BM_ScaleFirstPicture(benchmark::State& state) {
   Surface g(false);
   g.OpenGraphics(kAdapterCga, kCgaHighMode);
   for (int y = 40; y < 160; y += 20) g.DrawText(180, y, "A LINE OF THE TITLE PAGE");
   Window w(Mode(state));
-  for (auto _ : state)
-    benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true));
+  const bool black = state.range(1) != 0;
+  for (auto _ : state) {
+    if (black) w.scaler.AssumeBlack();
+    benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, !black));
+  }
 }
-BENCHMARK(BM_ScaleFirstPicture)->ArgName("integer")->Arg(0)->Arg(1);
+BENCHMARK(BM_ScaleFirstPicture)->ArgNames({"integer", "black"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_ScaleFrameOfPlay(benchmark::State& state) {
   Surface g(false);
