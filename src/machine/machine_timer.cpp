@@ -18,7 +18,7 @@ namespace {
 // A busy wait keeps its first few polls awake: a frame's own few mouse questions never rest (a
 // frame of play asks up to four times, with cheat mode's skip; a rest or a present in the middle
 // of a frame would show half of it and cost a wake-up).
-constexpr int kIdleAfterPolls = 8;
+constexpr int kIdleAfterPolls = 5;
 
 }  // namespace
 
