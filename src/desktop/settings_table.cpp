@@ -219,6 +219,16 @@ constexpr SettingRow kRows[] = {
                        "keep the PC running while the window is unfocused or minimised"}}},
         .group = OptionGroup::Window,
     }),
+    Row<&Settings::earlyFrames>({
+        .section = "machine",
+        .key = "early-frames",
+        .comment = "A key starts the next frame at once, at most half a frame early: yes, or no for "
+                   "the fixed grid.",
+        .words = kYesNo,
+        .switches = {{{"--no-early-frames", "no",
+                       "keep every frame on the fixed grid of the frame rate, even when a key comes"}}},
+        .group = OptionGroup::Window,
+    }),
     Row<&Settings::hercules>({
         .section = "machine",
         .key = "adapter",

@@ -88,6 +88,13 @@ class MachineHost : public Machine {
   bool SetFrameRate(int fps);
   bool FrameRateFixed() const;  // a recording is made or played
   void HostClose();             // window closed / signal
+  // A frame may start early: when the player's input changes (a key or button going down or up,
+  // the mouse moving) the next frame starts at once rather than at its grid point, but no more
+  // than half a frame before it; the frames after it ease back onto the grid a sixteenth of a
+  // frame each. Off, every frame waits for its grid point. Only for a backend on real time: a
+  // machine on the virtual clock (headless, recording, replaying) keeps the grid, so that its run
+  // is the same run wherever it is played.
+  void SetEarlyFrames(bool on);
 
   uint64_t NowUs() const;
   uint64_t TickCount() const;   // timer ticks delivered so far

@@ -93,6 +93,7 @@ void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& 
   window.scaleMode = run.scale;
   window.colour = run.colour;
   window.pauseOnFocusLoss = run.pauseOnFocusLoss;
+  window.earlyFrames = run.earlyFrames;
   options.keys = run.keys;
   options.autoFire = run.autoFire;
   options.fps = FrameRateAt(run.speed);

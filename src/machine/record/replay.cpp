@@ -132,8 +132,8 @@ bool IsRunEndStatus(uint64_t code, bool byGame) {
   return false;
 }
 
-uint64_t ReplayHash(const uint8_t* data, std::size_t size) {
-  uint64_t h = 0xCBF29CE484222325ull;
+uint64_t ReplayHash(const uint8_t* data, std::size_t size, uint64_t before) {
+  uint64_t h = before;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
   return h;
 }

@@ -83,8 +83,11 @@ Replay ParseReplay(std::string_view text, std::string_view game);
 Replay ReadReplayFile(const std::filesystem::path& file, std::string_view game);
 
 // The hashes a recording keeps: FNV-1a (64 bits) of bytes, and CRC-32 for the check line.
+inline constexpr uint64_t kReplayHashStart = 0xCBF29CE484222325ull;
 uint64_t ReplayHash(std::string_view bytes);
-uint64_t ReplayHash(const uint8_t* data, std::size_t size);
+// The hash of what came before (from kReplayHashStart) and these bytes after it: a file hashed a
+// piece at a time has the hash of its whole.
+uint64_t ReplayHash(const uint8_t* data, std::size_t size, uint64_t before = kReplayHashStart);
 uint32_t Crc32(uint32_t crc, std::string_view bytes);
 
 // Writes a recording as it happens, line by line; the check line goes last, at Finish.

@@ -476,5 +476,37 @@ TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
   }
 }
 
+// A key during a frame's wait starts the frame early on real time, at most half a frame before
+// its grid point; the steady clock of a recording or replay, and the grid setting, keep the grid.
+TEST_F(SdlHost, AKeyStartsTheFrameEarlyOnRealTimeOnly) {
+  constexpr int kFps = 10;  // a frame of 100 ms: room for a slow machine in the real-time bounds
+  constexpr uint64_t kFrame = 1000000 / kFps, kHalf = kFrame / 2;
+  const struct { bool steady, early; } cases[] = {{false, true}, {false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "steady " << c.steady << ", early " << c.early);
+    SdlMachine m(MachineOptions{.fps = kFps, .keepSpeakerLog = false},
+                 WindowOptions{.steadyClock = c.steady, .earlyFrames = c.early});
+    m.EndFrame();
+    m.EndFrame();
+    const uint64_t due = (m.NowUs() / kFrame + 1) * kFrame;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&e);
+    m.EndFrame();
+    const uint64_t started = m.NowUs();
+    EXPECT_GE(started, due - kHalf) << "never more than half a frame early";
+    if (c.steady) {
+      EXPECT_EQ(started, due);
+    } else if (c.early) {
+      EXPECT_LT(started, due - kHalf / 2);
+    } else {
+      EXPECT_GE(started, due);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kal
