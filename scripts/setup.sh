@@ -20,7 +20,10 @@ case "${1:-}" in
     # The window unfocused: a window manager of its own, and its close request (wmctrl).
     openbox wmctrl
     # The package check: the package, its metainfo and desktop entry validated.
-    "${release[@]}" lintian appstream desktop-file-utils) ;;
+    "${release[@]}" lintian appstream desktop-file-utils
+    # The online board: its two databases (a real PostgreSQL cluster for the tests), its HTTP
+    # library, and the page's validator.
+    libsqlite3-dev libpq-dev postgresql libcpp-httplib-dev libssl-dev tidy) ;;
   --web) packages+=("${web[@]}") ;;
   --release) packages+=("${web[@]}" "${release[@]}") ;;
 esac
