@@ -10,6 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
 jobs="$(nproc)"
+# The online board's tests run on a real PostgreSQL cluster of their own (Debian's server, on a
+# socket in a temporary directory), torn down however the run ends.
+pg_dir="$(mktemp -d /tmp/kaldreon-pg.XXXXXX)"
+trap 'scripts/pg_cluster.sh stop "$pg_dir"' EXIT
+KALDREON_TEST_POSTGRES="$(scripts/pg_cluster.sh start "$pg_dir")"
+export KALDREON_TEST_POSTGRES
 
 python3 scripts/check_layers.py
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')

@@ -73,7 +73,8 @@ std::string BoardPage(const std::vector<ShownBoard>& boards, std::string_view wa
       p += "<tr><td class=\"n\">" + std::to_string(++rank) + "</td><td>" + HtmlEscape(e.name) +
            "</td><td class=\"n\">" + LevelText(e.level, e.won) + "</td><td class=\"n\">" +
            std::to_string(e.points) + "</td><td>" + HtmlEscape(e.date) + "</td><td><a href=\"/api/v1/games/" +
-           id + "/recording\">recording</a> <a href=\"" + HtmlEscape(watch) + "?watch=" + id +
+           id + "/recording\">recording</a> <a href=\"" + HtmlEscape(watch) +
+           (watch.find('?') == std::string_view::npos ? "?" : "&amp;") + "watch=" + id +
            "\">watch</a></td></tr>\n";
     }
     p += "</tbody>\n</table>\n";

@@ -95,6 +95,7 @@ int RunServer(const ServerOptions& o, const std::filesystem::path& program, cons
     // application/octet-stream or text/plain.
     const char* why = res.status == 413   ? "the body is too large (a recording is at most 8 MB, sent as "
                                             "application/octet-stream)"
+                      : res.status == 414 ? "the address is too long (a name is 1 to 30 characters)"
                       : res.status == 404 ? "nothing here"
                                           : "the request does not read";
     res.set_content(ErrorJson(why), kJson);
