@@ -48,7 +48,8 @@ struct Settings {
   bool pauseOnFocusLoss = true;
   bool hercules = false;
   bool autoFire = false;
-  KeyMap keys;  // the [keys] and [pad] sections
+  std::optional<std::string> board;  // the online board's address; unset: no board
+  KeyMap keys;                       // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

@@ -16,6 +16,7 @@
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
+#include "shell/board_client.h"
 #include "shell/config_options.h"
 #include "shell/help_text.h"
 #include "shell/player_options.h"
@@ -112,6 +113,18 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->group(group(kal::OptionGroup::Sound));
   kal::AddPlayerOptions(app, player);
+  std::string submit, boardName = "PLAYER";
+  app.add_option("--submit", submit,
+                 "send FILE, a recording, to the online board (--board or the settings file's board), "
+                 "show its answer and exit; the game is not started")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE")
+      ->group(group(kal::OptionGroup::Input));
+  app.add_option("--name", boardName,
+                 "the name the board shows for a game sent with --submit where none was typed at the "
+                 "game's prompt (default PLAYER)")
+      ->type_name("NAME")
+      ->group(group(kal::OptionGroup::Input));
   app.formatter_fn([&group](const CLI::App* a, std::string, CLI::AppFormatMode) {
     std::vector<std::string> groups;
     for (const kal::OptionGroup g :
@@ -125,9 +138,11 @@ int main(int argc, char** argv) {
         "into it. Exit status: " +
             status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
-            " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
-            " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
-            " for a window started on a score table another game holds, " + status(kal::kExitTimedOut) +
+            " for a recording that cannot be played (or one the online board refused), " +
+            status(kal::kExitBoardUnavailable) + " for an online board that cannot be reached, " +
+            status(kal::kExitCaptureFailed) + " for a capture that cannot be written, " +
+            status(kal::kExitTableInUse) + " for a window started on a score table another game holds, " +
+            status(kal::kExitTimedOut) +
             " for a headless run that timed out, the DOS error number on a file error. See " +
             std::string(kal::kProgramName) + "(6).");
   });
@@ -143,7 +158,16 @@ int main(int argc, char** argv) {
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
+  const kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
+  if (!submit.empty()) {
+    if (!run.board) {
+      std::cerr << kal::kProgramName
+                << ": --submit needs a board: --board URL, or board = URL in the settings file\n";
+      return kal::kExitUsage;
+    }
+    return kal::SubmitRecordingFile(*run.board, submit, boardName);
+  }
+  kal::ApplySettings(run, options, window);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();

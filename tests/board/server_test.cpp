@@ -13,6 +13,7 @@
 
 #include "board/board_databases.h"
 #include "board/board_fixture.h"
+#include "support/program_run.h"
 
 namespace kal {
 namespace {
@@ -276,6 +277,75 @@ TEST_P(Board, TwoServersOnOneDatabaseAcceptAtOnceAndShowTheSameBoard) {
   EXPECT_EQ(b.Board(), board);
   for (std::size_t i = 0; i < games.size(); ++i)
     EXPECT_NE(board.find("\"PILOT " + std::to_string(i) + "\""), std::string::npos) << board;
+}
+
+// The player's side: a game recorded by the program itself (--record) and sent later with
+// --submit, which prints the board's verdict; a board down or silent is said so, never waited on
+// for ever.
+TEST_P(Board, TheProgramSendsARecordedGameLaterAndShowsTheVerdict) {
+  if (std::string(GetParam()) != "sqlite") GTEST_SKIP() << "the client is the same on either database";
+  const fs::path kaldreon = fs::path(KALDREON_BINARY_DIR) / "kaldreon";
+  const fs::path content = dir_.path() / "content";
+  fs::create_directories(content);
+  for (const auto& e : fs::directory_iterator(test::kShippedContent))
+    fs::copy_file(e.path(), content / e.path().filename());
+  dir_.Write("content/KALDREON.SCO", test::LowTable());
+  dir_.Write("play.txt", test::PlayScript(12000, "Ace"));
+  const auto q = [](const fs::path& p) { return "'" + p.string() + "'"; };
+  const test::ProgramRun recorded =
+      test::Shell(q(kaldreon) + " --headless --no-config --seed 3 --data " + q(content) + " --script " +
+                  q(dir_.path() / "play.txt") + " --record " + q(dir_.path() / "game.rec"));
+  ASSERT_EQ(recorded.code, 0) << recorded.output;
+  const long score = test::TableScore(dir_.Read("content/KALDREON.SCO"), "ACE") * 100;
+  ASSERT_GT(score, 0);
+
+  BoardServer server({"--db", db_});
+  ASSERT_GT(server.port(), 0);
+  const std::string url = "http://127.0.0.1:" + std::to_string(server.port());
+  const test::ProgramRun sent =
+      test::Shell(q(kaldreon) + " --no-config --submit " + q(dir_.path() / "game.rec") + " --board " + url +
+                  " --name tester");
+  EXPECT_EQ(sent.code, 0) << sent.output;
+  EXPECT_NE(sent.output.find("verified the game: " + std::to_string(score) + " points, level 1, rank 1"),
+            std::string::npos)
+      << sent.output;
+
+  std::string edited = dir_.Read("game.rec");
+  edited.replace(edited.find(" seed 3\n"), 8, " seed 9\n");
+  dir_.Write("edited.rec", test::Recheck(edited));
+  const test::ProgramRun refused =
+      test::Shell(q(kaldreon) + " --no-config --submit " + q(dir_.path() / "edited.rec") + " --board " + url);
+  EXPECT_EQ(refused.code, 65) << refused.output;
+  EXPECT_NE(refused.output.find("refused the game: the replay leaves the recorded game"), std::string::npos)
+      << refused.output;
+
+  // No board at the address; then one that takes the connection and never answers.
+  server.Stop(SIGTERM);
+  const auto started = std::chrono::steady_clock::now();
+  const test::ProgramRun down =
+      test::Shell(q(kaldreon) + " --no-config --submit " + q(dir_.path() / "game.rec") + " --board " + url);
+  EXPECT_EQ(down.code, 69) << down.output;
+  EXPECT_NE(down.output.find("cannot be reached"), std::string::npos) << down.output;
+  httplib::Server silent;
+  std::atomic<bool> answered{false};
+  silent.Post("/api/v1/games", [&](const httplib::Request&, httplib::Response& res) {
+    // Forty seconds, or until the test is over.
+    for (int i = 0; i < 800 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    res.status = 202;
+  });
+  const int port = silent.bind_to_any_port("127.0.0.1");
+  std::thread serving([&] { silent.listen_after_bind(); });
+  const test::ProgramRun slow =
+      test::Shell(q(kaldreon) + " --no-config --submit " + q(dir_.path() / "game.rec") +
+                  " --board http://127.0.0.1:" + std::to_string(port));
+  EXPECT_EQ(slow.code, 69) << slow.output;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(25)) << "given up in time";
+  answered = true;
+  silent.stop();
+  serving.join();
+  const test::ProgramRun none =
+      test::Shell(q(kaldreon) + " --no-config --submit " + q(dir_.path() / "game.rec"));
+  EXPECT_EQ(none.code, 64) << none.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Databases, Board, ::testing::Values("sqlite", "postgresql"),
