@@ -23,6 +23,8 @@ clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The online board under 50 players at once, short: build/kaldreon-board-load alone sends 2,000.
+build/kaldreon-board-load --games 200 --clients 50 --max-seconds 120
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-host-tests kaldreon-sdl-tests kaldreon-tests \
