@@ -17,6 +17,7 @@
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
 #include "shell/board_client.h"
+#include "shell/board_offer.h"
 #include "shell/config_options.h"
 #include "shell/help_text.h"
 #include "shell/player_options.h"
@@ -174,6 +175,10 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
   if (const int code = kal::ApplyPlayerOptions(player, headless, options, window)) return code;
+  // With a board set, a player's window records the run in memory, so that any game of it can be
+  // sent after it is over (on the headless machine's clock, as any recording is made).
+  const bool offerGames = run.board && !headless && player.record.empty() && player.replay.empty();
+  if (offerGames) window.steadyClock = true;
 
   // Only the player's window keeps what changes in it; a headless run never writes the file.
   std::unique_ptr<kal::SettingsKeeper> keeper;
@@ -201,7 +206,13 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  int code = kal::RunProgram(*machine);
+  std::unique_ptr<kal::BoardOffer> offer;
+  if (offerGames) {
+    machine->StartRecordingInMemory(kal::kProgramVersion, kal::kMaxRecordingInMemory);
+    offer = std::make_unique<kal::BoardOffer>(*machine, *run.board, boardName);
+    static_cast<kal::SdlMachine&>(*machine).SetGameSender(offer.get());
+  }
+  int code = kal::RunProgram(*machine, offer.get());
   // A replay that left its recording is no proof of anything: it fails, whatever its end said.
   if (machine->ReplayDiverged()) code = kal::kExitReplayUnusable;
   // The recording of a run that ended well must be whole too; a failure the run ended with stands.
