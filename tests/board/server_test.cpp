@@ -174,6 +174,11 @@ TEST_P(Board, GamesAppearWithTheScoreTheServersOwnReplayFoundAndOnlyOnce) {
   const auto recording = server.Client().Get("/api/v1/games/" + idA + "/recording");
   ASSERT_TRUE(recording);
   EXPECT_TRUE(recording->body == one.recording) << "anyone can fetch it and watch it";
+  dir_.Write("downloaded.rec", recording->body);
+  const test::ProgramRun watched = test::Shell(
+      "'" + (fs::path(KALDREON_BINARY_DIR) / "kaldreon").string() + "' --headless --no-config --data '" +
+      test::kShippedContent.string() + "' --replay '" + (dir_.path() / "downloaded.rec").string() + "'");
+  EXPECT_EQ(watched.code, 0) << "kaldreon --replay plays it: " << watched.output;
 }
 
 TEST_P(Board, HostileSubmissionsGetTheir4xxAndLeaveTheBoardUnchanged) {
