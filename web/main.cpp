@@ -1,5 +1,6 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
+// them from its address (--seed N, --script FILE, --replay FILE (a board entry's recording, which
+// the page fetched as data), --hercules, --fps N, --no-pause-on-focus-loss,
 // --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100) and from what the
 // machine's menu chose on an earlier visit (those, and --auto-fire, --key P=C, --pad B=C),
 // the game on the web machine. The content is packaged into /game; the files the game writes are
@@ -14,9 +15,12 @@
 #include <string>
 #include <string_view>
 
+#include "content/high_scores.h"
 #include "host/web/web_machine.h"
 #include "machine/exit_status.h"
 #include "machine/key_map.h"
+#include "machine/record/replay.h"
+#include "shell/program_version.h"
 #include "shell/run_game.h"
 
 namespace {
@@ -34,7 +38,7 @@ int main(int argc, char** argv) {
   kal::WindowOptions window;
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
-  std::string script;
+  std::string script, replayFile;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -77,6 +81,8 @@ int main(int argc, char** argv) {
       ok = ParseNumber(argv[++i], options.fps) && options.fps >= 1 && options.fps <= 1000;
     } else if (arg == "--script" && hasValue) {
       script = argv[++i];
+    } else if (arg == "--replay" && hasValue) {
+      replayFile = argv[++i];
     } else {
       ok = false;
     }
@@ -92,7 +98,35 @@ int main(int argc, char** argv) {
     std::cerr << kal::kProgramName << ": the kept keys are let go: " << kal::WhyRefused(*missing) << "\n";
     options.keys = {};
   }
+  // A recording watched in the tab: its adapter and frame rate, then its input in place of the
+  // player's, on the virtual clock, as everywhere.
+  std::optional<kal::Replay> replay;
+  if (!replayFile.empty()) {
+    std::ifstream f(replayFile, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    try {
+      replay = kal::ParseReplay(text.str(), kal::kProgramVersion);
+    } catch (const kal::ReplayError& e) {
+      std::cerr << kal::kProgramName << ": the recording: " << e.message << "\n";
+      kal::WebMachine::ShowRefused(kal::kExitReplayUnusable);
+      return kal::kExitReplayUnusable;
+    }
+    options.hercules = replay->hercules;
+    options.fps = replay->fps;
+    options.userFile = std::string(kal::kScoreFile);  // the table the recording carries, in memory
+  }
   kal::WebMachine machine(options, window, "/kaldreon");
+  if (replay) {
+    try {
+      machine.LoadReplay(std::move(*replay));
+    } catch (const kal::ReplayError& e) {
+      std::cerr << kal::kProgramName << ": the recording: " << e.message << "\n";
+      machine.ShowEnd(kal::kExitReplayUnusable);
+      return kal::kExitReplayUnusable;
+    }
+    machine.LoadScript("");
+  }
   if (!script.empty()) {
     std::ifstream f(script, std::ios::binary);
     std::ostringstream text;
@@ -108,7 +142,8 @@ int main(int argc, char** argv) {
       return kal::kExitUsage;
     }
   }
-  const int code = kal::RunProgram(machine);
+  int code = kal::RunProgram(machine);
+  if (machine.ReplayDiverged()) code = kal::kExitReplayUnusable;
   std::cout.flush();
   machine.ShowEnd(code);
   return code;

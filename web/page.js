@@ -73,6 +73,9 @@
     'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
       args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
+    // A board entry to watch: its number only; its recording is fetched from the board that
+    // serves this page, as data.
+    'watch': {allowed: 'the number of an entry of the board', args: (v) => (/^[0-9]{1,18}$/.test(v) ? [] : null)},
   };
   const args = [];
   const wrong = [];
@@ -361,7 +364,17 @@
   // The input script is fetched first, relative to the page (a data: URL works too), and handed
   // to the program as a file.
   const scriptUrl = params.get('script');
-  if (!scriptUrl) {
+  const watch = params.get('watch');
+  if (watch && /^[0-9]{1,18}$/.test(watch) && !wrong.length) {
+    const from = new URL('/api/v1/games/' + watch + '/recording', location.href);
+    fetch(from)
+        .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
+        .then((text) => {
+          Module.preRun.push(() => FS.writeFile('/watch.rec', text));
+          args.push('--replay', '/watch.rec');
+          load();
+        }, (e) => fail('The board\'s entry ' + watch + ' could not be fetched (' + e.message + ').'));
+  } else if (!scriptUrl) {
     load();
   } else {
     fetch(scriptUrl)

@@ -7,7 +7,7 @@
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "screens/screens.h"
-#include "shell/player_options.h"
+#include "shell/program_version.h"
 #include "shell/run_game.h"
 
 namespace kal {

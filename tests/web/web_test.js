@@ -11,6 +11,9 @@
 //    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
 //    gives the game up.
 // 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
+// 3b. A board's entry watched in the tab (?watch=ID): its recording fetched from the board's API
+//    as data and played to its end, to the headless machine's last picture; an entry the board
+//    does not have is said so.
 // 4. As a new player meets it (player_test.js, side by side): touch, a hidden tab, two tabs, the
 //    ends and wrong addresses, a game controller, installing and playing offline.
 // KALDREON_WEB_TESTS=touch,away,... runs only those groups (of scripted, input, others, sync and
@@ -332,6 +335,37 @@ async function failedSync(browser) {
   await context.close();
 }
 
+// A recording made on the headless machine (with its last picture), served where a board serves
+// its entries' recordings: /api/v1/games/7/recording.
+function boardEntry(api) {
+  const dir = path.join(refs, 'watch');
+  fs.mkdirSync(path.join(dir, 'data'), {recursive: true});
+  for (const f of fs.readdirSync(data)) fs.copyFileSync(path.join(data, f), path.join(dir, 'data', f));
+  fs.writeFileSync(path.join(dir, 'watch.txt'), 'at 300 key Space tap\nat 1000 key Enter tap\n' +
+      'at 2500 key Right down\nat 3500 key Right up\nat 5000 key Esc tap\nat 6900 shot watch.png\nat 7000 end\n');
+  require('child_process').execFileSync(program, ['--headless', '--no-config', '--data', 'data', '--seed', '5',
+    '--script', 'watch.txt', '--record', 'game.rec'], {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+  fs.copyFileSync(path.join(dir, 'watch.png'), path.join(refs, 'watch.png'));
+  fs.mkdirSync(path.join(api, 'v1', 'games', '7'), {recursive: true});
+  fs.copyFileSync(path.join(dir, 'game.rec'), path.join(api, 'v1', 'games', '7', 'recording'));
+}
+
+async function watched(browser) {
+  const page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?watch=7');
+  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
+  const code = await page.evaluate(() => window.kaldreon.ended);
+  check(code === 0, 'a board entry watched in the tab plays to its end',
+      {code, said: await page.evaluate(() => window.kaldreon.log.slice(-5))});
+  const last = await sameAs(page, 'canvas', 'watch.png');
+  check(last.ok, 'the watched entry ends on the picture its recording ended on', last.n);
+  await page.goto(page.base + '/index.html?watch=8');
+  await waitFor(page, 'document.body.textContent.includes("could not be fetched")', 30000).then(
+      () => check(true, 'an entry the board does not have is said so'),
+      () => check(false, 'an entry the board does not have is said so'));
+  await page.close();
+}
+
 async function main() {
   // The reference pictures from the headless machine, for the same seeds and scripts.
   const table = path.join(fixtures, 'KALDREON.SCO');
@@ -350,7 +384,9 @@ async function main() {
     console.log('SKIPPED: the browser tests need Chromium, which cannot start here: ' + e.message);
     return 0;
   }
-  const server = await h.serve(site, {'/fixtures/': fixtures, '/refs/': refs});
+  const api = path.join(refs, 'api');
+  boardEntry(api);
+  const server = await h.serve(site, {'/fixtures/': fixtures, '/refs/': refs, '/api/': api});
   const base = 'http://127.0.0.1:' + server.address().port;
   const openPage = h.openPage;
   h.openPage = async (b) => Object.assign(await openPage(b, base), {base});
@@ -372,6 +408,7 @@ async function main() {
         if (wanted('input')) await realInput(browser);
         if (wanted('others')) await others(browser);
         if (wanted('sync')) await failedSync(browser);
+        if (wanted('watch')) await watched(browser);
         if (wanted('install')) await player.install(browser);
       }),
       group('touch', () => player.touch(browser)),
