@@ -16,6 +16,7 @@ enum Entry : int {
   kColour,
   kFullscreen,
   kPause,
+  kSendGame,
   kKeys,
   kPad,
   kAutoFire,
@@ -143,6 +144,7 @@ void MachineMenu::Build() {
     Put(rows_[kPad].text, "Pad buttons...");
     Put(rows_[kAutoFire].text, "Auto-fire     %s", OnOff(c.autoFire));
     Put(rows_[kAdapter].text, "Adapter       %s", c.hercules ? "Hercules" : "CGA");
+    Put(rows_[kSendGame].text, "Send game to board");
     Put(rows_[kSendEsc].text, "Send Esc");
     Put(rows_[kQuit].text, "Quit");
     return;
@@ -230,6 +232,9 @@ MenuAction MachineMenu::ChooseMain(int entry, int step) {
     case kAdapter:
       c.hercules = !c.hercules;
       if (c.hercules != herculesAtOpen_) SetNote("The adapter changes at the next start");
+      break;
+    case kSendGame:
+      if (choose) return MenuAction::SendGame;
       break;
     case kSendEsc:
       if (choose) return MenuAction::SendEsc;

@@ -229,6 +229,11 @@ void SdlMachine::RunMenu() {
       HostPadKey(HostKey::Esc, true);
       h.escUntilUs = h.clock.Us() + kSendEscUs;
       break;
+    case MenuAction::SendGame:
+      // As Ctrl+B: the game just played goes to the board, when one is set.
+      if (!h.machineKeys.KeyDown({'b', true, false}, h.clock.Us()))
+        ShowNote("Kaldreon: no online board is set (board = URL in the settings file, or --board)");
+      break;
     case MenuAction::None:
     case MenuAction::Close:
       break;

@@ -796,6 +796,7 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
       HostPadKey(HostKey::Esc, true);
       h.escUntilUs = RealUs() + kSendEscUs;
       break;
+    case MenuAction::SendGame:  // the tab sends no games yet: the board takes them from --submit
     case MenuAction::Close:
       break;
   }
