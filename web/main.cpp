@@ -20,10 +20,25 @@
 #include "machine/exit_status.h"
 #include "machine/key_map.h"
 #include "machine/record/replay.h"
+#include "shell/board_limits.h"
 #include "shell/program_version.h"
 #include "shell/run_game.h"
 
 namespace {
+
+// The online board's offer in the tab: the page is told when a game is over (it may then send the
+// run's recording so far) and when the next one starts (it may not: that recording would end
+// inside a game).
+class TabOffer final : public kal::GameWatcher {
+ public:
+  explicit TabOffer(kal::WebMachine& m) : machine_(m) {}
+  void GameStarted(const kal::Game&) override { machine_.OfferGame(false); }
+  void GameEnded(const kal::Game&) override { machine_.OfferGame(true); }
+  void RunEnded(const kal::Game&) override {}
+
+ private:
+  kal::WebMachine& machine_;
+};
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -39,6 +54,7 @@ int main(int argc, char** argv) {
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
   std::string script, replayFile;
+  bool board = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -83,6 +99,8 @@ int main(int argc, char** argv) {
       script = argv[++i];
     } else if (arg == "--replay" && hasValue) {
       replayFile = argv[++i];
+    } else if (arg == "--board") {
+      board = true;  // the page knows the board's address and does the sending
     } else {
       ok = false;
     }
@@ -116,6 +134,9 @@ int main(int argc, char** argv) {
     options.fps = replay->fps;
     options.userFile = std::string(kal::kScoreFile);  // the table the recording carries, in memory
   }
+  // A run kept for the board carries the player's table as it read it, as a desktop recording does
+  // (the table is the player's, not the content's).
+  if (board) options.userFile = std::string(kal::kScoreFile);
   kal::WebMachine machine(options, window, "/kaldreon");
   if (replay) {
     try {
@@ -142,7 +163,13 @@ int main(int argc, char** argv) {
       return kal::kExitUsage;
     }
   }
-  int code = kal::RunProgram(machine);
+  // With a board, the run is recorded in memory as it plays, so that the page can send any game.
+  std::optional<TabOffer> offer;
+  if (board && !replay) {
+    machine.StartRecordingInMemory(kal::kProgramVersion, kal::kMaxRecordingInMemory);
+    offer.emplace(machine);
+  }
+  int code = kal::RunProgram(machine, offer ? &*offer : nullptr);
   if (machine.ReplayDiverged()) code = kal::kExitReplayUnusable;
   std::cout.flush();
   machine.ShowEnd(code);

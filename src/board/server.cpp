@@ -113,6 +113,9 @@ int RunServer(const ServerOptions& o, const std::filesystem::path& program, cons
   });
 
   http.Post("/api/v1/games", [&](const httplib::Request& req, httplib::Response& res) {
+    // The browser version may be served from another address than the board's: the API is open
+    // to any page (it takes no cookie and no credential).
+    res.set_header("Access-Control-Allow-Origin", "*");
     if (!rate.Take(req.remote_addr)) {
       res.status = 429;
       res.set_header("Retry-After", "60");
@@ -132,6 +135,7 @@ int RunServer(const ServerOptions& o, const std::filesystem::path& program, cons
     res.set_content("{\"id\": " + std::to_string(id) + "}", kJson);
   });
   http.Get(R"(/api/v1/games/([^/]+))", [&](const httplib::Request& req, httplib::Response& res) {
+    res.set_header("Access-Control-Allow-Origin", "*");
     int64_t id = 0;
     const auto status = ReadId(req.matches[1], id) ? store->Status(id) : std::nullopt;
     if (!status) {

@@ -9,11 +9,12 @@
 #include <vector>
 
 #include "board/content.h"
+#include "shell/board_limits.h"
 
 namespace kal {
 
-// The most a submitted recording may be: about two hours of play at 30 KB a minute, with room.
-inline constexpr std::size_t kMaxRecordingBytes = 8u << 20;
+// The most a submitted recording may be: as much as a run the game keeps for the board.
+inline constexpr std::size_t kMaxRecordingBytes = kMaxRecordingInMemory;
 
 struct PlayedGame {
   uint32_t points = 0;  // as the game shows them: its score in hundreds, times 100

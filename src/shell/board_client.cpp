@@ -7,13 +7,13 @@
 
 #include "machine/exit_status.h"
 #include "machine/record/host_file.h"
+#include "shell/board_limits.h"
 
 namespace kal {
 
 namespace {
 
-// The most a recording may be that a board takes.
-constexpr std::size_t kMaxSent = 8u << 20;
+constexpr std::size_t kMaxSent = kMaxRecordingInMemory;  // the most a board takes
 
 // The value of "key" in a flat JSON object the board wrote: a number's digits, or a string's text
 // (its escapes undone; the board writes only ASCII).

@@ -10,13 +10,10 @@
 
 #include "host/game_sender.h"
 #include "machine/machine_host.h"
+#include "shell/board_limits.h"
 #include "shell/run_game.h"
 
 namespace kal {
-
-// A run kept in memory for the board: about four hours of play at 30 KB a minute, the most a
-// board takes.
-inline constexpr std::size_t kMaxRecordingInMemory = 8u << 20;
 
 class BoardOffer : public GameSender, public GameWatcher {
  public:

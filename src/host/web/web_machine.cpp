@@ -44,6 +44,7 @@ void kal_host_volume(int percent);
 void kal_host_paused(int paused, double clockUs, double frames, double ticks);
 void kal_host_menu(int open);
 void kal_host_keep(const char* choices);
+void kal_host_offer(int on);
 int kal_host_pads(int* state, int maxPads);
 }
 
@@ -868,8 +869,18 @@ void WebMachine::StandStillInMenu() {
 
 }  // namespace kal
 
+void kal::WebMachine::OfferGame(bool on) {
+  kal_host_offer(on ? 1 : 0);
+}
+
 // The page's controls call these with the machine kal_host_init gave it.
 extern "C" {
+// The run's recording so far, for the page to send to the online board; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* kal_page_game(void* machine) {
+  static std::string game;
+  game = static_cast<kal::WebMachine*>(machine)->RecordingSoFar();
+  return game.c_str();
+}
 EMSCRIPTEN_KEEPALIVE void kal_page_key(void* machine, const char* code, int down) {
   kal::WebMachine::Events::PageKey(*static_cast<kal::WebMachine*>(machine), code, down != 0);
 }

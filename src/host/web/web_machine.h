@@ -64,6 +64,9 @@ class WebMachine : public MachineHost {
   // The machine menu: the page opens it (Module.kalPage.menu()) and may drive it
   // (Module.kalPage.menuInput(n), a MenuInput's number); F1 opens it too, and its keys drive it.
   void OpenMenu();
+  // The online board: the page is told when a game may be sent (after it is over, until the next
+  // one starts) and takes the run's recording so far (RecordingSoFar) to send it itself.
+  void OfferGame(bool on);
   void MenuInputNow(int input);
 
   // Host events, called by the browser's event handlers (public for them only).
