@@ -114,7 +114,11 @@ Verdict VerifyInWorker(const std::filesystem::path& program,
     dup2(out[1], 1);
     const int devnull = open("/dev/null", O_WRONLY);
     if (devnull >= 0) dup2(devnull, 2);
+#if !defined(__SANITIZE_ADDRESS__)
+    // (A sanitizer build reserves terabytes of address space for its shadow: there the limit would
+    // stop every worker, so only its own checks bound it.)
     Limit(RLIMIT_AS, limits.memoryBytes);
+#endif
     Limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpuSeconds));
     Limit(RLIMIT_FSIZE, 0);  // it writes no file
     Limit(RLIMIT_CORE, 0);

@@ -124,12 +124,14 @@ TEST_F(Verification, TheWorkerProcessGivesTheSameVerdictWithinItsLimits) {
   const Verdict worker = VerifyInWorker(board, {test::kShippedContent}, game_->recording, WorkerLimits{});
   ASSERT_TRUE(worker.verified) << worker.reason;
   EXPECT_EQ(WriteVerdict(worker), WriteVerdict(inProcess));
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer build sets no address-space limit
   // Too little memory to play in: refused, and the server goes on.
   WorkerLimits tight;
   tight.memoryBytes = 16u << 20;
   const Verdict starved = VerifyInWorker(board, {test::kShippedContent}, game_->recording, tight);
   EXPECT_FALSE(starved.verified);
   EXPECT_FALSE(starved.reason.empty());
+#endif
   // A verdict that does not read is a refusal, never an entry.
   for (const char* answer : {"", "content 0123456789abcdef\nverified\n", "content x\ngame 1 2 3\nverified\n",
                              "content 0123456789abcdef\ngame 100 1 0 5 A\nverified\nmore\n"})
