@@ -86,6 +86,10 @@ int RunServer(const ServerOptions& o, const std::filesystem::path& program, cons
   std::atomic<bool> leaving{false};
 
   httplib::Server http;
+  // A thread for each connection being served: enough for many players' clients at once, each
+  // keeping its connection between its submission and its questions about it.
+  http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  http.set_keep_alive_max_count(100);
   http.set_payload_max_length(kMaxRecordingBytes + 1);
   http.set_read_timeout(10, 0);
   http.set_write_timeout(10, 0);

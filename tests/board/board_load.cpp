@@ -155,8 +155,13 @@ int main(int argc, char** argv) {
       client.set_read_timeout(30, 0);
       for (int i; (i = next++) < games;) {
         const auto sent = Clock::now();
-        const auto r = client.Post("/api/v1/games?name=PILOT", recordings[static_cast<std::size_t>(i)],
-                                   "application/octet-stream");
+        // A connection the server closed under a keep-alive is tried again: a submission is the
+        // same one however often it is sent.
+        httplib::Result r = client.Post("/api/v1/games?name=PILOT", recordings[static_cast<std::size_t>(i)],
+                                        "application/octet-stream");
+        for (int again = 0; !r && again < 5; ++again)
+          r = client.Post("/api/v1/games?name=PILOT", recordings[static_cast<std::size_t>(i)],
+                          "application/octet-stream");
         if (!r || r->status != 202) {
           std::lock_guard lock(failures);
           std::cerr << "game " << i << " not taken: " << (r ? r->body : httplib::to_string(r.error()))
