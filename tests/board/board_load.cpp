@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
       verifiers = v;
     else if (a == "--max-seconds")
       maxSeconds = v;
+    else if (a == "--play-seconds")
+      playMs = v * 1000;
+    else
+      return 64;
   }
   if (games < 1 || clients < 1 || verifiers < 1) return 64;
   const auto deadline = Clock::now() + std::chrono::seconds(maxSeconds);
