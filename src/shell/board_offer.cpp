@@ -1,11 +1,14 @@
 #include "shell/board_offer.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "desktop/user_dirs.h"
 #include "shell/board_client.h"
 
 namespace kal {
@@ -29,6 +32,28 @@ struct BoardOffer::Shared {
 
 namespace {
 
+// A game the board could not take now is kept for later, in the player's data directory
+// (unsent-SECONDS.rec, a name of the program's own): kaldreon --submit sends it. Empty when it
+// could not be kept.
+std::string KeepUnsent(const std::string& game) {
+  const std::filesystem::path dir = UserDataDir();
+  if (dir.empty()) return {};
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const auto seconds =
+      std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count();
+  const std::filesystem::path file = dir / ("unsent-" + std::to_string(seconds) + ".rec");
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(game.data(), static_cast<std::streamsize>(game.size()));
+  out.close();
+  if (!out) {
+    std::filesystem::remove(file, ec);
+    return {};
+  }
+  return file.string();
+}
+
 void SendGames(const std::shared_ptr<BoardOffer::Shared>& s) {
   for (;;) {
     std::string game;
@@ -41,7 +66,12 @@ void SendGames(const std::shared_ptr<BoardOffer::Shared>& s) {
     }
     const BoardAnswer a = SendToBoard(s->board, game, s->name, std::chrono::seconds(60), &s->leaving);
     if (s->leaving) return;
-    s->Say("Kaldreon: " + a.line);
+    std::string line = "Kaldreon: " + a.line;
+    if (a.state == BoardAnswer::State::Unreachable) {
+      const std::string kept = KeepUnsent(game);
+      if (!kept.empty()) line += "; kept in " + kept + " for kaldreon --submit";
+    }
+    s->Say(line);
   }
 }
 

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <fstream>
 #include <thread>
 
 #include "board/board_fixture.h"
+#include "board/verify.h"
 #include "host/machine_keys.h"
 #include "shell/board_offer.h"
 
@@ -118,7 +120,14 @@ TEST(BoardOffer, AGameOfARunKeptInMemoryIsOfferedSentAndAnswered) {
   pclose(f);
 }
 
-TEST(BoardOffer, ABoardThatNeverAnswersHoldsNothingUp) {
+class BoardOfferKept : public ::testing::Test {
+ protected:
+  void SetUp() override { setenv("XDG_DATA_HOME", dataHome_.path().c_str(), 1); }
+  void TearDown() override { unsetenv("XDG_DATA_HOME"); }
+  test::TempDir dataHome_;
+};
+
+TEST_F(BoardOfferKept, ABoardThatNeverAnswersHoldsNothingUpAndTheGameIsKept) {
   httplib::Server silent;
   std::atomic<bool> over{false};
   silent.Post("/api/v1/games", [&](const httplib::Request&, httplib::Response& res) {
@@ -138,6 +147,15 @@ TEST(BoardOffer, ABoardThatNeverAnswersHoldsNothingUp) {
     EXPECT_EQ(p->notes.back(), "Kaldreon: sending the game to the board...");
   }
   EXPECT_NE(down.answer.find("cannot be reached"), std::string::npos) << down.answer;
+  // Kept for later, in the player's data directory: the same game --submit can send.
+  const std::size_t kept = down.answer.find("kept in ");
+  ASSERT_NE(kept, std::string::npos) << down.answer;
+  const std::string file = down.answer.substr(kept + 8, down.answer.find(" for kaldreon") - kept - 8);
+  EXPECT_TRUE(file.starts_with(dataHome_.path().string())) << file;
+  std::ifstream unsent(file, std::ios::binary);
+  const std::string recording{std::istreambuf_iterator<char>(unsent), std::istreambuf_iterator<char>()};
+  const Verdict v = VerifyRecording(recording, {LoadContent(test::kShippedContent)});
+  EXPECT_TRUE(v.verified) << v.reason;
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(40));
 }
 
