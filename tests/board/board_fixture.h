@@ -98,6 +98,20 @@ inline long TableScore(const std::string& table, const std::string& name) {
   return -1;
 }
 
+// What Debian's tidy says of a page with -errors: empty when it finds none (its status 0).
+inline std::string TidyErrors(const std::string& html) {
+  TempDir dir;
+  dir.Write("page.html", html);
+  const std::string command = "tidy -errors -quiet '" + (dir.path() / "page.html").string() + "' 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return "tidy did not start";
+  std::string said;
+  char buf[256];
+  while (std::fgets(buf, sizeof buf, p)) said += buf;
+  const int status = pclose(p);
+  return status == 0 ? std::string() : said.empty() ? "tidy failed" : said;
+}
+
 // The check line made good again after an edit: what a cheat who knows the format would do.
 inline std::string Recheck(std::string rec) {
   rec.erase(rec.rfind("check "));

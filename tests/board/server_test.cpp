@@ -170,6 +170,7 @@ TEST_P(Board, GamesAppearWithTheScoreTheServersOwnReplayFoundAndOnlyOnce) {
   const auto page = server.Client().Get("/");
   ASSERT_TRUE(page);
   EXPECT_NE(page->body.find("<td>ACE</td>"), std::string::npos);
+  EXPECT_EQ(test::TidyErrors(page->body), "") << "the page as served passes tidy -errors";
   EXPECT_NE(page->body.find("/api/v1/games/" + idA + "/recording"), std::string::npos);
   const auto recording = server.Client().Get("/api/v1/games/" + idA + "/recording");
   ASSERT_TRUE(recording);

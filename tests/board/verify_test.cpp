@@ -213,15 +213,7 @@ TEST(Page, ShowsEveryTextAsTextAndPassesTidy) {
   EXPECT_NE(page.find("href=\"/api/v1/games/7/recording\""), std::string::npos);
   EXPECT_NE(page.find("href=\"/play/?a=1&amp;b=2&amp;watch=7\""), std::string::npos);
   EXPECT_NE(page.find(">ALL<"), std::string::npos) << "a game won shows as the table shows it";
-  test::TempDir dir;
-  dir.Write("page.html", page);
-  const std::string tidy = "tidy -errors -quiet " + (dir.path() / "page.html").string() + " 2>&1";
-  FILE* p = popen(tidy.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  std::string said;
-  char buf[256];
-  while (std::fgets(buf, sizeof buf, p)) said += buf;
-  EXPECT_EQ(pclose(p), 0) << said;
+  EXPECT_EQ(test::TidyErrors(page), "");
   EXPECT_NE(BoardJson({b}).find("\"name\": \"<script>alert('x')</script> & \\\"Q\\\"\""), std::string::npos)
       << BoardJson({b});
 }
