@@ -18,7 +18,9 @@ constexpr std::size_t kMaxSent = kMaxRecordingInMemory;  // the most a board tak
 // The value of "key" in a flat JSON object the board wrote: a number's digits, or a string's text
 // (its escapes undone; the board writes only ASCII).
 std::string JsonValue(const std::string& body, std::string_view key) {
-  const std::string want = "\"" + std::string(key) + "\": ";
+  // Appended, not "\"" + key: GCC 12 at -O3 sees a false overlap in the latter (-Wrestrict).
+  std::string want = "\"";
+  want.append(key).append("\": ");
   std::size_t at = body.find(want);
   if (at == std::string::npos) return {};
   at += want.size();
