@@ -203,6 +203,9 @@
     },
     // A game is over (on) and may be sent to the board, until the next one starts (off).
     onOffer: (on) => boardOffer(on),
+    // The machine menu's Send game to board: the button's click, where there is a game to send.
+    onSendGame: () => (boardButton.hidden ? say(page.board ? 'No game to send to the board yet.' :
+      'No online board is set: the address takes board=URL.') : boardButton.click()),
     onEnd: (code) => {
       page.ended = code;
       page.state = 'ended';

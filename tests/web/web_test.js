@@ -393,7 +393,8 @@ async function sentFromTab(browser) {
     await page.goto(page.base + '/index.html?seed=4&script=/refs/board.txt&board=' + encodeURIComponent(url));
     await waitFor(page, 'window.kaldreon.boardOffered === true', 60000);
     check(true, 'the tab offers a game over to the board');
-    await page.click('#board-send');
+    // The machine menu's entry does what the button does.
+    await page.evaluate(() => Module.onSendGame());
     await waitFor(page, 'window.kaldreon.boardAnswer !== null', 60000).catch(() => {});
     const answer = await page.evaluate(() => window.kaldreon.boardAnswer);
     check(/^The board verified the game: \d+ points, level 1, rank 1$/.test(answer || ''),

@@ -45,6 +45,7 @@ void kal_host_paused(int paused, double clockUs, double frames, double ticks);
 void kal_host_menu(int open);
 void kal_host_keep(const char* choices);
 void kal_host_offer(int on);
+void kal_host_send_game();
 int kal_host_pads(int* state, int maxPads);
 }
 
@@ -797,7 +798,9 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
       HostPadKey(HostKey::Esc, true);
       h.escUntilUs = RealUs() + kSendEscUs;
       break;
-    case MenuAction::SendGame:  // the tab sends no games yet: the board takes them from --submit
+    case MenuAction::SendGame:  // the page sends it, as its button does
+      kal_host_send_game();
+      break;
     case MenuAction::Close:
       break;
   }

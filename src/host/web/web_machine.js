@@ -606,6 +606,11 @@ mergeInto(LibraryManager.library, {
     KalHost.hook('onOffer', !!on);
   },
 
+  kal_host_send_game__deps: ['$KalHost'],
+  kal_host_send_game: function() {
+    KalHost.hook('onSendGame');
+  },
+
   kal_host_end__deps: ['$KalHost'],
   kal_host_end: function(code) {
     KalHost.hook('onEnd', code);
