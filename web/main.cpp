@@ -1,5 +1,6 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
+// them from its address (--seed N, --script FILE, --replay FILE (a board entry's recording, which
+// the page fetched as data), --hercules, --fps N, --no-pause-on-focus-loss,
 // --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100, --speed 100|90|80|70|60,
 // --no-esc-guard) and from what the machine's menu chose on an earlier visit (those, and
 // --auto-fire, --key P=C, --pad B=C); --fps, given, wins over the speed,
@@ -16,13 +17,31 @@
 #include <string>
 #include <string_view>
 
+#include "content/high_scores.h"
 #include "host/game_speed.h"
 #include "host/web/web_machine.h"
 #include "machine/exit_status.h"
 #include "machine/key_map.h"
+#include "machine/record/replay.h"
+#include "shell/board_limits.h"
+#include "shell/program_version.h"
 #include "shell/run_game.h"
 
 namespace {
+
+// The online board's offer in the tab: the page is told when a game is over (it may then send the
+// run's recording so far) and when the next one starts (it may not: that recording would end
+// inside a game).
+class TabOffer final : public kal::GameWatcher {
+ public:
+  explicit TabOffer(kal::WebMachine& m) : machine_(m) {}
+  void GameStarted(const kal::Game&) override { machine_.OfferGame(false); }
+  void GameEnded(const kal::Game&) override { machine_.OfferGame(true); }
+  void RunEnded(const kal::Game&) override {}
+
+ private:
+  kal::WebMachine& machine_;
+};
 
 template <typename T>
 bool ParseNumber(std::string_view text, T& value) {
@@ -37,8 +56,9 @@ int main(int argc, char** argv) {
   kal::WindowOptions window;
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
-  std::string script;
+  std::string script, replayFile;
   bool fpsGiven = false;
+  bool board = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -89,6 +109,10 @@ int main(int argc, char** argv) {
       fpsGiven = true;
     } else if (arg == "--script" && hasValue) {
       script = argv[++i];
+    } else if (arg == "--replay" && hasValue) {
+      replayFile = argv[++i];
+    } else if (arg == "--board") {
+      board = true;  // the page knows the board's address and does the sending
     } else {
       ok = false;
     }
@@ -105,7 +129,38 @@ int main(int argc, char** argv) {
     std::cerr << kal::kProgramName << ": the kept keys are let go: " << kal::WhyRefused(*missing) << "\n";
     options.keys = {};
   }
+  // A recording watched in the tab: its adapter and frame rate, then its input in place of the
+  // player's, on the virtual clock, as everywhere.
+  std::optional<kal::Replay> replay;
+  if (!replayFile.empty()) {
+    std::ifstream f(replayFile, std::ios::binary);
+    std::ostringstream text;
+    text << f.rdbuf();
+    try {
+      replay = kal::ParseReplay(text.str(), kal::kProgramVersion);
+    } catch (const kal::ReplayError& e) {
+      std::cerr << kal::kProgramName << ": the recording: " << e.message << "\n";
+      kal::WebMachine::ShowRefused(kal::kExitReplayUnusable);
+      return kal::kExitReplayUnusable;
+    }
+    options.hercules = replay->hercules;
+    options.fps = replay->fps;
+    options.userFile = std::string(kal::kScoreFile);  // the table the recording carries, in memory
+  }
+  // A run kept for the board carries the player's table as it read it, as a desktop recording does
+  // (the table is the player's, not the content's).
+  if (board) options.userFile = std::string(kal::kScoreFile);
   kal::WebMachine machine(options, window, "/kaldreon");
+  if (replay) {
+    try {
+      machine.LoadReplay(std::move(*replay));
+    } catch (const kal::ReplayError& e) {
+      std::cerr << kal::kProgramName << ": the recording: " << e.message << "\n";
+      machine.ShowEnd(kal::kExitReplayUnusable);
+      return kal::kExitReplayUnusable;
+    }
+    machine.LoadScript("");
+  }
   if (!script.empty()) {
     std::ifstream f(script, std::ios::binary);
     std::ostringstream text;
@@ -121,7 +176,14 @@ int main(int argc, char** argv) {
       return kal::kExitUsage;
     }
   }
-  const int code = kal::RunProgram(machine);
+  // With a board, the run is recorded in memory as it plays, so that the page can send any game.
+  std::optional<TabOffer> offer;
+  if (board && !replay) {
+    machine.StartRecordingInMemory(kal::kProgramVersion, kal::kMaxRecordingInMemory);
+    offer.emplace(machine);
+  }
+  int code = kal::RunProgram(machine, offer ? &*offer : nullptr);
+  if (machine.ReplayDiverged()) code = kal::kExitReplayUnusable;
   std::cout.flush();
   machine.ShowEnd(code);
   return code;

@@ -55,8 +55,9 @@ struct Settings {
   bool hercules = false;
   bool autoFire = false;
   GameSpeed speed = GameSpeed::Full;
-  bool escGuard = true;  // the player's first Esc is held back until a second confirms it
-  KeyMap keys;           // the [keys] and [pad] sections
+  bool escGuard = true;              // the player's first Esc is held back until a second confirms it
+  std::optional<std::string> board;  // the online board's address; unset: no board
+  KeyMap keys;                       // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

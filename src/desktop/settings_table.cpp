@@ -59,6 +59,21 @@ requires std::is_enum_v<E> std::string WriteValue(const SettingRow& row, E e) {
   return std::string(row.words[static_cast<std::size_t>(e)]);
 }
 
+// An address of the online board: http:// or https://, then printable characters with no space,
+// quote or '#' (which would start a comment in the file); nothing else is ever sent anywhere.
+bool ReadValue(const SettingRow&, std::string_view v, std::string& out) {
+  if (!(v.starts_with("http://") || v.starts_with("https://")) || v.size() > 256) return false;
+  const std::string_view rest = v.substr(v.find("//") + 2);
+  if (rest.empty() || rest.front() == '/') return false;
+  for (const char c : v)
+    if (c <= ' ' || c > '~' || c == '"' || c == '\'' || c == '#' || c == '\\') return false;
+  out = std::string(v);
+  return true;
+}
+std::string WriteValue(const SettingRow&, const std::string& v) {
+  return v;
+}
+
 bool ReadValue(const SettingRow&, std::string_view v, WindowPlace& out) {
   return ParseWindow(std::string(v), out);
 }
@@ -263,6 +278,17 @@ constexpr SettingRow kRows[] = {
         .words = kYesNo,
         .switches = {{{"--no-esc-guard", "no", "let the first Esc give up the game (or quit) at once"}}},
         .group = OptionGroup::Input,
+    }),
+    Row<&Settings::board>({
+        .section = "machine",
+        .key = "board",
+        .comment = "The online board your games may be sent to (after each game you are asked): "
+                   "an http:// or https:// address.",
+        .example = "http://127.0.0.1:8080",
+        .option = "--board",
+        .metavar = "URL",
+        .help = "the online board that --submit and the offer after each game send to (default: none)",
+        .group = OptionGroup::Game,
     }),
     {
         .section = "keys",

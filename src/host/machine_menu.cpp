@@ -20,6 +20,7 @@ enum Entry : int {
   kPause,
   kSpeed,
   kEscGuard,
+  kSendGame,
   kKeys,
   kPad,
   kAutoFire,
@@ -182,6 +183,7 @@ void MachineMenu::Build() {
     Put(rows_[kEscGuard].text, "Esc guard     %s", OnOff(c.escGuard));
     Put(rows_[kAdapter].text, "Adapter       %s", c.hercules ? "Hercules" : "CGA");
     Put(rows_[kLetters].text, "Letters for a name...");
+    Put(rows_[kSendGame].text, "Send game to board");
     Put(rows_[kSendEsc].text, "Send Esc");
     Put(rows_[kQuit].text, "Quit");
     return;
@@ -305,6 +307,9 @@ MenuAction MachineMenu::ChooseMain(int entry, int step) {
     case kAdapter:
       c.hercules = !c.hercules;
       if (c.hercules != herculesAtOpen_) SetNote("The adapter changes at the next start");
+      break;
+    case kSendGame:
+      if (choose) return MenuAction::SendGame;
       break;
     case kSendEsc:
       if (choose) return MenuAction::SendEsc;

@@ -6,8 +6,9 @@
 //
 // The main page's entries, in order: Resume, Volume (0 to 100 in tens, a bar), Scale (sharp or
 // integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Speed (100 % down to
-// 60 % in tens), Esc guard, Keys, Pad buttons, Auto-fire, Adapter (CGA or Hercules, from the next
-// start), Letters, Send Esc, Quit. The Keys page gives
+// 60 % in tens), Esc guard, Send game to board (the game just played, to the online board where
+// one is set), Keys, Pad buttons, Auto-fire, Adapter (CGA or Hercules, from the next start),
+// Letters, Send Esc, Quit. The Keys page gives
 // each PC key the game uses the player's keys that send it (Enter, then a key, adds one; Del puts
 // the row back to its own key); the Pad page gives each pad button a PC key. A map that would
 // leave a key the game needs without any key of the player's is refused, and the note says why.
@@ -55,7 +56,7 @@ enum class MenuInput : uint8_t { Up, Down, Left, Right, Choose, Back, Clear };
 std::optional<MenuInput> MenuInputOf(HostKey key);
 
 // What the host is to do after an input, beyond taking the choices over.
-enum class MenuAction : uint8_t { None, Close, SendEsc, Quit, Type };
+enum class MenuAction : uint8_t { None, Close, SendEsc, Quit, Type, SendGame };
 
 enum class MenuPage : uint8_t { Main, Keys, Pad, Letters };
 

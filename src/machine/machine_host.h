@@ -148,6 +148,12 @@ class MachineHost : public Machine {
   // are written when the machine goes. game names the program. false when the file cannot be
   // created. Call before the run starts.
   bool StartRecording(const std::filesystem::path& file, std::string_view game);
+  // The same, kept in memory only (at most maxBytes; a longer run stops being kept), so that any
+  // game of the run can be sent on later without the player having asked for a file.
+  void StartRecordingInMemory(std::string_view game, std::size_t maxBytes);
+  // The run's recording in memory as if the machine had stopped it now (format in replay.h);
+  // empty when none is kept. A machine call's context only: the game's own thread.
+  std::string RecordingSoFar() const;
   // Plays a recording back: its input, seeds and the player's file as it was recorded replace
   // the host's (the window's machine keys still work, and closing the window still quits); the
   // run stops where the recording stopped. The player's file and whatever the game writes are

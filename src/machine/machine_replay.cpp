@@ -53,6 +53,19 @@ bool MachineHost::StartRecording(const std::filesystem::path& file, std::string_
   return true;
 }
 
+void MachineHost::StartRecordingInMemory(std::string_view game, std::size_t maxBytes) {
+  Impl& s = *impl_;
+  auto writer = std::make_unique<ReplayWriter>();
+  writer->OpenInMemory(game, s.options.hercules, s.options.fps, maxBytes);
+  s.recorder = std::move(writer);
+  s.game = std::string(game);
+}
+
+std::string MachineHost::RecordingSoFar() const {
+  const Impl& s = *impl_;
+  return s.recorder ? s.recorder->SoFar(s.lastClockUs) : std::string();
+}
+
 void MachineHost::LoadReplay(Replay replay) {
   Impl& s = *impl_;
   // The player's file as the game read it then, held by the machine: the player's table today

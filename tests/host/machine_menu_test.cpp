@@ -82,10 +82,12 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   m.Open(start);
   ASSERT_TRUE(m.IsOpen());
   EXPECT_EQ(m.Title(), "Paused");
-  const std::vector<std::string> labels = {
-      "Resume",  "Volume",    "Scale", "Colour",      "Fullscreen", "Pause on focus loss",
-      "Speed",   "Esc guard", "Keys",  "Pad buttons", "Auto-fire",  "Adapter",
-      "Letters", "Send Esc",  "Quit"};
+  const std::vector<std::string> labels = {"Resume",  "Volume",      "Scale",
+                                           "Colour",  "Fullscreen",  "Pause on focus loss",
+                                           "Speed",   "Esc guard",   "Send game to board",
+                                           "Keys",    "Pad buttons", "Auto-fire",
+                                           "Adapter", "Letters",     "Send Esc",
+                                           "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_TRUE(std::string_view(m.RowAt(int(i)).text.data()).starts_with(labels[i])) << i;
@@ -156,11 +158,10 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
     const char* entry;
     In input;
     MenuAction action;
-  } actions[] = {{"Resume", In::Choose, MenuAction::Close},
-                 {"Send Esc", In::Choose, MenuAction::SendEsc},
-                 {"Quit", In::Choose, MenuAction::Quit},
-                 {"Scale", In::Back, MenuAction::Close},
-                 {"Quit", In::Right, MenuAction::None}};
+  } actions[] = {
+      {"Resume", In::Choose, MenuAction::Close},     {"Send game to board", In::Choose, MenuAction::SendGame},
+      {"Send Esc", In::Choose, MenuAction::SendEsc}, {"Quit", In::Choose, MenuAction::Quit},
+      {"Scale", In::Back, MenuAction::Close},        {"Quit", In::Right, MenuAction::None}};
   for (const auto& a : actions) {
     SCOPED_TRACE(a.entry);
     m.Open(start);

@@ -57,6 +57,10 @@ view::Start FirstWindow(const WindowOptions& options, bool hercules) {
 
 }  // namespace
 
+void SdlMachine::SetGameSender(GameSender* sender) {
+  host_->machineKeys.SetGameSender(sender);
+}
+
 SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& window, PlayerChanges* changes)
     : MachineHost(options),
       host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this), window, changes)) {

@@ -60,6 +60,8 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   const char* WindowTitle() const;     // what the title bar says now
   int PadCount() const;                // game controllers open now
   uint32_t WindowId() const;           // SDL's number for the window, for tests; 0 when closed
+  // Who sends games to the online board (Ctrl+B and the notes after a game); none by default.
+  void SetGameSender(GameSender* sender);
 
  protected:
   uint64_t ClockUs() const override;
