@@ -877,8 +877,9 @@ void FlyStraightPathGrades(const Grade** grades, Curve* curves) {
 }
 
 // The curve of players who misjudge their own hand: the later the reactions, the earlier the fall,
-// never by more than a level from one grade to the next 0.03 s slower. Prints the curve.
-TEST(PlaythroughCurve, StraightPathPilotsFallNoWallFromOneGradeToTheNext) {
+// never by more than a level from one grade to the next 0.03 s slower; a player reacting in a
+// third of a second gets to level 5, the slowest to level 3. Prints the curve.
+TEST(PlaythroughCurve, StraightPathPilotsRiseSteadilyWithTheirReactions) {
   if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the other families' own targets only";
   const Grade* grades[kStraightGrades];
   Curve curves[kStraightGrades];
@@ -887,24 +888,15 @@ TEST(PlaythroughCurve, StraightPathPilotsFallNoWallFromOneGradeToTheNext) {
     SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
     EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
   }
-}
-
-// Where the straight-path curve is to go and the shipped content does not take it yet: a player
-// reacting in a third of a second to level 5, the slowest to level 3 (today level 2 stops both).
-// Run with --gtest_also_run_disabled_tests.
-TEST(PlaythroughCurve, DISABLED_StraightPathPilotsReachTheirLevels) {
-  const Grade* grades[kStraightGrades];
-  Curve curves[kStraightGrades];
-  FlyStraightPathGrades(grades, curves);
   EXPECT_GE(curves[kStraightThird].reached, 5.0) << "reacting in a third of a second should reach level 5";
   EXPECT_GE(curves[kStraightSlowest].reached, 3.0) << "reacting in 0.45 s should reach level 3";
 }
 
 // No wall for the straight-path family nor for the pilots who weigh the paths: with fresh lives
 // at every level, a family's mean cost of a level never goes down from level 1 to level 7. The
-// shipped content does not hold it yet (level 2 costs the straight-path pilots more than level 3,
-// level 6 the pilots who weigh the paths more than level 7). Prints both tables. Run with
-// --gtest_also_run_disabled_tests.
+// shipped content does not hold it yet (level 2 costs the straight-path pilots a little more than
+// level 3; level 1 costs the pilots who weigh the paths more than level 2, level 6 more than
+// level 7, the novice's wall). Prints both tables. Run with --gtest_also_run_disabled_tests.
 TEST(PlaythroughCurve, DISABLED_NoFamilyFindsALevelCheaperThanTheOneBefore) {
   const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
   {
