@@ -1,10 +1,10 @@
 // The shipped game played from the first level to the ending by a scripted pilot on the headless
 // machine, through the real game flow (PlayGame: level files, pages, frames, bonuses, the ending).
 // The pilot dodges what would ram the ship and fires when a shot would hit. Pilots of one family
-// know the enemy paths as a practised player learns them; those of the other meet the game for the
-// first time and see only where the enemies are and how they last moved. It shows that the game
-// can be won without cheat mode, and it reports per level how long it lasts, what it sends and what
-// it is worth.
+// know the enemy paths as a practised player learns them; those of the other two meet the game for
+// the first time and see only where the enemies are and how they last moved, and differ in how
+// much of their own hand's motion they weigh. It shows that the game can be won without cheat
+// mode, and it reports per level how long it lasts, what it sends and what it is worth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
