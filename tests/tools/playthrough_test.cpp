@@ -892,21 +892,21 @@ TEST(PlaythroughCurve, StraightPathPilotsRiseSteadilyWithTheirReactions) {
   EXPECT_GE(curves[kStraightSlowest].reached, 3.0) << "reacting in 0.45 s should reach level 3";
 }
 
-// No wall for the straight-path family nor for the pilots who weigh the paths: with fresh lives
-// at every level, a family's mean cost of a level never goes down from level 1 to level 7. The
-// shipped content does not hold it yet (level 2 costs the straight-path pilots a little more than
-// level 3; level 1 costs the pilots who weigh the paths more than level 2, level 6 more than
-// level 7, the novice's wall). Prints both tables. Run with --gtest_also_run_disabled_tests.
-TEST(PlaythroughCurve, DISABLED_NoFamilyFindsALevelCheaperThanTheOneBefore) {
-  const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
-  {
-    SCOPED_TRACE("pilots who weigh the paths");
-    ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("pilots who weigh the paths", weighing, 4));
-  }
+// No wall for a player who misjudges the hand: with fresh lives at every level, the straight-path
+// family's mean cost of a level never goes down from level 1 to level 7. Prints the table.
+TEST(PlaythroughCurve, NoLevelCostsTheStraightPathPilotsLessThanTheOneBefore) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the other families' own targets only";
   const Grade* straight[kStraightGrades];
   for (int i = 0; i < kStraightGrades; ++i) straight[i] = &kStraight[i];
-  SCOPED_TRACE("straight-path pilots");
   ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("straight-path pilots", straight, kStraightGrades));
+}
+
+// The same for the pilots who weigh the paths, which the shipped content does not hold yet: level
+// 1 costs them more than level 2, and level 6 (the novice's wall) more than level 7. Prints the
+// table. Run with --gtest_also_run_disabled_tests.
+TEST(PlaythroughCurve, DISABLED_NoLevelCostsThePilotsWhoWeighThePathsLessThanTheOneBefore) {
+  const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("pilots who weigh the paths", weighing, 4));
 }
 
 // The game-speed assist runs the PC at fewer frames a second, so a reaction of the same seconds
