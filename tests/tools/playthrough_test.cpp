@@ -902,8 +902,8 @@ TEST(PlaythroughCurve, NoLevelCostsTheStraightPathPilotsLessThanTheOneBefore) {
 }
 
 // The same for the pilots who weigh the paths, which the shipped content does not hold yet: level
-// 1 costs them more than level 2, and level 6 (the novice's wall) more than level 7. Prints the
-// table. Run with --gtest_also_run_disabled_tests.
+// 6, the novice's wall, costs them more than level 7. Prints the table. Run with
+// --gtest_also_run_disabled_tests.
 TEST(PlaythroughCurve, DISABLED_NoLevelCostsThePilotsWhoWeighThePathsLessThanTheOneBefore) {
   const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
   ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("pilots who weigh the paths", weighing, 4));
