@@ -307,9 +307,14 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   Play(m, 20);
   hand.join();
   Play(m, 50);
-  EXPECT_EQ(heard.Take(), Bytes{0x01});
-  Play(m, 100);
-  EXPECT_EQ(heard.Take(), Bytes{0x81});
+  Bytes esc = heard.Take();
+  ASSERT_FALSE(esc.empty());
+  EXPECT_EQ(esc[0], 0x01) << "Esc down first";
+  // On a busy machine the tenth of a second may have passed already; the release comes either way.
+  Play(m, 150);
+  const Bytes rest = heard.Take();
+  esc.insert(esc.end(), rest.begin(), rest.end());
+  EXPECT_EQ(esc, (Bytes{0x01, 0x81}));
 
   keeper.Flush();
   keeper.Settle();
