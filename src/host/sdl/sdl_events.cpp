@@ -108,7 +108,10 @@ void SdlMachine::StandStill() {
   Host& h = *host_;
   const uint64_t from = h.clock.Us();
   h.audio.Hold(true);
-  ShowNote(std::string(kProgramTitle) + " (paused)");
+  const auto say = [&] {
+    ShowNote(std::string(kProgramTitle).append(h.minimised ? kMinimisedPause : kUnfocusedPause));
+  };
+  say();
   // A close or a signal is taken at once (within a tenth of a second for a signal, which wakes
   // no display connection); the way out then never stands still again (Leaving).
   bool closed = false;
@@ -119,7 +122,10 @@ void SdlMachine::StandStill() {
       closed = true;
       break;
     }
-    if (e.type == SDL_WINDOWEVENT) OnWindowEvent(e.window);
+    if (e.type == SDL_WINDOWEVENT) {
+      OnWindowEvent(e.window);
+      say();  // minimised or only behind another window now
+    }
     if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) h.pads.Handle(e);
     if (h.repaint) Repaint();
     // Keys, the mouse and the pads' buttons meanwhile are not the game's.

@@ -98,7 +98,7 @@ void SdlMachine::RunMenu() {
   h.audio.Hold(true);
   ReleaseAll();
   Capture(false);  // the pointer is the menu's now
-  ShowNote(std::string(kProgramTitle) + " - Paused");
+  ShowNote(std::string(kProgramTitle).append(kMenuPause));
   MenuChoices choices;
   choices.volume = Volume();
   choices.scale = h.scaleMode;
