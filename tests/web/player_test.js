@@ -475,9 +475,14 @@ module.exports = function (h, check, refs) {
         await h.sleep(80);
       }
     };
-    const kSouth = 0, kEast = 1, kWest = 2, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
+    const kSouth = 0, kEast = 1, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
     await h.sleep(1500);  // a pad is looked for once a second
+    const hintBefore = await page.evaluate(() => document.getElementById('hint').textContent);
     await press(kSouth);  // the intro ends
+    const hintAfter = await page.evaluate(() => document.getElementById('hint').textContent);
+    check(/pad's button to begin/.test(hintBefore) && /^The pad plays: .*Back opens the machine menu/.test(hintAfter),
+      'menus: a pad\'s first press counts as the player\'s, and the hint then says what starts the sound',
+      {hintBefore, hintAfter});
     await h.sleep(700);
     await press(kSouth);  // a game
     await h.sleep(700);
@@ -500,8 +505,7 @@ module.exports = function (h, check, refs) {
     await h.sleep(2500);
     await press(kSouth);  // past the game-over page
     await h.sleep(1200);
-    // West rubs out what the game may have taken already (the south that passed the page).
-    await press(kBack, kUp, kUp, kUp, kSouth, kWest, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
+    await press(kBack, kUp, kUp, kUp, kSouth, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
       kSouth);
     await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
     const kept = await table(page);
