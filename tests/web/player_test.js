@@ -87,8 +87,17 @@ module.exports = function (h, check, refs) {
     await started(page);
     const layout = await page.evaluate(() => ({touch: document.body.classList.contains('touch'),
       canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
-      stick: document.getElementById('stick').getBoundingClientRect().toJSON()}));
+      stick: document.getElementById('stick').getBoundingClientRect().toJSON(),
+      buttons: document.getElementById('buttons').getBoundingClientRect().toJSON(),
+      bar: document.getElementById('bar').getBoundingClientRect().toJSON(), width: innerWidth}));
     check(layout.touch && layout.canvas.top < layout.stick.top, 'touch: portrait puts the picture above the controls', layout);
+    // The biggest picture the 4:3 shape allows on a tall screen: the whole width (less the rounding
+    // to whole device pixels) from the top; the controls take all the height between it and the bar.
+    const near = (a, b) => Math.abs(a - b) <= 1;
+    check(layout.canvas.width >= layout.width - 4 && near(layout.canvas.height * 4, layout.canvas.width * 3) &&
+      near(layout.canvas.top, 0) && [layout.stick, layout.buttons].every((c) =>
+        near(c.top, layout.canvas.bottom) && near(c.bottom, layout.bar.top)),
+      'touch: in portrait the picture has the width at 4:3, and the controls the rest of the height, no gap between', layout);
     await allOnScreen(page, '390x844');
 
     await h.sleep(500);
