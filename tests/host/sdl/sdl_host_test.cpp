@@ -390,6 +390,42 @@ TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
   EXPECT_FALSE(kept.escGuard);
 }
 
+// The game leaves a page on a pad's south and then reads typed characters through the system's
+// handler (the name prompt): the south still held, however long, and its release type nothing
+// there; only a press made at the prompt does.
+TEST_F(SdlHost, APadsSouthThatLeavesAPageTypesNothingAtThePrompt) {
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{}, nullptr);
+  const Handler system = m.GetVector(kKeyboardVector);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+  for (const int heldMs : {20, 700}) {
+    SCOPED_TRACE(heldMs);
+    m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    for (int i = 0; i < 100 && heard.bytes.empty(); ++i) m.DelayMs(1);  // the page waits for Space
+    ASSERT_EQ(heard.Take(), Bytes{0x39});
+    m.SetVector(kKeyboardVector, system);  // the prompt
+    while (m.KeyWaiting()) m.ReadNextKey();
+    Play(m, heldMs);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Play(m, 100);
+    EXPECT_FALSE(m.KeyWaiting()) << "nothing typed by the south that left the page";
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Play(m, 50);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Play(m, 50);
+    ASSERT_TRUE(m.KeyWaiting());
+    EXPECT_EQ(m.ReadNextKey(), ' ') << "a press at the prompt is a space";
+    EXPECT_FALSE(m.KeyWaiting());
+  }
+}
+
 // A player with only a pad types a name: Back opens the menu, its Letters page picks A, B and 2
 // with the D-pad and south, and its Enter closes the menu and has the PC's own keys typed, one
 // after another, Enter last.
