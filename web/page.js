@@ -141,7 +141,7 @@
   const free = () => (touched ? (document.body.classList.contains('touch') ?
       'Drag on the picture to steer, tap it to fire; the stick is the cursor keys.' :
       'Click the picture to steer with the mouse.') :
-      padPressed ? 'The pad plays: the D-pad or the stick steers, south fires, Back opens the machine menu. ' +
+      padPressed ? 'The pad plays: the D-pad or the stick steers, Back opens the machine menu. ' +
           'A key, click or touch starts the sound.' :
       'Press a key, click, touch or press a pad\'s button to begin: the sound starts with a key, click or touch.');
   const begun = () => {
