@@ -1,6 +1,7 @@
 // The window's event pump: the host's events to the machine's input or the window's state, at
 // most once a millisecond; and the pause while the window is unfocused or minimised.
 #include <string>
+#include <string_view>
 
 #include "host/sdl/sdl_machine.h"
 #include "host/sdl/sdl_window.h"
@@ -11,6 +12,10 @@ namespace kal {
 namespace {
 constexpr uint64_t kPumpEveryUs = 1000;
 constexpr uint64_t kMenuHoldUs = 1000000;  // the right button held this long opens the menu
+// The title while the window's pause stands the PC still says why and how it goes on (the
+// program's title first, so the taskbar still names the game).
+constexpr std::string_view kUnfocusedPause = " - Paused while the window is not in front: click it to go on";
+constexpr std::string_view kMinimisedPause = " - Paused while minimised: bring the window back to go on";
 }  // namespace
 
 void SdlMachine::PollHost() {

@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string_view>
 #include <vector>
 
 #include "host/esc_guard.h"
@@ -32,15 +31,6 @@ inline constexpr uint64_t kSteadyLeadUs = 20000;
 // The desktop places, sizes and decorates a window for a while after it opens and after a
 // fullscreen switch; those moves are not the player's and are not kept.
 inline constexpr uint64_t kSettleUs = 1000000;
-
-// The title while the PC stands still says why and how it goes on (the program's title first, so
-// the taskbar still names the game).
-inline constexpr std::string_view kMenuPause =
-    " - Paused in the machine menu: choose Resume, or press F1, Esc or a pad's Back to go on";
-inline constexpr std::string_view kUnfocusedPause =
-    " - Paused while the window is not in front: click it to go on";
-inline constexpr std::string_view kMinimisedPause =
-    " - Paused while minimised: bring the window back to go on";
 
 struct SdlMachine::Host {
   Host(SdlMachine& m, MachineKeysHost& notes, const WindowOptions& given, PlayerChanges* changes)
