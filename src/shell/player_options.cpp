@@ -14,6 +14,10 @@ namespace {
 // A file the content always has: an install is recognised by it.
 constexpr const char* kContentProbe = "KALDREON.DAT";
 
+// How long a scripted run waits for the game that holds its table, first without a word and then
+// having said so: a scripted run never hangs.
+constexpr uint32_t kTableQuietWaitMs = 5000, kTableWaitMs = 55000;
+
 }  // namespace
 
 void AddPlayerOptions(CLI::App& app, PlayerOptions& p) {
@@ -89,10 +93,17 @@ int StartPlayerRun(PlayerOptions& p, bool headless, MachineHost& machine) {
       return kExitReplayUnusable;
     }
   }
-  // A player is told at once; a scripted run waits its turn.
-  if (machine.LockPlayersTable(headless) == TableLock::Busy) {
-    std::cerr << kProgramName
-              << ": another game is running on this score table; only one may keep it at a time\n";
+  // A player is told at once. A scripted run waits its turn: a short while without a word (other
+  // scripted runs end soon), then it says so, and it waits only so long.
+  TableLock lock = machine.LockPlayersTable(headless ? kTableQuietWaitMs : 0);
+  if (lock == TableLock::Busy && headless) {
+    std::cerr << kProgramName << ": another game is running on this score table; waiting up to "
+              << kTableWaitMs / 1000 << " s more for it to end\n";
+    lock = machine.LockPlayersTable(kTableWaitMs);
+  }
+  if (lock == TableLock::Busy) {
+    std::cerr << kProgramName << ": another game is running on this score table" << (headless ? " still" : "")
+              << "; only one may keep it at a time\n";
     return kExitTableInUse;
   }
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {
