@@ -50,12 +50,13 @@ def empty_table():
     return b"".join(b"Nobody".ljust(30) + b"     1\r\n0\r\n" for _ in range(10))
 
 
-def table_problem(data_dir):
+def table_problem(data_dir, table="KALDREON.SCO"):
     """What is wrong with the game directory's table after a game, or None."""
-    left = [n for n in os.listdir(data_dir) if n.startswith("KALDREON.$$$.")]  # a save's own scratch
+    stem = table.rsplit(".", 1)[0] if "." in table else table
+    left = [n for n in os.listdir(data_dir) if n.startswith(stem + ".$$$.")]  # a save's own scratch
     if left:
         return f"the scratch file {left[0]} was left behind"
-    with open(os.path.join(data_dir, "KALDREON.SCO"), "rb") as f:
+    with open(os.path.join(data_dir, table), "rb") as f:
         table = f.read()
     if not table.endswith(b"\r\n"):
         return "the table does not end with CR LF"
