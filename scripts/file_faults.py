@@ -71,7 +71,7 @@ class Row:
     command line, "{data}" standing for the game directory."""
 
     def __init__(self, name, script, setup, status, report=None, table="same", needs=(), args=(), env=None,
-                 content=False, root_files=(), absent=()):
+                 content=False, root_files=(), absent=(), outside=(), kept=()):
         self.name, self.script, self.setup = name, script, setup
         self.status, self.report, self.table, self.needs = status, report, table, needs
         self.args = args
@@ -79,6 +79,9 @@ class Row:
         # content given by --content instead of --data, files given back to root after the game
         # directory was given to nobody, and files that must not be there after the run.
         self.env, self.content, self.root_files, self.absent = env or {}, content, root_files, absent
+        # Files that must not appear beside the game directory, and files of the game directory
+        # that must be byte for byte as they were.
+        self.outside, self.kept = outside, kept
 
 
 def report_line(code, op, name):
@@ -164,8 +167,20 @@ def rows():
         # is not 0.
         Row("--wav into a directory that does not exist", "tour", None, "failure", "nowhere/run.wav",
             args=("--wav", "{data}/nowhere/run.wav")),
-        Row("shot onto a full disk", lambda d: f"at 1000 shot {d}/shot.png\n+100 end\n", "full", "failure",
-            "shot.png", needs=("tmpfs",)),
+        Row("shot onto a full disk", lambda d: "at 1000 shot shot.png\n+100 end\n", "full", "failure",
+            "shot.png", needs=("tmpfs",), absent=("shot.png",)),
+        # A script's shot is a bare name in the run's current directory (the game directory here):
+        # a path out of it is refused before the run starts, and nothing is made there.
+        Row("shot ../x.png refused", lambda d: "at 1000 shot ../x.png\n+100 end\n", None, 64,
+            "shot needs a bare file name", outside=("x.png",)),
+        # ... and a file that is there, even a picture, is never replaced.
+        Row("shot over a picture that is there", lambda d: "at 1000 shot ending.png\n+100 end\n",
+            lambda d: shutil.copy(os.path.join(ROOT, "docs", "ending.png"), d), 73, "is there already",
+            kept=("ending.png",)),
+        # F12 onto a full disk says the picture could not be saved, leaves no empty file, and the
+        # game plays on to its end.
+        Row("F12 onto a full disk", lambda d: bot.render(bot.boot() + [(300, "key F12 tap")] + bot.leave()), "full", 0,
+            "could not write", needs=("tmpfs",), absent=("kaldreon-001.png",)),
         # A scratch file another user left in a shared (sticky) directory cannot be removed; the
         # save's own scratch file has a name of its own and never meets it.
         Row("a stale KALDREON.$$$ nobody may remove", "save", stale_scratch, 0, None, "new",
@@ -323,8 +338,10 @@ def run_row_mounted(row, binary, scripts, work, as_nobody, can_mount, mounts):
         if row.setup == "fsize":
             resource.setrlimit(resource.RLIMIT_FSIZE, (256, 256))
 
+    kept = {name: read_table(os.path.join(data, name)) for name in row.kept}
+    # The run's current directory is the game directory: a script's shots are written there.
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limits,
-                         start_new_session=True, env=env)
+                         start_new_session=True, env=env, cwd=data)
     try:
         out, err = p.communicate(timeout=TIMEOUT_S)
         status = p.returncode if p.returncode >= 0 else 128 - p.returncode
@@ -366,6 +383,12 @@ def run_row_mounted(row, binary, scripts, work, as_nobody, can_mount, mounts):
     for name in row.absent:
         if os.path.lexists(os.path.join(data, name)):
             problems.append(f"{name} left behind")
+    for name in row.outside:
+        if os.path.lexists(os.path.join(case, name)):
+            problems.append(f"{name} made outside the game directory")
+    for name, bytes_before in kept.items():
+        if read_table(os.path.join(data, name)) != bytes_before:
+            problems.append(f"{name} was changed")
     if row.table == "gone" and os.path.lexists(sco) and not os.path.isdir(sco) and not stat.S_ISFIFO(
             os.lstat(sco).st_mode):
         problems.append("a table appeared")

@@ -151,18 +151,19 @@ def chained_run(binary, games, seed, work, mark_every=1):
     steps = bot.boot() + bot.start_game()
     for k in range(games):
         if k % mark_every == 0:
-            steps.append((0, f"shot {marks}/{k:05d}.png"))
+            steps.append((0, f"shot {k:05d}.png"))  # written in the run's directory: marks
         # Short games: a bot that lost all its lives before it gives up would go astray.
         steps += bot.sensible_play(rng, rng.randint(3000, 9000)) if k % 2 == 0 else \
             bot.random_play(rng, rng.randint(3000, 9000))
         steps += bot.end_of_game(rng)
-    steps.append((0, f"shot {marks}/{games:05d}.png"))
+    steps.append((0, f"shot {games:05d}.png"))
     steps += bot.leave()
     script = os.path.join(work, "chain.txt")
     with open(script, "w") as f:
         f.write(bot.render(steps))
     env = {**os.environ, **SANITIZER_ENV}
-    p = subprocess.Popen([binary, str(seed), script, data_dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    p = subprocess.Popen([binary, str(seed), script, data_dir], cwd=marks, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE,
                          text=True, env=env)
     expected = sorted(set(range(0, games, mark_every)) | {games})
     rss, problems, seen = {}, [], 0

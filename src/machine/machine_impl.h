@@ -16,6 +16,7 @@
 #include "machine/key_map.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
+#include "machine/record/capture_file.h"
 #include "machine/record/input_script.h"
 #include "machine/record/replay.h"
 #include "machine/record/wav_file.h"
@@ -240,7 +241,9 @@ struct Machine::Impl {
   void PresentIfChanged();
   void Snapshot();
   bool ShotNear(uint64_t now) const;
-  bool WriteScreenshot(const std::filesystem::path& file) const;
+  bool WriteScreenshot(const std::filesystem::path& file, CaptureMode mode) const;
+  // The names the script's shots made in this run: the only files a shot may write again.
+  std::vector<std::string> shotsMade;
   // F12: the last picture shown as the player saw it (4:3), the next free kaldreon-NNN.png in
   // the pictures directory; the backend hears where.
   void SaveScreenshot();

@@ -42,7 +42,8 @@ std::string LowTable() {
 
 // A game played blind for half a minute (firing, the mouse sweeping), given up, and the name
 // typed into the table; shots of the game over, the name entry and the table, in dir.
-std::string PlayScript(const fs::path& dir, bool shotsOnly) {
+// Its shots are written in the run's current directory.
+std::string PlayScript(bool shotsOnly) {
   struct Action {
     int ms;
     std::string what;
@@ -69,9 +70,9 @@ std::string PlayScript(const fs::path& dir, bool shotsOnly) {
                                                {end + 6000, "key Enter tap"},
                                                {end + 7100, "end"}})
       a.push_back(x);
-  a.push_back({end + 3000, "shot " + (dir / "over.png").string()});
-  a.push_back({end + 5000, "shot " + (dir / "name.png").string()});
-  a.push_back({end + 7000, "shot " + (dir / "table.png").string()});
+  a.push_back({end + 3000, "shot over.png"});
+  a.push_back({end + 5000, "shot name.png"});
+  a.push_back({end + 7000, "shot table.png"});
   std::stable_sort(a.begin(), a.end(), [](const Action& l, const Action& r) { return l.ms < r.ms; });
   std::string text;
   for (const Action& x : a) text += "at " + std::to_string(x.ms) + " " + x.what + "\n";
@@ -101,15 +102,17 @@ TEST_F(PlayerRun, AHeadlessGameReplaysToTheSamePicturesAndScore) {
   const fs::path replayed = Content("replayed", "");
   fs::create_directories(dir.path() / "a");
   fs::create_directories(dir.path() / "b");
-  dir.Write("play.txt", PlayScript(dir.path() / "a", false));
-  dir.Write("shots.txt", PlayScript(dir.path() / "b", true));
+  dir.Write("play.txt", PlayScript(false));
+  dir.Write("shots.txt", PlayScript(true));
   const fs::path rec = dir.path() / "game.rec";
-  const ProgramRun first = Shell(kProgram + " --headless --seed 3 --data " + Quote(recorded) + " --script " +
-                                 Quote(dir.path() / "play.txt") + " --record " + Quote(rec));
+  const ProgramRun first =
+      Shell("cd " + Quote(dir.path() / "a") + " && " + kProgram + " --headless --seed 3 --data " +
+            Quote(recorded) + " --script " + Quote(dir.path() / "play.txt") + " --record " + Quote(rec));
   ASSERT_EQ(first.code, 0) << first.output;
   EXPECT_NE(dir.Read("recorded/KALDREON.SCO").find("ACE"), std::string::npos) << "the score was entered";
-  const ProgramRun second = Shell(kProgram + " --headless --data " + Quote(replayed) + " --replay " +
-                                  Quote(rec) + " --script " + Quote(dir.path() / "shots.txt"));
+  const ProgramRun second =
+      Shell("cd " + Quote(dir.path() / "b") + " && " + kProgram + " --headless --data " + Quote(replayed) +
+            " --replay " + Quote(rec) + " --script " + Quote(dir.path() / "shots.txt"));
   EXPECT_EQ(second.code, first.code);
   EXPECT_EQ(second.output, first.output);
   for (const char* shot : {"over.png", "name.png", "table.png"}) {
@@ -211,8 +214,9 @@ TEST_F(PlayerRun, AnInstallRunsReadOnlyAndKeepsTheTableInThePlayersDirectory) {
 
   dir.Write("xdg/kaldreon/KALDREON.SCO", LowTable());
   fs::create_directories(dir.path() / "shots");
-  dir.Write("play.txt", PlayScript(dir.path() / "shots", false));
-  const ProgramRun play = Shell(player + Quote(dir.path() / "play.txt"));
+  dir.Write("play.txt", PlayScript(false));
+  const ProgramRun play =
+      Shell("cd " + Quote(dir.path() / "shots") + " && " + player + Quote(dir.path() / "play.txt"));
   EXPECT_EQ(play.code, 0) << play.output;
   EXPECT_EQ(play.output.find("Runtime error"), std::string::npos) << play.output;
   const std::string table = dir.Read("xdg/kaldreon/KALDREON.SCO");
