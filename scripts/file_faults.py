@@ -202,6 +202,12 @@ def rows():
         Row("XDG_DATA_HOME not searchable", "tour", unsearchable_home, 5,
             report_line(5, "OpenText", "KALDREON.SCO"), needs=("permissions",), content=True,
             env={"XDG_DATA_HOME": "{case}/locked"}),
+        # The player's directory a link that leads nowhere, or to a file: found and said before
+        # the game, which keeps its table nowhere (the content's is never written).
+        Row("XDG_DATA_HOME's kaldreon a dangling link", "save", lambda d: home_link(d, "nowhere"), 0,
+            "a link that leads nowhere", content=True),
+        Row("XDG_DATA_HOME's kaldreon a link to a file", "save", lambda d: home_link(d, "file"), 0,
+            "a link to a file", content=True),
         # Nowhere to keep the player's table: the content's is never written; the run says so.
         Row("HOME and XDG_DATA_HOME unset with --content", "save", None, 0, "kept nowhere", content=True,
             env={"HOME": None, "XDG_DATA_HOME": None}),
@@ -213,6 +219,16 @@ def stale_scratch(d):
     os.chmod(d, 0o1777)
     with open(os.path.join(d, "KALDREON.$$$"), "wb") as f:
         f.write(b"left by another player's game")
+
+
+def home_link(d, to):
+    case = os.path.dirname(d)
+    os.makedirs(os.path.join(case, "home"))
+    target = os.path.join(case, to)
+    if to == "file":
+        with open(target, "w") as f:
+            f.write("a file of the player's\n")
+    os.symlink(target, os.path.join(case, "home", "kaldreon"))
 
 
 def settings_fifo(d):
