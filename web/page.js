@@ -20,7 +20,7 @@
   const overlayButtons = $('overlay-buttons');
   const page = (window.kaldreon = {
     shots: {}, audio: null, store: null, ended: null, firstPicture: null, log: [], errors: [], warnings: [],
-    pauses: [], state: 'loading', loaded: 0, menuHook: null,
+    pauses: [], state: 'loading', loaded: 0, menuHook: null, storeWords: [],
   });
 
   // ---- the page's voice ----
@@ -158,6 +158,7 @@
     },
     onStore: (ok, text) => {
       page.store = {ok, text};
+      page.storeWords.push(text);
       status.textContent = text;
       status.classList.toggle('failed', !ok);
     },

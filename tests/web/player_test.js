@@ -483,5 +483,5 @@ module.exports = function (h, check, refs) {
     }
   }
 
-  return {touch, away, tabs, ends, pads, install, server};
+  return {touch, away, tabs, ends, pads, install, server, enterByKeys};
 };

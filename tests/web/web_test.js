@@ -333,7 +333,10 @@ async function others(browser) {
   await page.close();
 }
 
-async function failedSync(browser) {
+// A visitor's own game whose save IndexedDB refuses: the page says so in the player's words (the
+// table, never the save's scratch files), once; and a full storage that loses the menu's choices
+// says so on the page too.
+async function failedSync(browser, player) {
   const context = await browser.createBrowserContext();  // storage of its own
   const page = await h.openPage(context);
   await page.goto(page.base + '/index.html');
@@ -343,18 +346,39 @@ async function failedSync(browser) {
     FS.writeFile('/kaldreon/KALDREON.SCO', table);
     await new Promise((done) => FS.syncfs(false, done));
   });
-  // From the next page on, IndexedDB takes nothing more, as with a full disk.
+  // From the next page on, IndexedDB and the page's storage take nothing more, as with a full disk.
   await page.evaluateOnNewDocument(() => {
     IDBObjectStore.prototype.put = function() {
       throw new DOMException('the disk is full', 'QuotaExceededError');
     };
+    Storage.prototype.setItem = function() {
+      throw new DOMException('the disk is full', 'QuotaExceededError');
+    };
   });
-  await page.goto(page.base + '/index.html?seed=3&script=/fixtures/game.txt');
-  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
-  const shown = await page.evaluate(() => ({store: window.kaldreon.store, status: document.getElementById('status').textContent,
+  await page.goto(page.base + '/index.html?seed=3&pause-on-focus-loss=no');
+  await waitFor(page, 'window.kaldreon.state === "running"', 30000);
+  await player.enterByKeys(page, 'FUL');
+  await h.sleep(500);
+  const shown = await page.evaluate(() => ({store: window.kaldreon.store, words: window.kaldreon.storeWords,
+    status: document.getElementById('status').textContent,
     failed: document.getElementById('status').classList.contains('failed')}));
-  check(shown.store && !shown.store.ok && shown.failed && /KALDREON\.SCO/.test(shown.status) && /full/.test(shown.status),
+  check(shown.store && !shown.store.ok && shown.failed && /high-score table/.test(shown.status) && /full/.test(shown.status),
     'a sync IndexedDB refuses is reported on the page', shown);
+  check(!shown.words.some((w) => /\$\$\$|kaldreon-save|KALDREON/.test(w)) &&
+        shown.words.every((w, i) => i === 0 || w !== shown.words[i - 1]),
+    'the storage\'s words name no file and are not said twice', shown.words);
+  // A menu choice (the colour, as menu_test.js picks it), which the page's storage cannot keep.
+  await page.click('#machine-menu');
+  await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000}).catch(() => {});
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape']) {
+    await page.keyboard.press(k);
+    await h.sleep(30);
+  }
+  await h.sleep(300);
+  const lost = await page.evaluate(() => ({status: document.getElementById('status').textContent,
+    failed: document.getElementById('status').classList.contains('failed')}));
+  check(lost.failed && /choices could not be kept/.test(lost.status) && /full/.test(lost.status),
+    'a full storage losing the menu\'s choices is said on the page', lost);
   await context.close();
 }
 
@@ -397,7 +421,7 @@ async function main() {
         if (wanted('scripted')) await scripted(browser);
         if (wanted('input')) await realInput(browser);
         if (wanted('others')) await others(browser);
-        if (wanted('sync')) await failedSync(browser);
+        if (wanted('sync')) await failedSync(browser, player);
         if (wanted('install')) await player.install(browser);
       }),
       group('touch', () => player.touch(browser)),
