@@ -185,6 +185,10 @@ def rows():
         # save's own scratch file has a name of its own and never meets it.
         Row("a stale KALDREON.$$$ nobody may remove", "save", stale_scratch, 0, None, "new",
             needs=("permissions",), root_files=(".", "KALDREON.$$$")),
+        # A save killed half-way left its scratch file (the game's mark, made before this run took
+        # the lock): the run that takes the lock removes it; a player's file named alike stays.
+        Row("a killed save's scratch file", "save", killed_scratch, 0, None, "new",
+            absent=("KALDREON.$$$.kaldreon-save-Ab12Cd",), kept=("KALDREON.$$$.backup",)),
         # The recording of a run is whole, or not there.
         Row("--record onto a full disk", "tour", "full", 73, "recording could not be written whole",
             needs=("tmpfs",), args=("--record", "{data}/run.rec"), absent=("run.rec",)),
@@ -219,6 +223,14 @@ def stale_scratch(d):
     os.chmod(d, 0o1777)
     with open(os.path.join(d, "KALDREON.$$$"), "wb") as f:
         f.write(b"left by another player's game")
+
+
+def killed_scratch(d):
+    for name in ("KALDREON.$$$.kaldreon-save-Ab12Cd", "KALDREON.$$$.backup"):
+        path = os.path.join(d, name)
+        with open(path, "wb") as f:
+            f.write(b"half a table")
+        os.utime(path, (time.time() - 600, time.time() - 600))
 
 
 def home_link(d, to):
@@ -393,7 +405,7 @@ def run_row_mounted(row, binary, scripts, work, as_nobody, can_mount, mounts):
     if row.table == "same" or row.table == "same, no scratch":
         if not survived:
             problems.append("the old table did not survive byte for byte")
-    scratch = [n for n in os.listdir(data) if n.startswith("KALDREON.$$$.")]
+    scratch = [n for n in os.listdir(data) if n.startswith("KALDREON.$$$.kaldreon-save-")]
     if row.table == "same, no scratch" and scratch:
         problems.append(f"{scratch[0]} left behind")
     for name in row.absent:

@@ -53,7 +53,7 @@ def empty_table():
 def table_problem(data_dir, table="KALDREON.SCO"):
     """What is wrong with the game directory's table after a game, or None."""
     stem = table.rsplit(".", 1)[0] if "." in table else table
-    left = [n for n in os.listdir(data_dir) if n.startswith(stem + ".$$$.")]  # a save's own scratch
+    left = [n for n in os.listdir(data_dir) if n.startswith(stem + ".$$$.kaldreon-save-")]  # a save's own scratch
     if left:
         return f"the scratch file {left[0]} was left behind"
     with open(os.path.join(data_dir, table), "rb") as f:
