@@ -240,7 +240,9 @@ module.exports = function (h, check, refs) {
   }
 
   // A game played with the keys from the title page, given up, and `name` entered (the weak table
-  // takes any score): what a visitor's own game keeps. Every key sent to this tab's page.
+  // takes any score but 0): what a visitor's own game keeps. Each step waits for its page (the
+  // title, the name prompt, as the headless references show them), so that a loaded machine's
+  // slower page only takes longer; a game that scored nothing is played again.
   async function enterByKeys(page, name) {
     const key = async (k, ms) => {
       await page.keyboard.down(k);
@@ -248,19 +250,30 @@ module.exports = function (h, check, refs) {
       await page.keyboard.up(k);
       await h.sleep(ms);
     };
-    await key('Space', 600);  // past the intro, if it still plays
-    await key('Enter', 700);  // a game, and its first page
-    await key('Space', 500);
-    for (let i = 0; i < 60; ++i) {  // firing, and side to side, for a score
-      if (i % 8 === 0) await key(i % 16 ? 'ArrowRight' : 'ArrowLeft', 0);
-      await key('Space', 90);
+    const until = async (ref, box, step, ms) => {
+      for (const end = Date.now() + ms; Date.now() < end;) {
+        if (await sameAs(page, ref, box) === 0) return true;
+        await step();
+      }
+      return false;
+    };
+    const title = {x: 0, y: 0, w: 640, h: 200}, prompt = {x: 0, y: 78, w: 640, h: 20};
+    for (let game = 0; game < 4; ++game) {
+      await until('title.png', title, () => key('Space', 400), 20000);  // past the intro or the table
+      await key('Enter', 700);  // a game, and its first page
+      await key('Space', 500);
+      for (let i = 0; i < 80; ++i) {  // firing, and side to side, for a score
+        if (i % 8 === 0) await key(i % 16 ? 'ArrowRight' : 'ArrowLeft', 0);
+        await key('Space', 90);
+      }
+      await key('Escape', 1500);  // given up: the game-over page, then the name prompt or the title
+      if (!(await until('entry.png', prompt, () => key('Space', 500), 10000))) continue;
+      await page.keyboard.type(name, {delay: 80});
+      await key('Enter', 200);
+      await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 15000).catch(() => {});
+      await waitFor(page, '!Module.kalPage.syncing()', 10000).catch(() => {});
+      return;
     }
-    await key('Escape', 2500);  // given up: the game-over page
-    await key('Space', 1200);   // to the name prompt
-    await page.keyboard.type(name, {delay: 80});
-    await key('Enter', 200);
-    await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 15000).catch(() => {});
-    await waitFor(page, '!Module.kalPage.syncing()', 10000).catch(() => {});
   }
 
   // Two tabs on one table, with Web Locks or (withoutLocks) with only their messages to agree
