@@ -8,6 +8,9 @@ When run as root the games run as the unprivileged user nobody (setpriv), so tha
 mean what they mean to a player; where that cannot be done the rows that rest on permissions are
 skipped with a message. The full disk is a small tmpfs, which needs root.
 
+Two rows run the real window (Xvfb): a change made there never removes the player's own
+kaldreon.conf.backup, and never replaces a settings file too large to read.
+
 Then the race: two and three games at once on one table, each saving an entry of its own, round
 after round; every game must end with status 0 and the table must hold every entry.
 
@@ -520,6 +523,69 @@ def race(binary, work, players, rounds, layout="one directory", as_nobody=False)
     return problems
 
 
+def settings_window_rows(binary, work):
+    """The settings file where the player's own files meet the window's writer: (name, verdict,
+    details) for each row. Ctrl+Minus in the real window is the change; SIGTERM ends the run, and
+    the keeper writes what is left on its way out."""
+    from window_test import Player, start_xvfb, wait_for_window  # noqa: E402
+    xvfb, display = start_xvfb()
+    names = ("kaldreon.conf.backup kept by a write", "a 20 KB settings file kept after a change")
+    if xvfb is None:
+        return [(n, "skip", display) for n in names]
+    out = []
+    try:
+        p = Player(display)
+        for name in names:
+            case = tempfile.mkdtemp(dir=work)
+            config = os.path.join(case, "config", "kaldreon")
+            os.makedirs(config)
+            conf = os.path.join(config, "kaldreon.conf")
+            if "backup" in name:
+                text = b"[machine]\nvolume = 100\n"
+                backup = os.path.join(config, "kaldreon.conf.backup")
+                with open(backup, "wb") as f:
+                    f.write(b"# the player's own copy\n")
+                old = os.path.getmtime(backup) - 600  # older than any write in progress could be
+                os.utime(backup, (old, old))
+            else:
+                text = b"[machine]\nvolume = 100\n" + b"# my notes\n" * 2000  # 22 KB: over the limit
+            with open(conf, "wb") as f:
+                f.write(text)
+            env = {**p.env, "SDL_AUDIODRIVER": "dummy", "XDG_CONFIG_HOME": os.path.join(case, "config"),
+                   "XDG_DATA_HOME": os.path.join(case, "home")}
+            game = subprocess.Popen([binary, "--data", os.path.join(ROOT, "data"), "--seed", "7", "--scale", "1"],
+                                    env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+            try:
+                window = wait_for_window(p, "^Kaldreon", process=game)
+                if window is None:
+                    out.append((name, "FAIL", "the window did not appear"))
+                    continue
+                p.xdotool("windowfocus", "--sync", window)
+                time.sleep(0.3)
+                p.xdotool("key", "ctrl+minus")
+                time.sleep(1.5)
+                game.send_signal(signal.SIGTERM)
+                _, err = game.communicate(timeout=10)
+            finally:
+                if game.poll() is None:
+                    game.kill()
+                    game.communicate()
+            with open(conf, "rb") as f:
+                now = f.read()
+            if "backup" in name:
+                ok = os.path.exists(backup) and b"volume = 90" in now
+                details = "kept, the change written" if ok else f"backup there: {os.path.exists(backup)}, file {now[:80]!r}"
+            else:
+                said = err.count("the changes count for this run only")
+                ok = now == text and said == 1
+                details = "kept byte for byte, said once" if ok else f"file kept: {now == text}, said {said} times: {err!r}"
+            out.append((name, "ok" if ok else "FAIL", details))
+    finally:
+        xvfb.kill()
+        xvfb.wait()
+    return out
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "kaldreon"))
@@ -554,6 +620,9 @@ def main():
         for row, (verdict, details) in zip(table, results):
             counts[verdict] = counts.get(verdict, 0) + 1
             print(f"{verdict:6} {row.name:52} {details}")
+        for name, verdict, details in settings_window_rows(args.binary, work):
+            counts[verdict] = counts.get(verdict, 0) + 1
+            print(f"{verdict:6} {name:52} {details}")
         print("file faults: " + ", ".join(f"{n} {v}" for v, n in sorted(counts.items())))
         raced = []
         races = [(2, "one directory"), (3, "one directory"), (2, "linked")]

@@ -159,11 +159,12 @@ def main():
             problems.append("the colour changed in the menu does not show at once")
 
         # Keys, the Esc row, Z for it; F1 closes. Space skips the intro, and Z on the title leaves.
-        run.keys("F1", "Up", "Up", "Up", "Up", "Up", "Up", "Return", *["Down"] * 9, "Return", "z", "F1")
+        run.keys("F1", *["Up"] * 7, "Return", *["Down"] * 9, "Return", "z", "F1")
         if not wait_for(lambda: "Z = Esc" in settings(home), 3):
             problems.append("the remapped key is not in the settings file:\n" + settings(home))
         run.keys("space")
         time.sleep(1.5)
+        p.xdotool("key", "z")  # held back by the Esc guard; the second leaves
         p.xdotool("keydown", "z")
         pressed = time.monotonic()
         try:
@@ -187,7 +188,7 @@ def main():
             problems.append(f"the next run's volume: Ctrl+Minus says {run.title()!r}, not 60 %")
         run.keys("space")
         time.sleep(1.5)
-        run.keys("Escape")
+        run.keys("Escape", "Escape")  # the Esc guard holds the first back
         try:
             code = run.game.wait(timeout=10)
         except subprocess.TimeoutExpired:

@@ -54,6 +54,8 @@ def main():
             time.sleep(1.5)
             start = time.monotonic()
             if args.how == "esc":
+                p.xdotool("key", "Escape")  # the Esc guard holds the first back; the second quits
+                start = time.monotonic()
                 p.xdotool("keydown", "Escape")
             else:
                 game.terminate()

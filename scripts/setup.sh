@@ -7,7 +7,7 @@
 #   scripts/setup.sh --release  what scripts/release.sh needs: the browser version's tools and
 #                             the Debian package's (dpkg-dev for its dependencies, zip)
 set -euo pipefail
-packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev libinih-dev)
+packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev)
 web=(emscripten)
 # CPack's Debian package finds its dependencies with dpkg-shlibdeps and file; the site is zipped.
 release=(dpkg-dev file zip)

@@ -211,6 +211,7 @@ def main():
         saved = False
         for attempt in range(4):
             p.play(12, rng)
+            p.key("Escape")  # held back by the Esc guard
             p.key("Escape")  # given up
             time.sleep(2.5)
             p.key("space")  # the game-over wait
@@ -228,6 +229,7 @@ def main():
             raise RuntimeError("no game scored enough for the table in four tries")
         p.key("space")  # the table
         time.sleep(1.0)
+        p.key("Escape")  # held back by the Esc guard
         p.key("Escape")  # the title: Quit
         try:
             out, err = game.communicate(timeout=15)

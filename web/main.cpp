@@ -1,7 +1,8 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
 // them from its address (--seed N, --script FILE, --hercules, --fps N, --no-pause-on-focus-loss,
-// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100) and from what the
-// machine's menu chose on an earlier visit (those, and --auto-fire, --key P=C, --pad B=C),
+// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100, --speed 100|90|80|70|60,
+// --no-esc-guard) and from what the machine's menu chose on an earlier visit (those, and
+// --auto-fire, --key P=C, --pad B=C); --fps, given, wins over the speed,
 // the game on the web machine. The content is packaged into /game; the files the game writes are
 // kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
 // run but the files.
@@ -9,11 +10,13 @@
 #include <cstdint>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "host/game_speed.h"
 #include "host/web/web_machine.h"
 #include "machine/exit_status.h"
 #include "machine/key_map.h"
@@ -35,6 +38,7 @@ int main(int argc, char** argv) {
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
   std::string script;
+  bool fpsGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -58,6 +62,13 @@ int main(int argc, char** argv) {
       if (ok) window.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
     } else if (arg == "--auto-fire") {
       options.autoFire = true;
+    } else if (arg == "--no-esc-guard") {
+      window.escGuard = false;
+    } else if (arg == "--speed" && hasValue) {
+      const std::string_view v = argv[++i];
+      ok = false;
+      for (std::size_t s = 0; s < std::size(kal::kGameSpeedWords); ++s)
+        if (v == kal::kGameSpeedWords[s]) ok = true, window.speed = static_cast<kal::GameSpeed>(s);
     } else if ((arg == "--key" || arg == "--pad") && hasValue) {
       // The page's kept lines of an earlier visit, PLAYERKEY=PCKEY or BUTTON=PCKEY: one that no
       // longer reads (a page of another version kept it) is let go with a word, never the run.
@@ -74,7 +85,8 @@ int main(int argc, char** argv) {
       ok = ParseNumber(argv[++i], seed);
       if (ok) options.seed = seed;
     } else if (arg == "--fps" && hasValue) {
-      ok = ParseNumber(argv[++i], options.fps) && options.fps >= 1 && options.fps <= 1000;
+      ok = ParseNumber(argv[++i], options.fps) && options.fps >= 1 && options.fps <= kal::kMaxFrameRate;
+      fpsGiven = true;
     } else if (arg == "--script" && hasValue) {
       script = argv[++i];
     } else {
@@ -87,6 +99,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (!fpsGiven) options.fps = kal::FrameRateAt(window.speed);  // a rate named outright wins
   // A kept map that would leave the game without a key it needs is the plain machine's again.
   if (const auto missing = kal::MissingNeededKey(options.keys)) {
     std::cerr << kal::kProgramName << ": the kept keys are let go: " << kal::WhyRefused(*missing) << "\n";

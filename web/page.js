@@ -72,23 +72,35 @@
       args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
     'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
       args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
+    'speed': {allowed: '100, 90, 80, 70 or 60 (percent of the game\'s pace)',
+      args: (v) => (/^(100|90|80|70|60)$/.test(v) ? ['--speed', v] : null)},
+    'esc-guard': {allowed: 'yes or no', args: (v) => {
+      const on = yesNo(v);
+      return on === null ? null : on ? [] : ['--no-esc-guard'];
+    }},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
   };
   const args = [];
   const wrong = [];
+  const unknown = [];
   for (const [name, value] of params) {
     const option = kOptions[name];
     if (!option) {
-      const warning = 'The address\'s option "' + name + '" is not one Kaldreon knows, so it is left out (it knows ' +
-          Object.keys(kOptions).join(', ') + ').';
-      page.warnings.push(warning);
-      say(warning);
+      if (!unknown.includes(name)) unknown.push(name);
       continue;
     }
     const a = option.args(value);
     if (a === null) wrong.push('The address\'s option ' + name + '=' + value + ' is not allowed: ' + name + ' must be ' +
         option.allowed + '.');
     else args.push(...a);
+  }
+  // Options of no meaning here (a link's tracking tag) are named once, in one line under the
+  // picture, never over it.
+  if (unknown.length) {
+    const warning = 'Left out of the address: ' + unknown.map((n) => '"' + n + '"').join(', ') +
+        ' (Kaldreon knows ' + Object.keys(kOptions).join(', ') + ').';
+    page.warnings.push(warning);
+    $('address-note').textContent = warning;
   }
   // ---- what the machine's menu chose on an earlier visit, under what the address says ----
   // Kept as the lines the machine hands over (NAME=VALUE, "key P=C", "pad B=C"); a value this page
@@ -129,7 +141,7 @@
   let touched = false;
   const free = () => (touched ? (document.body.classList.contains('touch') ?
       'Drag on the picture to steer, tap it to fire; the stick is the cursor keys.' :
-      'Click the picture to steer with the mouse; Esc gives it back.') :
+      'Click the picture to steer with the mouse.') :
       'Press a key, click or touch to begin: the sound starts then.');
   for (const type of ['keydown', 'mousedown', 'touchstart']) {
     window.addEventListener(type, () => {
@@ -143,6 +155,9 @@
       'menu choice (its pictures are offered here to download).';
 
   // ---- the machine ----
+  let keepOffline = () => {};  // the offline copy, set up below
+  let lettersSoon = 0, lettersByThemselves = false;
+  const body = document.body;
   const Module = {
     canvas,
     kalKeepNothing: scripted,
@@ -154,7 +169,10 @@
     printErr: say,
     onPointer: (captured) => {
       if (page.state !== 'running') return;
-      hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back.' : free();
+      // Esc here frees the pointer only; with the pointer free it would give the game up, so no
+      // hint names it then.
+      hint.textContent = captured ? 'The mouse steers the ship; Esc or the middle button gives it back (the game goes on).' :
+          free();
     },
     onStore: (ok, text) => {
       page.store = {ok, text};
@@ -172,12 +190,15 @@
       shots.appendChild(a);
     },
     onAudio: (stats) => (page.audio = stats),
-    onVolume: (percent) => {
-      page.volume = percent;
-      hint.textContent = percent ? 'Volume ' + percent + '% (Ctrl+Minus, Ctrl+Plus; Ctrl+0 mutes)' : 'Sound muted (Ctrl+Plus brings it back)';
+    onVolume: (percent) => (page.volume = percent),
+    // The machine's own notes (the volume its keys set), for a while; then the hint again.
+    onNote: (text) => {
+      page.note = text;
+      if (page.state === 'running') hint.textContent = text || free();
     },
     onFirstPicture: () => {
       if (page.firstPicture === null) page.firstPicture = performance.now();
+      keepOffline();
       page.state = 'running';
       hide();
       const script = params.get('script');
@@ -187,6 +208,23 @@
         page.store = {ok: true, text: kScriptKeepsNothing};
         status.textContent = kScriptKeepsNothing;
         status.classList.remove('failed');
+      }
+    },
+    // A touch screen offers its letters by itself while the game waits for typed characters (a
+    // name, a letter to choose on the title page), after a moment so that a quick look at the
+    // buffer shows nothing; they go again with the wait, unless the player opened them.
+    onTyping: (wanted) => {
+      page.typing = wanted;
+      clearTimeout(lettersSoon);
+      if (!wanted) {
+        if (lettersByThemselves) $('letters').hidden = true;
+        lettersByThemselves = false;
+      } else if (body.classList.contains('touch')) {
+        lettersSoon = setTimeout(() => {
+          if (!page.typing || !$('letters').hidden) return;
+          $('letters').hidden = false;
+          lettersByThemselves = true;
+        }, 300);
       }
     },
     onKeep: (choices) => {
@@ -206,15 +244,23 @@
         status.classList.add('failed');
       }
     },
+    // Each pause says what it is and how to go on. The menus are drawn where the player looks
+    // (the machine's over the picture, the page's beside it), so only the hint says so.
     onPause: (info) => {
       page.pauses.push(info);
       page.paused = info.paused;
-      if (info.paused) {
-        show(document.hidden ? 'Paused while the tab is hidden: Kaldreon goes on where it stopped when you come back.' :
-            'Paused while the page is not in front: click or touch it to go on.');
-      } else if (page.state === 'running') {
+      if (!info.paused) {
+        if (page.state !== 'running') return;
         hide();
         hint.textContent = free();
+      } else if (info.why === 'hidden') {
+        show('Paused while the tab is hidden: Kaldreon goes on where it stopped when you come back.');
+      } else if (info.why === 'blurred') {
+        show('Paused while this window is not in front: click or touch the page to go on.');
+      } else if (info.why === 'menu') {
+        hint.textContent = 'Paused in the machine menu: choose Resume, or press Menu, F1, Esc or a pad\'s Back to go on.';
+      } else {
+        hint.textContent = 'Paused while the menu is open: choose Resume, or press Menu again to go on.';
       }
     },
     onEnd: (code) => {
@@ -442,12 +488,6 @@
     else Module.fullscreenTarget.requestFullscreen().catch(() => {});
   };
   $('fullscreen').addEventListener('click', toggleFullscreen);
-  // The machine's menu (volume, colour, scale, keys): F1's way in for a player whose browser keeps
-  // F1. The button gives the focus back at once, so that Space and Enter reach the menu, not it.
-  $('machine-menu').addEventListener('click', (e) => {
-    e.currentTarget.blur();
-    if (Module.kalPage) Module.kalPage.menu();
-  });
   document.addEventListener('fullscreenchange', () => {
     const k = navigator.keyboard;
     if (!k || typeof k.lock !== 'function') return;
@@ -459,7 +499,6 @@
   });
 
   // ---- the touch screen's controls ----
-  const body = document.body;
   const useTouch = () => {
     body.classList.add('touch');
     body.classList.remove('faded');
@@ -498,7 +537,10 @@
   // The stick: where the finger is from its middle holds one or two cursor keys (the diagonals).
   const stick = $('stick'), knob = $('knob');
   const stickHeld = new Set();
+  // While the on-screen letters are open the stick types nothing (its cursor keys would be
+  // letters at the name prompt).
   const setStick = (want) => {
+    if (!$('letters').hidden) want = new Set();
     for (const k of [...stickHeld]) if (!want.has(k)) {
       stickHeld.delete(k);
       control.key(k, false);
@@ -548,7 +590,16 @@
   const kTapMs = 300, kTapPx = 10;
   let finger = null;
   canvas.addEventListener('touchstart', (e) => e.preventDefault(), {passive: false});  // no mouse made of it
+  // Over the open machine menu a touch or a click chooses the row under it, and the mouse points.
+  const overMenu = (e, click) => {
+    if (!Module.menuOpen || !Module.kalPage) return false;
+    e.preventDefault();
+    Module.kalPage.menuPoint(e.offsetX, e.offsetY, click);
+    return true;
+  };
+  canvas.addEventListener('pointermove', (e) => e.pointerType === 'mouse' && overMenu(e, false));
   canvas.addEventListener('pointerdown', (e) => {
+    if (overMenu(e, true)) return;
     if (e.pointerType !== 'touch' && e.pointerType !== 'pen') return;
     e.preventDefault();
     canvas.setPointerCapture && canvas.setPointerCapture(e.pointerId);
@@ -574,14 +625,24 @@
   canvas.addEventListener('pointerup', fingerUp);
   canvas.addEventListener('pointercancel', fingerUp);
 
-  // ---- the menu: the machine's own menu takes the button over when there is one ----
+  // ---- the page's one Menu button: the page's menu, which stands the PC still while it is open;
+  // the button closes it again, and closes the machine's menu when that is open ----
   const menu = $('menu'), letters = $('letters');
+  const showMenu = (open) => {
+    menu.hidden = !open;
+    if (Module.kalPage) Module.kalPage.hold(open);
+  };
   const openMenu = () => {
     if (typeof page.menuHook === 'function') return page.menuHook();
-    menu.hidden = !menu.hidden;
+    if (Module.menuOpen && Module.kalPage) return Module.kalPage.menu();
+    showMenu(menu.hidden);
   };
   page.openMenu = openMenu;
-  $('menu-button').addEventListener('click', openMenu);
+  // The button gives the focus back at once, so that Space and Enter reach the game, not it.
+  $('menu-button').addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    openMenu();
+  });
   const tapKey = (code) => {
     control.key(code, true);
     control.key(code, false);
@@ -589,16 +650,21 @@
   menu.addEventListener('click', (e) => {
     const what = e.target.dataset && e.target.dataset.menu;
     if (!what) return;
-    menu.hidden = true;
-    if (what === 'escape') tapKey('Escape');
+    showMenu(false);
+    if (what === 'escape') Module.kalPage && Module.kalPage.sendEsc();  // chosen: never held back
     else if (what === 'sound') tapKey('KeyS');
-    else if (what === 'letters') letters.hidden = !letters.hidden;
+    else if (what === 'letters') {
+      letters.hidden = false;
+      lettersByThemselves = false;  // the player's: they stay until Enter or Close
+    }
     else if (what === 'fullscreen') toggleFullscreen();
     else if (what === 'machine' && Module.kalPage) Module.kalPage.menu();  // stands the PC still
   });
-  // Letters for the name prompt, each a key of its own.
+  // Letters for the name prompt, each a key of its own: A to Z, the digits, a space, a rub-out and
+  // Enter, which ends the name and closes the panel.
   const letterKeys = [...'ABCDEFGHIJKLMNOPQRSTUVWXYZ'].map((c) => [c, 'Key' + c])
-      .concat([['⌫', 'Backspace'], ['Enter', 'Enter'], ['Close', null]]);
+      .concat([...'0123456789'].map((c) => [c, 'Digit' + c]))
+      .concat([['Space', 'Space'], ['⌫', 'Backspace'], ['Enter', 'Enter'], ['Close', null]]);
   for (const [label, code] of letterKeys) {
     const b = document.createElement('button');
     b.type = 'button';
@@ -606,6 +672,7 @@
     if (code) {
       b.dataset.key = code;
       holdAsKey(b, code);
+      if (code === 'Enter') b.addEventListener('click', () => (letters.hidden = true));
     } else {
       b.addEventListener('click', () => (letters.hidden = true));
     }
@@ -613,7 +680,12 @@
   }
 
   // ---- offline: the service worker keeps the site for a reload without the network ----
-  if ('serviceWorker' in navigator && location.protocol !== 'file:') {
+  // Registered once the first picture is up: the page's own downloads come first, and the worker
+  // keeps what they brought rather than fetching it all again beside them.
+  let offline = false;
+  keepOffline = () => {
+    if (offline || !('serviceWorker' in navigator) || location.protocol === 'file:') return;
+    offline = true;
     navigator.serviceWorker.register('sw.js').catch((e) => say('kaldreon: no offline copy: ' + e.message));
-  }
+  };
 })();

@@ -1,46 +1,25 @@
 #include "desktop/settings.h"
 
 #include <fcntl.h>
-#include <ini.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
-#include <sstream>
 #include <string_view>
 #include <vector>
 
+#include "desktop/settings_lines.h"
 #include "desktop/settings_table.h"
 #include "machine/exit_status.h"
 #include "machine/record/host_file.h"
 
 namespace kal {
-
-namespace {
-
-std::string Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r");
-  return std::string(s.substr(first, last - first + 1));
-}
-
-// inih takes ';' after a value as a comment; we also take '#' after white space, as the file we
-// write shows it.
-std::string StripComment(std::string_view value) {
-  for (std::size_t i = 1; i < value.size(); ++i) {
-    if (value[i] == '#' && (value[i - 1] == ' ' || value[i - 1] == '\t')) return Trim(value.substr(0, i));
-  }
-  return Trim(value);
-}
-
-}  // namespace
 
 bool ParseInt(std::string_view text, int& out) {
   const char* end = text.data() + text.size();
@@ -94,83 +73,31 @@ std::string SectionsRead() {
   return said;
 }
 
-struct Parse {
-  Settings settings;
-  std::string fileName;
-  std::string warning;
-  int line = 0;  // the line inih is on: it reads one line per call of the reader
-};
-
-void Warn(Parse& p, const std::string& what) {
-  if (!p.warning.empty()) return;  // one line: the first fault
-  p.warning = std::string(kProgramName) + ": " + p.fileName + ":" + std::to_string(p.line) + ": " + what;
+void Warn(std::string& warning, const std::string& fileName, std::size_t line, const std::string& what) {
+  if (!warning.empty()) return;  // one line: the first fault
+  warning = std::string(kProgramName) + ": " + fileName + ":" + std::to_string(line) + ": " + what;
 }
 
-int Handle(void* user, const char* section, const char* name, const char* rawValue) {
-  Parse& p = *static_cast<Parse*>(user);
-  const std::string key = name;
-  const std::string value = StripComment(rawValue);
-  // Keys above any section header are the machine's too: a file of a few hand-written lines needs
-  // no header.
-  if (!KnownSettingsSection(section)) {
-    Warn(p, SectionsRead() + "; '" + key + "' is ignored");
-    return 1;
-  }
-  const SettingRow* row = FindSettingRow(section, key);
-  if (row == nullptr) {
-    Warn(p, "unknown key '" + key + "' is ignored");
-    return 1;
-  }
-  std::string why;
-  if (!row->read(*row, key, value, p.settings, why))
-    Warn(p, why.empty() ? "'" + value + "' is not a value for " + key + "; the default is used" : why);
-  return 1;  // go on: every good line still counts
+// A write's scratch file: the settings file's name, this mark and mkstemp's six characters. The
+// mark is the game's own, so a file the player keeps beside the settings (kaldreon.conf.backup,
+// kaldreon.conf.old) is never taken for one.
+constexpr std::string_view kScratchMark = ".kaldreon-unfinished-";
+
+bool IsScratchName(const std::string& name, const std::string& prefix) {
+  if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) return false;
+  return std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                     [](unsigned char c) { return std::isalnum(c) != 0; });
 }
 
-struct Reader {
-  std::istringstream in;
-  Parse* parse;
-};
-
-char* ReadLine(char* str, int num, void* stream) {
-  Reader& r = *static_cast<Reader*>(stream);
-  if (num <= 1 || !r.in.getline(str, num)) {
-    if (r.in.fail() && !r.in.eof() && num > 1) {
-      // A line longer than inih's buffer: the rest of it is skipped. A long comment is harmless;
-      // any other such line is reported as damaged.
-      r.in.clear();
-      r.in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-      ++r.parse->line;
-      const char first = str[std::strspn(str, " \t")];
-      if (first != '#' && first != ';') Warn(*r.parse, "line too long");
-      str[0] = '\0';
-      return str;
-    }
-    return nullptr;
-  }
-  ++r.parse->line;
-  // Indentation means nothing here; to inih an indented line would continue the value above.
-  const std::size_t indent = std::strspn(str, " \t");
-  if (indent > 0) std::memmove(str, str + indent, std::strlen(str + indent) + 1);
-  // inih wants the newline kept; getline dropped it.
-  const std::size_t n = std::strlen(str);
-  if (n + 1 < static_cast<std::size_t>(num)) {
-    str[n] = '\n';
-    str[n + 1] = '\0';
-  }
-  return str;
-}
-
-// Scratch files (the name, a dot and six characters of mkstemp's) that a write killed half-way
-// left behind: ours to remove once they are older than any write in progress can be.
+// Scratch files that a write killed half-way left behind: ours to remove once they are older
+// than any write in progress can be.
 void RemoveStaleScratch(const std::filesystem::path& target) {
   constexpr auto kStale = std::chrono::minutes(1);
-  const std::string prefix = target.filename().string() + ".";
+  const std::string prefix = target.filename().string() + std::string(kScratchMark);
   std::error_code ec;
   const auto now = std::filesystem::file_time_type::clock::now();
   for (const auto& entry : std::filesystem::directory_iterator(target.parent_path(), ec)) {
-    const std::string name = entry.path().filename().string();
-    if (name.size() != prefix.size() + 6 || !name.starts_with(prefix)) continue;
+    if (!IsScratchName(entry.path().filename().string(), prefix)) continue;
     struct stat st;
     if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
     std::error_code tec;
@@ -204,16 +131,31 @@ std::filesystem::path DefaultSettingsPath() {
 }
 
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName) {
-  Parse p;
-  p.fileName = fileName;
-  Reader r{std::istringstream(text), &p};
-  const int result = ini_parse_stream(ReadLine, &r, Handle, &p);
-  // inih gives the line of the first line it could not parse at all (no '=', no ']').
-  if (result > 0 && p.warning.empty()) {
-    p.line = result;
-    Warn(p, "not a 'key = value' line");
+  SettingsRead read;
+  read.text = text;
+  const SettingsLines file = SplitSettingsLines(text);
+  for (std::size_t i = 0; i < file.lines.size(); ++i) {
+    const SettingsLine& l = file.lines[i];
+    const auto warn = [&](const std::string& what) { Warn(read.warning, fileName, i + 1, what); };
+    if (l.kind == SettingsLine::NoSetting) warn("not a 'key = value' line");
+    if (l.kind != SettingsLine::Setting) continue;
+    // Keys above any section header are the machine's too: a file of a few hand-written lines
+    // needs no header.
+    if (!KnownSettingsSection(l.section)) {
+      warn(SectionsRead() + "; '" + l.key + "' is ignored");
+      continue;
+    }
+    const SettingRow* row = FindSettingRow(l.section, l.key);
+    if (row == nullptr) {
+      warn("unknown key '" + l.key + "' is ignored");
+      continue;
+    }
+    std::string why;
+    const std::string value(l.Value());
+    if (!row->read(*row, l.key, value, read.settings, why))  // every good line still counts
+      warn(why.empty() ? "'" + value + "' is not a value for " + l.key + "; the default is used" : why);
   }
-  return {p.settings, p.warning, text};
+  return read;
 }
 
 SettingsRead ReadSettings(const std::filesystem::path& file) {
@@ -245,13 +187,25 @@ std::optional<std::string> WriteSettings(const std::filesystem::path& file, cons
     return target.string() + ": not a regular file; it is left as it is";
   const std::filesystem::path dir = target.has_parent_path() ? target.parent_path() : ".";
   std::filesystem::create_directories(dir, ec);
+  // The file as it is now, not as the run began: what the player edited meanwhile stays too. A
+  // file that cannot be read whole is never replaced: the player's lines in it would be lost.
+  std::string onDisk;
+  const HostRead read = ReadHostFile(target, kSettingsMaxBytes, onDisk);
+  if (read != HostRead::Ok && read != HostRead::Missing)
+    return target.string() + ": cannot be read whole" +
+           (read == HostRead::Failed ? "" : " (it " + HostReadReason(read, kSettingsMaxBytes) + ")") +
+           ", so it is left as it is; the changes count for this run only";
+  const std::string text = EditSettings(read == HostRead::Ok ? onDisk : std::string(), s, rows);
+  // Nor is a file written that the next start would refuse to read.
+  if (text.size() > kSettingsMaxBytes)
+    return target.string() + ": with the changes it would be larger than the " +
+           std::to_string(kSettingsMaxBytes >> 10) +
+           " KB it may be, so it is left as it is; the changes count for this run only";
   RemoveStaleScratch(target);
   // A name of its own, so two runs writing at once never write into one scratch file.
-  std::string scratch = target.string() + ".XXXXXX";
+  std::string scratch = target.string() + std::string(kScratchMark) + "XXXXXX";
   const int fd = ::mkstemp(scratch.data());
   if (fd < 0) return target.string() + ": " + std::strerror(errno);
-  // The file as it is now, not as the run began: what the player edited meanwhile stays too.
-  const std::string text = EditSettings(ReadSettings(target).text, s, rows);
   const bool written = ::fchmod(fd, 0644) == 0 && WriteAll(fd, text) && ::fsync(fd) == 0;
   const int writeError = errno;
   const bool closed = ::close(fd) == 0;

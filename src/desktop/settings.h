@@ -10,12 +10,15 @@
 //   pause-on-focus-loss = yes
 //   adapter = cga            # cga | hercules
 //   auto-fire = no
+//   speed = 100              # 100 | 90 | 80 | 70 | 60 (percent of the game's pace)
+//   esc-guard = yes
 //   [keys]                   # the player's key = the PC key it sends (the input script's names)
 //   Z = Space
 //   [pad]                    # a pad button = the PC key it sends
 //   south = Space
 //
-// The game reads none of it. Each key is one row of settings_table.h, which reads and writes it.
+// The game reads none of it. Each key is one row of settings_table.h, which reads and writes it;
+// the lines are cut and classified once for the reader and the writer (settings_lines.h).
 // Keys above the section header count as the machine's. A key that is missing, unknown or holds a
 // bad value keeps its default; the first such line is named in one warning, and the file is left
 // as it is until the player changes something, so a typo never costs the rest of the file.
@@ -29,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "host/game_speed.h"
 #include "host/window_types.h"
 #include "machine/key_map.h"
 
@@ -48,7 +52,9 @@ struct Settings {
   bool pauseOnFocusLoss = true;
   bool hercules = false;
   bool autoFire = false;
-  KeyMap keys;  // the [keys] and [pad] sections
+  GameSpeed speed = GameSpeed::Full;
+  bool escGuard = true;  // the player's first Esc is held back until a second confirms it
+  KeyMap keys;           // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 
@@ -78,11 +84,14 @@ std::string FormatSettings(const Settings& s);
 // a section of no setting, a line that is no setting) is kept as a comment, so that the file
 // reads back without a warning. An empty text gives FormatSettings(s).
 std::string EditSettings(const std::string& text, const Settings& s, const SettingRowSet& rows);
-// Writes the file whole or not at all: a scratch file of its own beside it, flushed to the disk,
-// renamed over the old one, the directory flushed after. Creates the directory when it is
-// missing; a symbolic link stays one (its target is replaced, only when it is a regular file or
-// not there yet). Scratch files a killed write left are removed. On failure the old file is
-// untouched, no scratch file is left and the reason is returned.
+// Writes the file whole or not at all: a scratch file of its own beside it (the file's name, the
+// mark ".kaldreon-unfinished-" and six characters), flushed to the disk, renamed over the old
+// one, the directory flushed after. Creates the directory when it is missing; a symbolic link
+// stays one (its target is replaced, only when it is a regular file or not there yet). Scratch
+// files with that mark that a killed write left are removed; no other file is. A file that cannot
+// be read whole (too large, unreadable) is never replaced, nor is one written that would be too
+// large to read back. On failure the old file is untouched, no scratch file is left and the
+// reason is returned.
 // The rows named are set to their values in s, the rest of the file stays as the file on the disk
 // has it now (EditSettings).
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s,

@@ -67,6 +67,14 @@ void SettingsKeeper::SetKeyMap(const KeyMap& map) {
   Change(kept_.keys, map);
 }
 
+void SettingsKeeper::SetSpeed(GameSpeed speed) {
+  Change(kept_.speed, speed);
+}
+
+void SettingsKeeper::SetEscGuard(bool on) {
+  Change(kept_.escGuard, on);
+}
+
 void SettingsKeeper::Tick(uint64_t nowUs) {
   if (!waiting_) return;
   if (lastHandUs_ && nowUs < *lastHandUs_ + kWriteEveryUs && nowUs >= *lastHandUs_) return;

@@ -49,6 +49,8 @@ class SettingsKeeper final : public PlayerChanges {
   void SetAdapter(bool hercules) override;
   void SetAutoFire(bool on) override;
   void SetKeyMap(const KeyMap& map) override;
+  void SetSpeed(GameSpeed speed) override;
+  void SetEscGuard(bool on) override;
 
   // Called often, with a steady clock: hands what changed to the writer once it may.
   void Tick(uint64_t nowUs) override;

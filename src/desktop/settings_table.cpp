@@ -235,6 +235,25 @@ constexpr SettingRow kRows[] = {
         .words = kYesNo,
         .group = OptionGroup::Input,
     }),
+    Row<&Settings::speed>({
+        .section = "machine",
+        .key = "speed",
+        .comment = "The game's speed in percent of its pace: 100, 90, 80, 70 or 60.",
+        .words = kGameSpeedWords,
+        .option = "--speed",
+        .metavar = "PERCENT",
+        .help = "the game's speed: 100 (the default), 90, 80, 70 or 60 percent of its pace, for more "
+                "time to react; --fps, when given, names the frame rate instead",
+        .group = OptionGroup::Game,
+    }),
+    Row<&Settings::escGuard>({
+        .section = "machine",
+        .key = "esc-guard",
+        .comment = "Hold back a first Esc until a second within two seconds confirms it: yes or no.",
+        .words = kYesNo,
+        .switches = {{{"--no-esc-guard", "no", "let the first Esc give up the game (or quit) at once"}}},
+        .group = OptionGroup::Input,
+    }),
     {
         .section = "keys",
         .comment = "Your keys: KEY = PCKEY, the PC key a key of yours sends (script key names, or none).",

@@ -1,17 +1,33 @@
 #include "host/held_input.h"
 
+#include "host/esc_guard.h"
+
 namespace kal {
 
 void HeldKeys::Keyboard(HostKey key, bool down, bool repeat) {
   const std::size_t k = std::size_t(key);
+  if (guard_ != nullptr && guard_->TakesKey(key, down, repeat)) return;
+  const int id = int(k);
   if (down) {
-    // A key held already is not pressed twice; the keyboard's own repeat sends the make code again.
-    if (!keyboard_[k] || repeat) machine_.HostKeyDown(key, keyboard_[k]);
+    // A key held already is not pressed twice; the keyboard's own repeat sends the make code
+    // again, and so does a press whose last release the game has yet to see.
+    const bool again = presses_.Waiting(id);
+    presses_.Down(id, looks_);
+    if (!keyboard_[k] || repeat || again) machine_.HostKeyDown(key, keyboard_[k]);
     keyboard_.set(k);
-  } else if (keyboard_[k]) {
+  } else if (keyboard_[k] && presses_.Up(id, looks_)) {
     machine_.HostKeyUp(key);
     keyboard_.reset(k);
   }
+}
+
+void HeldKeys::Poll() {
+  presses_.Due(looks_, [&](int id) {
+    const std::size_t k = std::size_t(id);
+    if (!keyboard_[k]) return;
+    machine_.HostKeyUp(HostKey(k));
+    keyboard_.reset(k);
+  });
 }
 
 void HeldKeys::Pads(const HostKeys& held) {
@@ -19,16 +35,21 @@ void HeldKeys::Pads(const HostKeys& held) {
   const HostKeys changed = held ^ pads_;
   pads_ = held;
   for (std::size_t k = 0; k < changed.size(); ++k)
-    if (changed[k]) machine_.HostPadKey(HostKey(k), held[k]);
+    if (changed[k] && (guard_ == nullptr || !guard_->TakesPad(HostKey(k), held[k])))
+      machine_.HostPadKey(HostKey(k), held[k]);
 }
 
 void HeldKeys::ReleaseAll() {
   for (std::size_t k = 0; k < keyboard_.size(); ++k) {
     if (keyboard_[k]) machine_.HostKeyUp(HostKey(k));
-    if (pads_[k]) machine_.HostPadKey(HostKey(k), false);
+    // A pad's Esc held back never went down for the machine.
+    if (pads_[k] && (guard_ == nullptr || !guard_->TakesPad(HostKey(k), false)))
+      machine_.HostPadKey(HostKey(k), false);
   }
   keyboard_.reset();
   pads_.reset();
+  if (guard_ != nullptr) guard_->Forget();
+  presses_.Clear();
 }
 
 int MachineButton(int leftMiddleRight) {
@@ -56,29 +77,53 @@ Pointer::Wish Pointer::Button(int b, bool down) {
       swallowUp_[b] = true;
       return Wish::Take;
     }
-    machine_.HostMouseButton(b, true);
-    down_[b] = true;
+    Press(b, true);
   } else if (swallowUp_[b]) {
     swallowUp_[b] = false;
-  } else if (down_[b]) {
+  } else {
+    Press(b, false);
+  }
+  return Wish::None;
+}
+
+void Pointer::Press(int b, bool down) {
+  if (b < 0 || b >= kButtons) return;
+  if (down) {
+    presses_.Down(b, looks_);
+    if (!down_[b]) machine_.HostMouseButton(b, true);
+    down_[b] = true;
+  } else if (down_[b] && presses_.Up(b, looks_)) {
     machine_.HostMouseButton(b, false);
     down_[b] = false;
   }
-  return Wish::None;
+}
+
+void Pointer::Poll() {
+  presses_.Due(looks_, [&](int b) {
+    if (!down_[b]) return;
+    machine_.HostMouseButton(b, false);
+    down_[b] = false;
+  });
+}
+
+void Pointer::Scale(view::Size picture, view::Size screen) {
+  if (picture == picture_ && screen == screen_) return;
+  picture_ = picture, screen_ = screen;
+  motion_.Configure(picture, screen);
 }
 
 void Pointer::Captured(bool on) {
   if (on == captured_) return;
   captured_ = on;
   motion_.Reset();
-  if (!on) {
-    for (int b = 0; b < kButtons; ++b)
-      if (down_[b]) machine_.HostMouseButton(b, false), down_[b] = false;
-  }
+  if (!on) ReleaseButtons();
 }
 
 void Pointer::Move(int hostDx, int hostDy) {
-  if (!captured_) return;
+  if (captured_) Drag(hostDx, hostDy);
+}
+
+void Pointer::Drag(int hostDx, int hostDy) {
   int dx = 0, dy = 0;
   motion_.Move(hostDx, hostDy, dx, dy);
   if (dx != 0 || dy != 0) machine_.HostMouseMotion(dx, dy);
@@ -89,6 +134,7 @@ void Pointer::ReleaseButtons() {
     if (down_[b]) machine_.HostMouseButton(b, false);
     down_[b] = swallowUp_[b] = false;
   }
+  presses_.Clear();
 }
 
 }  // namespace kal

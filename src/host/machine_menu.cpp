@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iterator>
 
+#include "host/volume_keys.h"
+
 namespace kal {
 
 namespace {
@@ -16,16 +18,17 @@ enum Entry : int {
   kColour,
   kFullscreen,
   kPause,
+  kSpeed,
+  kEscGuard,
   kKeys,
   kPad,
   kAutoFire,
   kAdapter,
+  kLetters,
   kSendEsc,
   kQuit,
   kEntries
 };
-
-constexpr int kVolumeStep = 10;
 
 // The PC keys the game listens to, in the order the Keys page lists them.
 constexpr HostKey kGameKeys[] = {HostKey::Left,  HostKey::Right, HostKey::Up,   HostKey::Down,  HostKey::Home,
@@ -37,6 +40,35 @@ constexpr HostKey kPadChoices[] = {HostKey::Space, HostKey::Enter, HostKey::Esc,
                                    HostKey::Left,  HostKey::Right, HostKey::Up,  HostKey::Down, HostKey::Home,
                                    HostKey::PgUp,  HostKey::End,   HostKey::PgDn};
 constexpr int kPadChoiceCount = static_cast<int>(std::size(kPadChoices));
+
+// The Letters page: what is picked so far, four rows of nine characters, then a space, a rub-out,
+// Enter and Back. A cell is three characters wide, the picked one in brackets.
+constexpr const char* kLetterRows[] = {"ABCDEFGHI", "JKLMNOPQR", "STUVWXYZ0", "123456789"};
+constexpr int kLetterRowCount = static_cast<int>(std::size(kLetterRows));
+constexpr int kLetterCells = 9;
+constexpr int kCellWidth = 3;
+enum LetterRow : int {
+  kTypedRow,
+  kFirstLetterRow,
+  kSpaceRow = kFirstLetterRow + kLetterRowCount,
+  kRubOutRow,
+  kEnterRow,
+  kLettersBackRow
+};
+
+HostKey KeyOfCharacter(char c) {
+  if (c >= 'A' && c <= 'Z') return static_cast<HostKey>(static_cast<int>(HostKey::A) + (c - 'A'));
+  return static_cast<HostKey>(static_cast<int>(HostKey::N0) + (c - '0'));
+}
+
+char CharacterOfKey(HostKey k) {
+  const int n = static_cast<int>(k);
+  if (n >= static_cast<int>(HostKey::A) && n <= static_cast<int>(HostKey::Z))
+    return static_cast<char>('A' + (n - static_cast<int>(HostKey::A)));
+  if (n >= static_cast<int>(HostKey::N0) && n <= static_cast<int>(HostKey::N9))
+    return static_cast<char>('0' + (n - static_cast<int>(HostKey::N0)));
+  return k == HostKey::Backspace ? '<' : ' ';  // a rub-out of what the game has already
+}
 
 const char* OnOff(bool on) {
   return on ? "on" : "off";
@@ -104,6 +136,8 @@ void MachineMenu::Open(const MenuChoices& now) {
   selected_ = mainSelected_ = kResume;
   choices_ = now;
   herculesAtOpen_ = now.hercules;
+  letterColumn_ = 0;
+  typedCount_ = 0;
   SetNote("");
   Build();
 }
@@ -114,6 +148,8 @@ std::string_view MachineMenu::Title() const {
       return "Paused - Keys";
     case MenuPage::Pad:
       return "Paused - Pad buttons";
+    case MenuPage::Letters:
+      return "Paused - Letters";
     case MenuPage::Main:
       break;
   }
@@ -142,9 +178,36 @@ void MachineMenu::Build() {
     Put(rows_[kKeys].text, "Keys...");
     Put(rows_[kPad].text, "Pad buttons...");
     Put(rows_[kAutoFire].text, "Auto-fire     %s", OnOff(c.autoFire));
+    Put(rows_[kSpeed].text, "Speed         %d%%", SpeedPercent(c.speed));
+    Put(rows_[kEscGuard].text, "Esc guard     %s", OnOff(c.escGuard));
     Put(rows_[kAdapter].text, "Adapter       %s", c.hercules ? "Hercules" : "CGA");
+    Put(rows_[kLetters].text, "Letters for a name...");
     Put(rows_[kSendEsc].text, "Send Esc");
     Put(rows_[kQuit].text, "Quit");
+    return;
+  }
+  if (page_ == MenuPage::Letters) {
+    rowCount_ = kLettersBackRow + 1;
+    for (Row& r : rows_) r.bar = -1;
+    std::array<char, kMaxTyped + 1> typed{};
+    for (std::size_t i = 0; i < typedCount_; ++i) typed[i] = CharacterOfKey(typed_[i]);
+    Put(rows_[kTypedRow].text, "Name: %s_", typed.data());
+    for (int row = 0; row < kLetterRowCount; ++row) {
+      Row& r = rows_[static_cast<std::size_t>(kFirstLetterRow + row)];
+      const bool here = selected_ == kFirstLetterRow + row;
+      for (int i = 0; i < kLetterCells; ++i) {
+        const bool lit = here && i == letterColumn_;
+        char* cell = r.text.data() + i * kCellWidth;
+        cell[0] = lit ? '[' : ' ';
+        cell[1] = kLetterRows[row][i];
+        cell[2] = lit ? ']' : ' ';
+      }
+      r.text[kLetterCells * kCellWidth] = '\0';
+    }
+    Put(rows_[kSpaceRow].text, "Space");
+    Put(rows_[kRubOutRow].text, "Rub out");
+    Put(rows_[kEnterRow].text, "Enter: type it");
+    Put(rows_[kLettersBackRow].text, "Back");
     return;
   }
   if (page_ == MenuPage::Keys) {
@@ -219,13 +282,25 @@ MenuAction MachineMenu::ChooseMain(int entry, int step) {
       break;
     case kKeys:
     case kPad:
+    case kLetters:
       if (!choose && step < 0) break;
-      page_ = entry == kKeys ? MenuPage::Keys : MenuPage::Pad;
+      page_ = entry == kKeys ? MenuPage::Keys : entry == kPad ? MenuPage::Pad : MenuPage::Letters;
       mainSelected_ = entry;
-      selected_ = 0;
+      selected_ = entry == kLetters ? kFirstLetterRow : 0;
       break;
     case kAutoFire:
       c.autoFire = !c.autoFire;
+      break;
+    case kSpeed: {
+      // Right is faster, Left slower, both stopping at the ends; Enter alone steps down and wraps
+      // from the slowest to full speed.
+      const int at = static_cast<int>(c.speed), last = static_cast<int>(kGameSpeedPercents.size()) - 1;
+      c.speed = static_cast<GameSpeed>(choose ? (at >= last ? 0 : at + 1) : std::clamp(at - step, 0, last));
+      if (c.speedFixed) SetNote("The speed changes at the next start");
+      break;
+    }
+    case kEscGuard:
+      c.escGuard = !c.escGuard;
       break;
     case kAdapter:
       c.hercules = !c.hercules;
@@ -272,6 +347,30 @@ void MachineMenu::ChoosePadRow(int row, int step) {
   Build();
 }
 
+// The picked key joins the name; Rub out takes the last one back (or, with none picked, rubs out
+// what the game has already); Enter hands the host the keys to type.
+MenuAction MachineMenu::ChooseLetter() {
+  const auto add = [&](HostKey k) {
+    if (typedCount_ < kMaxTyped - 1) typed_[typedCount_++] = k;
+  };
+  if (selected_ >= kFirstLetterRow && selected_ < kSpaceRow) {
+    add(KeyOfCharacter(kLetterRows[selected_ - kFirstLetterRow][letterColumn_]));
+  } else if (selected_ == kSpaceRow) {
+    add(HostKey::Space);
+  } else if (selected_ == kRubOutRow) {
+    if (typedCount_ > 0 && typed_[typedCount_ - 1] != HostKey::Backspace) {
+      --typedCount_;
+    } else {
+      add(HostKey::Backspace);
+    }
+  } else if (selected_ == kEnterRow) {
+    typed_[typedCount_++] = HostKey::Enter;
+    return MenuAction::Type;
+  }
+  Build();
+  return MenuAction::None;
+}
+
 MenuAction MachineMenu::TakeKey(HostKey player) {
   if (!capturing_) return MenuAction::None;
   capturing_ = false;
@@ -292,12 +391,31 @@ MenuAction MachineMenu::Press(MenuInput input) {
   }
   const int last = rowCount_ - 1;
   const bool onBack = page_ != MenuPage::Main && selected_ == last;
+  if (page_ == MenuPage::Letters && !onBack) {
+    const bool onLetters = selected_ >= kFirstLetterRow && selected_ < kSpaceRow;
+    if (onLetters && (input == MenuInput::Left || input == MenuInput::Right)) {
+      letterColumn_ = Wrap(letterColumn_ + (input == MenuInput::Left ? -1 : 1), kLetterCells);
+      Build();
+      return MenuAction::None;
+    }
+    if (input == MenuInput::Choose) return ChooseLetter();
+    if (input == MenuInput::Clear) {
+      const int was = selected_;
+      selected_ = kRubOutRow;
+      const MenuAction a = ChooseLetter();
+      selected_ = was;
+      Build();
+      return a;
+    }
+  }
   switch (input) {
     case MenuInput::Up:
       selected_ = Wrap(selected_ - 1, rowCount_);
+      if (page_ == MenuPage::Letters) Build();
       return MenuAction::None;
     case MenuInput::Down:
       selected_ = Wrap(selected_ + 1, rowCount_);
+      if (page_ == MenuPage::Letters) Build();
       return MenuAction::None;
     case MenuInput::Back:
       if (page_ == MenuPage::Main) return MenuAction::Close;
@@ -330,13 +448,19 @@ MenuAction MachineMenu::Press(MenuInput input) {
 }
 
 void MachineMenu::Point(int row) {
-  if (open_ && !capturing_ && row >= 0 && row < rowCount_) selected_ = row;
+  if (!open_ || capturing_ || row < 0 || row >= rowCount_ || row == selected_) return;
+  selected_ = row;
+  if (page_ == MenuPage::Letters) Build();
 }
 
-MenuAction MachineMenu::Click(int row, double onBar) {
+MenuAction MachineMenu::Click(int row, double onBar, int column) {
   if (!open_ || row < 0 || row >= rowCount_) return MenuAction::None;
   if (capturing_) return MenuAction::None;
   selected_ = row;
+  if (page_ == MenuPage::Letters && row >= kFirstLetterRow && row < kSpaceRow) {
+    if (column < 0 || column >= kLetterCells * kCellWidth) return MenuAction::None;
+    letterColumn_ = column / kCellWidth;
+  }
   if (rows_[static_cast<std::size_t>(row)].bar >= 0 && onBar >= 0) {
     const double across = std::min(onBar, 1.0);
     choices_.volume = std::clamp(static_cast<int>(across * 10.0 + 0.5), 0, 10) * kVolumeStep;

@@ -5,19 +5,25 @@
 // While it is open the PC stands still, as it does while the window is in the background.
 //
 // The main page's entries, in order: Resume, Volume (0 to 100 in tens, a bar), Scale (sharp or
-// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Keys, Pad buttons,
-// Auto-fire, Adapter (CGA or Hercules, from the next start), Send Esc, Quit. The Keys page gives
+// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Speed (100 % down to
+// 60 % in tens), Esc guard, Keys, Pad buttons, Auto-fire, Adapter (CGA or Hercules, from the next
+// start), Letters, Send Esc, Quit. The Keys page gives
 // each PC key the game uses the player's keys that send it (Enter, then a key, adds one; Del puts
 // the row back to its own key); the Pad page gives each pad button a PC key. A map that would
 // leave a key the game needs without any key of the player's is refused, and the note says why.
+// The Letters page types for a player without a keyboard (a pad, a touch screen): A to Z, the
+// digits, a space, a rub-out and Enter, picked with the cursor or a tap; what is picked shows at
+// its top, and Enter closes the menu and has the host type it, Enter last, as the PC's own keys.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
+#include "host/game_speed.h"
 #include "host/window_types.h"
 #include "machine/key_map.h"
 
@@ -31,6 +37,11 @@ struct MenuChoices {
   bool fullscreen = false;
   bool pauseOnFocusLoss = true;
   bool autoFire = false;
+  GameSpeed speed = GameSpeed::Full;
+  // A recording is made or played, at the speed it started with: a new speed waits for the next
+  // start.
+  bool speedFixed = false;
+  bool escGuard = true;
   bool hercules = false;  // the adapter of the next start
   KeyMap keys;
   friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
@@ -44,14 +55,15 @@ enum class MenuInput : uint8_t { Up, Down, Left, Right, Choose, Back, Clear };
 std::optional<MenuInput> MenuInputOf(HostKey key);
 
 // What the host is to do after an input, beyond taking the choices over.
-enum class MenuAction : uint8_t { None, Close, SendEsc, Quit };
+enum class MenuAction : uint8_t { None, Close, SendEsc, Quit, Type };
 
-enum class MenuPage : uint8_t { Main, Keys, Pad };
+enum class MenuPage : uint8_t { Main, Keys, Pad, Letters };
 
 class MachineMenu {
  public:
   static constexpr int kMaxRows = 16;
-  static constexpr std::size_t kText = 48;  // a row's text, its end included
+  static constexpr std::size_t kText = 48;      // a row's text, its end included
+  static constexpr std::size_t kMaxTyped = 32;  // the Letters page's keys, Enter included
 
   struct Row {
     std::array<char, kText> text{};  // the label and its value
@@ -68,9 +80,12 @@ class MachineMenu {
   bool Capturing() const { return capturing_; }
   MenuAction TakeKey(HostKey player);
   // The mouse: a row pointed at is chosen, a click on it chooses it as Enter does; on the volume
-  // bar (onBar: 0..1 across the bar, negative elsewhere) it sets the volume where it falls.
+  // bar (onBar: 0..1 across the bar, negative elsewhere) it sets the volume where it falls; on the
+  // Letters page column (the character the click fell on, MenuLayout::ColumnAt) picks the letter.
   void Point(int row);
-  MenuAction Click(int row, double onBar);
+  MenuAction Click(int row, double onBar, int column = -1);
+  // What Type asks the host to type: the PC's keys in order, Enter last.
+  std::span<const HostKey> Typed() const { return {typed_.data(), typedCount_}; }
 
   const MenuChoices& Choices() const { return choices_; }
   MenuPage Page() const { return page_; }
@@ -86,6 +101,7 @@ class MachineMenu {
   MenuAction ChooseMain(int entry, int step);
   void ChooseKeyRow(int row, bool clear);
   void ChoosePadRow(int row, int step);
+  MenuAction ChooseLetter();
   bool Accept(const KeyMap& map);
 
   bool open_ = false;
@@ -98,6 +114,9 @@ class MachineMenu {
   std::array<Row, kMaxRows> rows_{};
   int rowCount_ = 0;
   std::array<char, kText * 2> note_{};
+  int letterColumn_ = 0;
+  std::array<HostKey, kMaxTyped> typed_{};
+  std::size_t typedCount_ = 0;
 };
 
 }  // namespace kal

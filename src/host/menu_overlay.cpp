@@ -40,7 +40,7 @@ void Frame(const Canvas& c, view::Rect r, int t, uint32_t colour) {
 }
 
 // Text in the font at scale s from (x, y), up to right.
-void Text(const Canvas& c, int x, int y, int s, int right, std::string_view text, uint32_t colour) {
+void Letters(const Canvas& c, int x, int y, int s, int right, std::string_view text, uint32_t colour) {
   for (const char ch : text) {
     if (x + kGlyphSize * s > right) return;
     const Glyph& g = GlyphOf(static_cast<unsigned char>(ch));
@@ -53,6 +53,11 @@ void Text(const Canvas& c, int x, int y, int s, int right, std::string_view text
 }
 
 }  // namespace
+
+int MenuLayout::ColumnAt(int x) const {
+  const int glyph = kGlyphSize * scale;
+  return x < textX || glyph <= 0 ? -1 : (x - textX) / glyph;
+}
 
 int MenuLayout::RowAt(int x, int y) const {
   if (x < panel.x || x >= panel.x + panel.w || y < rowsY || rowH <= 0) return -1;
@@ -89,7 +94,7 @@ view::Rect DrawMenu(const MachineMenu& menu, const MenuLayout& l, uint32_t* pixe
   Fill(c, l.panel, background);
   Frame(c, l.panel, s, foreground);
   const int lead = (kLineH - kGlyphSize) / 2 * s;  // the glyph in the middle of its line
-  Text(c, l.textX, l.panel.y + kMargin * s + lead, s, right, menu.Title(), foreground);
+  Letters(c, l.textX, l.panel.y + kMargin * s + lead, s, right, menu.Title(), foreground);
   for (int i = 0; i < menu.RowCount(); ++i) {
     const MachineMenu::Row& row = menu.RowAt(i);
     const int y = l.rowsY + i * l.rowH;
@@ -98,7 +103,7 @@ view::Rect DrawMenu(const MachineMenu& menu, const MenuLayout& l, uint32_t* pixe
       Fill(c, {l.textX - 2 * s, y, l.panel.x + l.panel.w - l.textX - 2 * s, l.rowH}, foreground);
       ink = background;
     }
-    Text(c, l.textX, y + lead, s, right, std::string_view(row.text.data()), ink);
+    Letters(c, l.textX, y + lead, s, right, std::string_view(row.text.data()), ink);
     if (row.bar >= 0) {
       const int cell = kGlyphSize * s;
       for (int cellNo = 0; cellNo < kBarCells; ++cellNo) {
@@ -113,8 +118,29 @@ view::Rect DrawMenu(const MachineMenu& menu, const MenuLayout& l, uint32_t* pixe
   }
   const int noteY = l.rowsY + (menu.RowCount() + 1) * l.rowH + lead;
   if (noteY + kGlyphSize * s <= l.panel.y + l.panel.h)
-    Text(c, l.textX, noteY, s, right, menu.Note(), foreground);
+    Letters(c, l.textX, noteY, s, right, menu.Note(), foreground);
   return l.panel;
+}
+
+view::Rect NoteRect(std::string_view text, int fbW, int fbH) {
+  if (text.empty() || fbW <= 0 || fbH <= 0) return {};
+  const int wide = kMenuColumns * kGlyphSize + 2 * kMargin, tall = kLines * kLineH + 2 * kMargin;
+  const int s = std::max(1, std::min(fbW / wide, fbH / tall));
+  const int w = std::min(fbW, (static_cast<int>(text.size()) * kGlyphSize + kMargin) * s);
+  const int h = std::min(fbH, kLineH * s);
+  return {(fbW - w) / 2, fbH - h - std::min(fbH - h, kMargin * s), w, h};
+}
+
+view::Rect DrawNote(std::string_view text, uint32_t* pixels, int pitchBytes, int fbW, int fbH,
+                    uint32_t foreground, uint32_t background) {
+  const view::Rect r = NoteRect(text, fbW, fbH);
+  if (r.w <= 0 || r.h <= 0) return r;
+  const Canvas c{pixels, pitchBytes, r};
+  const int s = std::max(1, r.h / kLineH);
+  Fill(c, r, background);
+  Frame(c, r, s, foreground);
+  Letters(c, r.x + kMargin * s / 2, r.y + (kLineH - kGlyphSize) / 2 * s, s, r.x + r.w, text, foreground);
+  return r;
 }
 
 }  // namespace kal

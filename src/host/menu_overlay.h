@@ -25,6 +25,8 @@ struct MenuLayout {
   int RowAt(int x, int y) const;
   // Where x falls across the bar, 0..1, or -1 off it.
   double OnBar(int x) const;
+  // The character of a row's text under x, from 0, or -1 left of the text.
+  int ColumnAt(int x) const;
 };
 
 MenuLayout LayOutMenu(const MachineMenu& menu, int fbW, int fbH);
@@ -32,6 +34,13 @@ MenuLayout LayOutMenu(const MachineMenu& menu, int fbW, int fbH);
 // Draws the open menu into pixels (fbW x fbH 32-bit pixels, pitchBytes a row) in the two colours
 // given, over what is there; returns the rectangle it wrote.
 view::Rect DrawMenu(const MachineMenu& menu, const MenuLayout& layout, uint32_t* pixels, int pitchBytes,
+                    uint32_t foreground, uint32_t background);
+
+// A one-line note over the picture (the Esc guard's), framed, at the bottom in the middle, at the
+// menu's magnification; returns the rectangle it wrote (empty for an empty text). Like the menu,
+// it is the host's: never in the PC's page, the screenshots or the recordings.
+view::Rect NoteRect(std::string_view text, int fbW, int fbH);
+view::Rect DrawNote(std::string_view text, uint32_t* pixels, int pitchBytes, int fbW, int fbH,
                     uint32_t foreground, uint32_t background);
 
 // The width the text of a row takes, for the bar's place: characters times the glyph's width.

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "host/game_speed.h"
 #include "host/window_types.h"
 #include "machine/key_map.h"
 
@@ -26,6 +27,11 @@ struct WindowOptions {
   // The window keeps the headless machine's clock, paced to real time, so that a run it records
   // or replays is the same run on either backend (--record, --replay).
   bool steadyClock = false;
+  // The player's first Esc is held back, and the picture says what a second one does (EscGuard).
+  bool escGuard = true;
+  // The speed the player chose, as the menu shows it; the PC's frame rate is MachineOptions' (the
+  // speed's, unless a rate was named or a recording names its own).
+  GameSpeed speed = GameSpeed::Full;
 };
 
 class PlayerChanges {
@@ -41,6 +47,8 @@ class PlayerChanges {
   virtual void SetAdapter(bool hercules) = 0;  // for the next start
   virtual void SetAutoFire(bool on) = 0;
   virtual void SetKeyMap(const KeyMap& map) = 0;
+  virtual void SetSpeed(GameSpeed speed) = 0;
+  virtual void SetEscGuard(bool on) = 0;
   // Called often, on the host's real clock: what changed may be passed on now.
   virtual void Tick(uint64_t nowUs) = 0;
   // The machine stops: what is still waiting is handed over at once, without waiting for a disk.

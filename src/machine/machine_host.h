@@ -30,6 +30,11 @@ namespace kal {
 // Whether a run holds the player's table to itself (LockPlayersTable).
 enum class TableLock : uint8_t { Held, Busy, None };
 
+// The frame rate the PC runs at unless told otherwise, and the fastest it takes (--fps, a
+// recording's).
+inline constexpr int kDefaultFrameRate = 60;
+inline constexpr int kMaxFrameRate = 1000;
+
 struct MachineOptions {
   std::filesystem::path dataDir = ".";  // the game directory
   // The player's own directory: every file the game creates or renames goes there, and the one
@@ -42,7 +47,7 @@ struct MachineOptions {
   // nothing the game writes leaves the machine's memory (the run's table is gone with it).
   bool keepNothing = false;
   bool hercules = false;
-  int fps = 60;
+  int fps = kDefaultFrameRate;
   std::optional<uint32_t> seed = std::nullopt;  // none: seeded from the clock
   std::filesystem::path wavPath = {};           // empty: no recording; written when the machine goes
   // Keep every speaker change of the run (for the WAV file and for tests). A windowed session
@@ -78,7 +83,11 @@ class MachineHost : public Machine {
   const KeyMap& Keys() const;
   void SetAutoFire(bool on);
   bool AutoFire() const;
-  void HostClose();  // window closed / signal
+  // The frame rate from the frame now running on (1..kMaxFrameRate): false, and nothing changes,
+  // while a recording is made or played, which keeps the rate it names.
+  bool SetFrameRate(int fps);
+  bool FrameRateFixed() const;  // a recording is made or played
+  void HostClose();             // window closed / signal
 
   uint64_t NowUs() const;
   uint64_t TickCount() const;   // timer ticks delivered so far
@@ -90,6 +99,14 @@ class MachineHost : public Machine {
   bool SpeakerSounding() const;
   uint16_t SpeakerDivisor() const;
   std::size_t BiosBufferCount() const;
+  // The power-on keyboard handler holds vector 0x09: the program reads its keys as characters
+  // from the BIOS buffer rather than through a handler of its own.
+  bool BiosKeyboardHandlerInstalled() const;
+  // The program waits for typed characters: it has read the type-ahead buffer with the power-on
+  // keyboard handler in place within the last kTypedWaitUs of machine time (a host without a
+  // keyboard may offer its letters then).
+  static constexpr uint64_t kTypedWaitUs = 100000;
+  bool WaitsForTypedKeys() const;
   // Free space of the game directory's disk for writes; a write past it fails with error 101.
   void SetDiskFree(std::optional<uint64_t> bytes);
   const MachineOptions& Options() const;

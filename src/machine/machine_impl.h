@@ -86,15 +86,21 @@ struct Machine::Impl {
 
   // ---- timer and frames ----
   bool started = false;
-  uint64_t epochUs = 0;    // where the tick and frame grids start on the clock
-  uint64_t ticks = 0;      // ticks delivered
-  uint64_t tickIndex = 0;  // ticks due so far, delivered or skipped
+  uint64_t epochUs = 0;         // where the tick and frame grids start on the clock
+  uint64_t frameEpochUs = 0;    // where the frame grid starts: moved when the frame rate changes
+  uint64_t lastFrameEndUs = 0;  // the grid point the last frame waited for
+  uint64_t ticks = 0;           // ticks delivered
+  uint64_t tickIndex = 0;       // ticks due so far, delivered or skipped
   uint64_t nextTickUs = 0;
   uint64_t frames = 0;
   int idlePolls = 0;  // polls in a row that found nothing since the last wait
 
   // ---- keyboard ----
   BiosKeyboard bios;
+  // When the program last read the type-ahead buffer with the power-on keyboard handler in place
+  // (it wants typed characters: a name, a letter to choose); UINT64_MAX: never.
+  uint64_t typedReadUs = UINT64_MAX;
+  void ReadingTyped();
   bool altHeld = false;
   std::array<bool, static_cast<std::size_t>(HostKey::Count)> swallowed = {};  // machine keys held
   KeyMap keyMap;

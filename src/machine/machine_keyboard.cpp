@@ -24,9 +24,14 @@ void Machine::Impl::BiosHandler(void* impl) {
   s.bios.Byte(s.port60);
 }
 
+void Machine::Impl::ReadingTyped() {
+  if (vectors[kKeyboardVector] == Handler{BiosHandler, this}) typedReadUs = machine.ClockUs();
+}
+
 bool Machine::KeyWaiting() {
   Impl& s = *impl_;
   const bool any = s.Enter(kCallCostUs);
+  s.ReadingTyped();
   const bool waiting = s.bios.Waiting();
   if (!waiting && !any) s.PollFoundNothing();
   return waiting;
@@ -35,6 +40,7 @@ bool Machine::KeyWaiting() {
 uint8_t Machine::ReadNextKey() {
   Impl& s = *impl_;
   s.Enter(kCallCostUs);
+  s.ReadingTyped();
   while (!s.bios.Waiting()) {
     if (s.inInterrupt) return 0;
     s.PresentIfChanged();
@@ -158,6 +164,15 @@ bool MachineHost::AutoFire() const {
 void MachineHost::HostKeyByte(uint8_t scanByte) {
   Impl& s = *impl_;
   s.QueueEvent({s.started ? ClockUs() : 0, InputEvent::Kind::KeyByte, scanByte, false, 0, 0});
+}
+
+bool MachineHost::BiosKeyboardHandlerInstalled() const {
+  return impl_->vectors[kKeyboardVector] == Handler{Impl::BiosHandler, impl_.get()};
+}
+
+bool MachineHost::WaitsForTypedKeys() const {
+  const Impl& s = *impl_;
+  return s.typedReadUs != UINT64_MAX && ClockUs() - std::min(ClockUs(), s.typedReadUs) <= kTypedWaitUs;
 }
 
 std::size_t MachineHost::BiosBufferCount() const {

@@ -104,9 +104,26 @@ void Machine::EndFrame() {
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
-  uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
-  while (s.epochUs + k * 1000000 / fps <= now) ++k;
-  s.WaitTo(s.epochUs + k * 1000000 / fps, false);
+  uint64_t k = (now - s.frameEpochUs) * fps / 1000000 + 1;
+  while (s.frameEpochUs + k * 1000000 / fps <= now) ++k;
+  s.lastFrameEndUs = s.frameEpochUs + k * 1000000 / fps;
+  s.WaitTo(s.lastFrameEndUs, false);
+}
+
+bool MachineHost::FrameRateFixed() const {
+  return impl_->recorder || impl_->replaying;
+}
+
+bool MachineHost::SetFrameRate(int fps) {
+  Impl& s = *impl_;
+  if (fps < 1 || fps > kMaxFrameRate) return false;
+  if (fps == s.options.fps) return true;
+  // A recording or a replay runs at the rate its recording names from its first frame to its last.
+  if (FrameRateFixed()) return false;
+  s.options.fps = fps;
+  // The new grid starts where the last frame ended, so the frame now running ends one new period on.
+  s.frameEpochUs = s.lastFrameEndUs;
+  return true;
 }
 
 void Machine::DelayMs(uint16_t ms) {

@@ -95,6 +95,9 @@ void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& 
   window.pauseOnFocusLoss = run.pauseOnFocusLoss;
   options.keys = run.keys;
   options.autoFire = run.autoFire;
+  options.fps = FrameRateAt(run.speed);
+  window.escGuard = run.escGuard;
+  window.speed = run.speed;
 }
 
 }  // namespace kal

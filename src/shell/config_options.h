@@ -42,7 +42,8 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line);
 Settings RunSettings(const Settings& file, const SettingOptions& line);
 
 // The machine's and the window's options from the run's settings. The window's size and place
-// always come from here; --scale, when given, names the size instead (the window sees to it).
+// always come from here; --scale, when given, names the size instead (the window sees to it). The
+// frame rate is the speed's; --fps, when given, names it instead (the entry sees to it).
 void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window);
 
 }  // namespace kal

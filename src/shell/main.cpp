@@ -66,13 +66,16 @@ int main(int argc, char** argv) {
                     ->check(CLI::ExistingDirectory)
                     ->type_name("DIR")
                     ->group(group(kal::OptionGroup::Game));
-  app.add_option(
-         "--fps", options.fps,
-         "the game's speed, in frames per second (default 60): the game counts its speeds and time-outs "
-         "in frames, so at 120 everything moves twice as fast and a level lasts half as long")
-      ->check(CLI::Range(1, 1000))
-      ->type_name("N")
-      ->group(group(kal::OptionGroup::Game));
+  int fps = kal::kDefaultFrameRate;
+  auto* fpsOption =
+      app.add_option(
+             "--fps", fps,
+             "the game's speed, in frames per second (default 60): the game counts its speeds and time-outs "
+             "in frames, so at 120 everything moves twice as fast and a level lasts half as long; given, it "
+             "wins over --speed")
+          ->check(CLI::Range(1, 1000))
+          ->type_name("N")
+          ->group(group(kal::OptionGroup::Game));
   auto* seedOption = app.add_option("--seed", seed, "fix the random seed (default: from the clock)")
                          ->check(
                              [](const std::string& value) {
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
   kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
+  if (*fpsOption) options.fps = fps;  // a frame rate named outright wins over the speed
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();

@@ -4,6 +4,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -86,13 +87,22 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
          s.hercules = true;
        }),
        ""},
-      {"a line too long",
+      {"a line of any length is read whole",
        "[machine]\nvolume = 20\nwindow = " + std::string(300, '1') + "\nadapter = hercules\n",
        With([](Settings& s) {
          s.volume = 20;
          s.hercules = true;
        }),
-       "test.conf:3: line too long"},
+       "test.conf:3: '111"},
+      {"white space of any kind opens a line of its own", "[machine]\nvolume = 20\n\r\v\ffullscreen = yes\n",
+       With([](Settings& s) {
+         s.volume = 20;
+         s.fullscreen = true;
+       }),
+       ""},
+      {"white space inside a section's brackets", "[ keys ]\nZ = Space\n",
+       With([](Settings& s) { s.keys.keys[static_cast<std::size_t>(HostKey::Z)] = HostKey::Space; }), ""},
+      {"a line without a key", "[machine]\n= 20\n", Settings{}, "test.conf:2: not a 'key = value' line"},
       {"a line that is no setting", "[machine]\nvolume = 20\nthis is not ini\nadapter = hercules\n",
        With([](Settings& s) {
          s.volume = 20;
@@ -221,6 +231,52 @@ TEST(Settings, AWriteChangesOnlyTheKeysNamedAndKeepsThePlayersLines) {
   EXPECT_EQ(EditSettings("", s, kAllSettingRows), FormatSettings(s)) << "a new file";
 }
 
+// Files on which reader and writer once disagreed: each change must read back, without a warning,
+// as the settings it wrote.
+TEST(Settings, EveryEditReadsBackAsTheChangedSettings) {
+  const struct {
+    const char* name;
+    std::string text;
+    void (*change)(Settings&);
+  } cases[] = {
+      {"a new machine section after a last [keys] that gains a key", "[keys]\nZ = Space\n",
+       [](Settings& s) {
+         s.volume = 30;
+         s.keys.keys[static_cast<std::size_t>(HostKey::B)] = HostKey::Enter;
+       }},
+      {"a new machine section after a last [pad] and a key added above it",
+       "[keys]\nZ = Space\n[pad]\nwest = P\n",
+       [](Settings& s) {
+         s.fullscreen = true;
+         s.keys.keys[static_cast<std::size_t>(HostKey::B)] = HostKey::Enter;
+         s.keys.pad[static_cast<std::size_t>(PadButton::North)] = HostKey::S;
+       }},
+      {"lines opened by CR, VT and FF",
+       "[machine]\nvolume = 20\n\rfullscreen = yes\n\vscale = integer\n\f adapter = cga\n",
+       [](Settings& s) {
+         s.fullscreen = false;
+         s.scale = ScaleMode::Sharp;
+         s.hercules = true;
+       }},
+      {"a line of 300 characters", "[machine]\nvolume = 20   # " + std::string(300, 'x') + "\n",
+       [](Settings& s) { s.volume = 55; }},
+      {"a section named with spaces inside its brackets", "[ keys ]\nZ = Space\n",
+       [](Settings& s) { s.keys.keys[static_cast<std::size_t>(HostKey::X)] = HostKey::Enter; }},
+      {"an empty value before a comment", "[machine]\nvolume = # quiet\n",
+       [](Settings& s) { s.volume = 10; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SettingsRead before = ParseSettings(c.text, "test.conf");
+    Settings s = before.settings;
+    c.change(s);
+    const std::string out = EditSettings(c.text, s, DifferingRows(before.settings, s));
+    const SettingsRead back = ParseSettings(out, "test.conf");
+    EXPECT_EQ(back.settings, s) << out;
+    EXPECT_EQ(back.warning, "") << out;
+  }
+}
+
 TEST(Settings, WhatIsWrittenReadsBackTheSame) {
   test::TempDir dir;
   const std::filesystem::path file = dir.path() / "sub" / "kaldreon.conf";
@@ -340,17 +396,57 @@ TEST(Settings, OnlyARegularFileIsEverReplaced) {
 
 // A write killed half-way leaves its scratch file; the next write takes it away once it is older
 // than any write in progress could be, and leaves a fresh one (another run's, being written).
+// The player's own files beside it, whatever their names, are never taken for scratch files.
 TEST(Settings, StaleScratchFilesGoAtTheNextWrite) {
   test::TempDir dir;
-  dir.Write("kaldreon.conf.Ab12Cd", "killed");
-  dir.Write("kaldreon.conf.Xy34Zw", "being written");
-  dir.Write("kaldreon.conf.notes", "not ours");
+  const std::vector<std::string> kept = {"kaldreon.conf.Xy34Zw", "kaldreon.conf.backup",
+                                         "kaldreon.conf.notes", "kaldreon.conf.kaldreon-unfinished-Xy34Zw",
+                                         "kaldreon.conf.kaldreon-unfinished-a.b.c."};
+  for (const std::string& name : kept) dir.Write(name, "the player's");
+  dir.Write("kaldreon.conf.kaldreon-unfinished-Ab12Cd", "killed");
   const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
-  std::filesystem::last_write_time(dir.path() / "kaldreon.conf.Ab12Cd", old);
-  std::filesystem::last_write_time(dir.path() / "kaldreon.conf.notes", old);
+  for (const std::string& name : kept)
+    if (name != "kaldreon.conf.kaldreon-unfinished-Xy34Zw")  // that one is being written now
+      std::filesystem::last_write_time(dir.path() / name, old);
+  std::filesystem::last_write_time(dir.path() / "kaldreon.conf.kaldreon-unfinished-Ab12Cd", old);
   ASSERT_EQ(WriteSettings(dir.path() / "kaldreon.conf", Settings{}), std::nullopt);
-  EXPECT_EQ(test::Names(dir.path()),
-            (std::vector<std::string>{"kaldreon.conf", "kaldreon.conf.Xy34Zw", "kaldreon.conf.notes"}));
+  std::vector<std::string> want = kept;
+  want.push_back("kaldreon.conf");
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(test::Names(dir.path()), want);
+}
+
+// A file the game cannot read whole, or one a write would make too large to read, is left as it
+// is: the write says so and the player's lines stay.
+TEST(Settings, AFileThatCannotBeReadWholeIsNeverReplaced) {
+  test::TempDir dir;
+  const std::string huge = "[machine]\nvolume = 20\n# " + std::string(kSettingsMaxBytes + 4096, 'x') + "\n";
+  // Just under the limit, but every line is one the writer would keep as a comment ("# ").
+  std::string nearly = "[machine]\n";
+  while (nearly.size() + 8 < kSettingsMaxBytes) nearly += "turbo\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* says;
+  } cases[] = {
+      {"huge.conf", huge, "cannot be read whole (it is larger than the 16 KB it may be)"},
+      {"nearly.conf", nearly, "with the changes it would be larger than the 16 KB it may be"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    dir.Write(c.name, c.text);
+    Settings s;
+    s.volume = 40;
+    const auto failure = WriteSettings(dir.path() / c.name, s);
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find(c.says), std::string::npos) << *failure;
+    EXPECT_NE(failure->find("the changes count for this run only"), std::string::npos) << *failure;
+    std::ifstream in(dir.path() / c.name, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_EQ(text.str(), c.text);
+  }
+  EXPECT_EQ(test::Names(dir.path()), (std::vector<std::string>{"huge.conf", "nearly.conf"}));
 }
 
 TEST(Settings, AnUnreadableFileWarnsAndGivesTheDefaults) {

@@ -73,9 +73,46 @@ TEST(HeldKeys, TheGameHearsAKeyWhileTheKeyboardOrAPadHoldsItAndLetsGoOfAllOfIt) 
     for (const Step& step : c.steps) {
       step(keys);
       m.KeyWaiting();  // a machine call: the input is delivered
+      keys.Looked();   // and the game looks twice before the next step, as a person types
+      keys.Looked();
     }
     EXPECT_EQ(rec.bytes, c.bytes);
   }
+}
+
+// A tap on a touch screen or a key pressed by a test is often 0 ms long: its release waits until
+// the game has looked twice since the press, and a tap again meanwhile is a new keystroke.
+TEST(HeldKeys, ATapOfNoTimeIsHeldUntilTheGameHasLookedAndATapAgainIsANewKeystroke) {
+  HeadlessMachine m;
+  ByteRecorder rec{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
+  HeldKeys keys(m);
+  const auto deliver = [&] {
+    keys.Poll();
+    m.KeyWaiting();
+  };
+  keys.Keyboard(HostKey::A, true, false);
+  keys.Keyboard(HostKey::A, false, false);
+  deliver();
+  EXPECT_EQ(rec.bytes, (std::vector<uint8_t>{0x1E})) << "the press alone";
+  keys.Looked();
+  deliver();
+  EXPECT_EQ(rec.bytes.size(), 1u) << "delivered by the first look, not yet seen";
+  keys.Keyboard(HostKey::A, true, false);  // the second A of "AARON"
+  keys.Keyboard(HostKey::A, false, false);
+  deliver();
+  EXPECT_EQ(rec.bytes, (std::vector<uint8_t>{0x1E, 0x1E})) << "a new make code, its release still kept";
+  keys.Looked();
+  keys.Looked();
+  deliver();
+  EXPECT_EQ(rec.bytes, (std::vector<uint8_t>{0x1E, 0x1E, 0x9E}));
+  keys.Keyboard(HostKey::B, true, false);
+  keys.Keyboard(HostKey::B, false, false);
+  keys.ReleaseAll();  // the focus lost: the kept release goes at once, and only once
+  keys.Looked();
+  keys.Looked();
+  deliver();
+  EXPECT_EQ(rec.bytes, (std::vector<uint8_t>{0x1E, 0x1E, 0x9E, 0x30, 0xB0}));
 }
 
 struct Mouse {
@@ -104,6 +141,8 @@ TEST(Pointer, TheClickThatTakesThePointerIsTheMachinesAndTheMiddleButtonGivesItB
   EXPECT_EQ(Read(m).buttons, 1);
   p.Button(MachineButton(2), true);
   EXPECT_EQ(Read(m).buttons, 3);
+  p.Looked();  // the game has seen it
+  p.Looked();
   p.Button(MachineButton(2), false);
   EXPECT_EQ(Read(m).buttons, 1);
   // The middle button gives the pointer back; what the game held goes up with it.
@@ -115,6 +154,33 @@ TEST(Pointer, TheClickThatTakesThePointerIsTheMachinesAndTheMiddleButtonGivesItB
   EXPECT_EQ(Read(m).buttons, 0) << "the left button's release after the give-back is nobody's";
   EXPECT_EQ(MachineButton(3), -1);
   EXPECT_EQ(p.Button(-1, true), Pointer::Wish::None);
+}
+
+// The page's own controls: a finger's tap on the picture is the left button and its drag the
+// mouse's motion, the game's without the pointer taken; the tap lasts until the game has looked.
+TEST(Pointer, AFingersTapAndDragAreTheGamesWithoutTheCaptureAndTheTapIsHeldUntilSeen) {
+  HeadlessMachine m;
+  RegisterBlock reset{.ax = 0};
+  m.SoftwareInterrupt(kMouseVector, reset);
+  const Mouse centre = Read(m);
+  Pointer p(m);
+  p.Scale({1280, 800}, {640, 200});
+  p.Press(0, true);
+  p.Press(0, false);
+  p.Poll();
+  EXPECT_EQ(Read(m).buttons, 1) << "a tap of no time is still down";
+  p.Looked();
+  p.Looked();
+  p.Poll();
+  EXPECT_EQ(Read(m).buttons, 0);
+  p.Drag(20, 40);
+  EXPECT_EQ(Read(m).x - centre.x, 10);
+  EXPECT_EQ(Read(m).y - centre.y, 10);
+  p.Scale({1280, 800}, {640, 200});  // the same size again keeps the fractions
+  p.Drag(1, 3);
+  p.Drag(1, 1);
+  EXPECT_EQ(Read(m).x - centre.x, 11);
+  EXPECT_EQ(Read(m).y - centre.y, 11);
 }
 
 TEST(Pointer, MotionReachesTheGameOnlyWhileCapturedInEmulatedPixels) {

@@ -28,6 +28,53 @@ void Select(MachineMenu& m, std::string_view label) {
   while (m.Selected() != row) m.Press(In::Down);
 }
 
+// The speed steps in tens between 100 and 60: Right faster, Left slower, both stopping at the
+// ends, Enter stepping down and wrapping to full speed; while a recording runs it says the new
+// speed waits for the next start. The Esc guard switches.
+TEST(MachineMenu, TheSpeedStepsBetweenItsEndsAndTheEscGuardSwitches) {
+  MachineMenu m;
+  const struct {
+    GameSpeed from;
+    std::vector<In> inputs;
+    GameSpeed to;
+    const char* row;
+  } cases[] = {
+      {GameSpeed::Full, {In::Left}, GameSpeed::P90, "Speed         90%"},
+      {GameSpeed::Full, {In::Right}, GameSpeed::Full, "Speed         100%"},
+      {GameSpeed::P90,
+       {In::Left, In::Left, In::Left, In::Left, In::Left},
+       GameSpeed::P60,
+       "Speed         60%"},
+      {GameSpeed::P70, {In::Right}, GameSpeed::P80, "Speed         80%"},
+      {GameSpeed::P70, {In::Choose}, GameSpeed::P60, "Speed         60%"},
+      {GameSpeed::P60, {In::Choose}, GameSpeed::Full, "Speed         100%"},
+  };
+  for (const auto& c : cases) {
+    MenuChoices start;
+    start.speed = c.from;
+    m.Open(start);
+    Select(m, "Speed");
+    for (In in : c.inputs) EXPECT_EQ(m.Press(in), MenuAction::None);
+    EXPECT_EQ(m.Choices().speed, c.to);
+    EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), c.row);
+    EXPECT_EQ(m.Note(), "");
+  }
+  MenuChoices recording;
+  recording.speedFixed = true;
+  m.Open(recording);
+  Select(m, "Speed");
+  m.Press(In::Left);
+  EXPECT_EQ(m.Choices().speed, GameSpeed::P90) << "kept for the next start";
+  EXPECT_EQ(m.Note(), "The speed changes at the next start");
+
+  m.Open(MenuChoices{});
+  Select(m, "Esc guard");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     on");
+  m.Press(In::Choose);
+  EXPECT_FALSE(m.Choices().escGuard);
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     off");
+}
+
 TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   MachineMenu m;
   MenuChoices start;
@@ -36,8 +83,9 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   ASSERT_TRUE(m.IsOpen());
   EXPECT_EQ(m.Title(), "Paused");
   const std::vector<std::string> labels = {
-      "Resume", "Volume",      "Scale",     "Colour",  "Fullscreen", "Pause on focus loss",
-      "Keys",   "Pad buttons", "Auto-fire", "Adapter", "Send Esc",   "Quit"};
+      "Resume",  "Volume",    "Scale", "Colour",      "Fullscreen", "Pause on focus loss",
+      "Speed",   "Esc guard", "Keys",  "Pad buttons", "Auto-fire",  "Adapter",
+      "Letters", "Send Esc",  "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_TRUE(std::string_view(m.RowAt(int(i)).text.data()).starts_with(labels[i])) << i;
@@ -263,6 +311,48 @@ TEST(MenuOverlay, APanelInTheMiddleOverThePictureInTheFontWithTheBarAndTheLitRow
   const MenuLayout ls = LayOutMenu(m, 320, 240);
   EXPECT_EQ(ls.scale, 1);
   EXPECT_EQ(DrawMenu(m, ls, small.data(), 320 * 4, kFg, kBg), (view::Rect{0, 0, 320, 240}));
+}
+
+// The Letters page types for a pad or a touch screen: the cursor or a tap picks a character,
+// what is picked shows on the page, Rub out takes the last back (or, with none, rubs out the
+// game's), and Enter hands the host the PC's keys, Enter last.
+TEST(MachineMenu, TheLettersPagePicksANameAndHandsItOverAsThePcsKeys) {
+  MachineMenu m;
+  m.Open(MenuChoices{});
+  Select(m, "Letters");
+  m.Press(In::Choose);
+  ASSERT_EQ(m.Page(), MenuPage::Letters);
+  EXPECT_EQ(m.Title(), "Paused - Letters");
+  const auto name = [&] { return std::string(m.RowAt(0).text.data()); };
+  m.Press(In::Clear);   // nothing picked: a rub-out for the game
+  m.Press(In::Choose);  // A
+  m.Press(In::Left);    // wraps to I
+  m.Press(In::Choose);
+  m.Press(In::Down);
+  m.Press(In::Down);  // S..0, the column kept: 0
+  m.Press(In::Choose);
+  EXPECT_EQ(name(), "Name: <AI0_") << "the rub-out shows as <";
+  EXPECT_TRUE(std::string_view(m.RowAt(3).text.data()).find("[0]") != std::string_view::npos)
+      << m.RowAt(3).text.data();
+  m.Press(In::Clear);  // the 0 taken back
+  EXPECT_EQ(name(), "Name: <AI_");
+  // A tap on the second row's third cell (its text's columns 6 to 8) picks L.
+  EXPECT_EQ(m.Click(2, -1, 7), MenuAction::None);
+  EXPECT_EQ(m.Click(2, -1, 40), MenuAction::None) << "right of the cells: nothing";
+  EXPECT_EQ(m.Click(RowNamed(m, "Space"), -1), MenuAction::None);
+  EXPECT_EQ(name(), "Name: <AIL _");
+  EXPECT_EQ(m.Click(RowNamed(m, "Enter"), -1), MenuAction::Type);
+  const std::vector<HostKey> typed(m.Typed().begin(), m.Typed().end());
+  EXPECT_EQ(typed, (std::vector<HostKey>{HostKey::Backspace, HostKey::A, HostKey::I, HostKey::L,
+                                         HostKey::Space, HostKey::Enter}));
+  // Back leads to the main page; a menu opened again starts with nothing picked.
+  m.Open(MenuChoices{});
+  Select(m, "Letters");
+  m.Press(In::Choose);
+  EXPECT_EQ(name(), "Name: _");
+  Select(m, "Back");
+  m.Press(In::Choose);
+  EXPECT_EQ(m.Page(), MenuPage::Main);
 }
 
 }  // namespace

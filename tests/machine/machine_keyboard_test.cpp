@@ -21,6 +21,25 @@ struct ByteRecorder {
   }
 };
 
+// The program wants typed characters while it reads the buffer with the power-on handler in
+// place; reading it with its own handler installed, or not reading it for a while, is no such wait.
+TEST(TypedKeys, AreWantedWhileTheProgramReadsTheBufferWithThePowerOnHandler) {
+  HeadlessMachine m;
+  EXPECT_FALSE(m.WaitsForTypedKeys()) << "nothing read yet";
+  m.KeyWaiting();
+  EXPECT_TRUE(m.WaitsForTypedKeys());
+  m.DelayMs(200);
+  EXPECT_FALSE(m.WaitsForTypedKeys()) << "the wait is over";
+  const Handler bios = m.GetVector(kKeyboardVector);
+  ByteRecorder rec{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
+  m.KeyWaiting();
+  EXPECT_FALSE(m.WaitsForTypedKeys()) << "the program's own handler: keys, not characters";
+  m.SetVector(kKeyboardVector, bios);
+  m.KeyWaiting();
+  EXPECT_TRUE(m.WaitsForTypedKeys());
+}
+
 TEST(HostKeys, BecomeSetOneBytesWithThePrefixOnGreyKeys) {
   HeadlessMachine m;
   ByteRecorder rec{&m, {}};

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
+#include "support/temp_dir.h"
 
 namespace kal {
 namespace {
@@ -69,6 +70,36 @@ TEST(Frames, EndOnAFixedGridOfTheFrameRate) {
     EXPECT_EQ(m.NowUs(), 1000000u) << "a second of frames is a second";
     EXPECT_EQ(m.FrameCount(), static_cast<uint64_t>(fps - 1));
   }
+}
+
+// A new frame rate (the game's speed from the menu) takes from the frame running on: its frames
+// fall a new period apart, as on a machine started at that rate, and the ticks keep their grid.
+// A machine that records keeps the rate its recording names.
+TEST(Frames, ANewRateTakesFromTheFrameRunningAndARecordingKeepsItsOwn) {
+  HeadlessMachine m;
+  for (int i = 0; i < 30; ++i) m.EndFrame();
+  const uint64_t at = m.NowUs();
+  EXPECT_EQ(at, 500000u);
+  ASSERT_TRUE(m.SetFrameRate(42));
+  EXPECT_EQ(m.Options().fps, 42);
+  HeadlessMachine fresh(MachineOptions{.fps = 42});
+  for (int i = 1; i <= 84; ++i) {
+    m.EndFrame();
+    fresh.EndFrame();
+    ASSERT_EQ(m.NowUs() - at, fresh.NowUs()) << "frame " << i << " at the new rate";
+  }
+  EXPECT_EQ(m.NowUs(), 2500000u) << "two seconds of frames at 42 are two seconds";
+  EXPECT_EQ(m.TickCount(), fresh.TickCount() + 9) << "the half second before, in ticks";
+  for (const int wrong : {0, kMaxFrameRate + 1}) EXPECT_FALSE(m.SetFrameRate(wrong));
+  EXPECT_EQ(m.Options().fps, 42);
+
+  test::TempDir dir;
+  HeadlessMachine recording;
+  ASSERT_TRUE(recording.StartRecording(dir.path() / "r.rec", "test"));
+  EXPECT_TRUE(recording.FrameRateFixed());
+  EXPECT_FALSE(recording.SetFrameRate(42));
+  recording.EndFrame();
+  EXPECT_EQ(recording.NowUs(), 1000000u / 60) << "the recording's own rate";
 }
 
 TEST(Speaker, ProgramsTheTimerDivisorAndLogsEachChangeOnTheClock) {

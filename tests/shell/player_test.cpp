@@ -127,6 +127,62 @@ TEST_F(PlayerRun, AHeadlessGameReplaysToTheSamePicturesAndScore) {
       << "a replay changes no table";
 }
 
+// The game's speed is the PC's frame rate: --speed 70 plays the frames --fps 42 plays, and so does
+// speed = 70 in the settings file, unless --fps names a rate of its own. A game recorded at 70 %
+// names its rate and replays picture for picture at whatever speed the replay's settings say.
+TEST_F(PlayerRun, TheSpeedIsTheFrameRateAndARecordingKeepsIt) {
+  const fs::path content = Content("content", LowTable());
+  for (const char* d : {"speed", "fps", "replay"}) fs::create_directories(dir.path() / d);
+  dir.Write("speed.txt", PlayScript(false));
+  dir.Write("fps.txt", PlayScript(false));
+  dir.Write("replay.txt", PlayScript(true));
+  dir.Write("slow.conf", "[machine]\nspeed = 70\n");
+  dir.Write("full.conf", "[machine]\nspeed = 100\n");
+  // Each run's shots are written in a directory of its own, its current one.
+  const auto in = [&](const char* d) { return "cd " + Quote(dir.path() / d) + " && "; };
+  const std::string game = kProgram + " --headless --seed 3 --data " + Quote(content);
+  const fs::path rec = dir.path() / "slow.rec";
+  // The table each run leaves is put back, so that every run starts from the same one.
+  const std::string table = dir.Read("content/KALDREON.SCO");
+  const ProgramRun slow = Shell(in("speed") + game + " --no-config --speed 70 --script " +
+                                Quote(dir.path() / "speed.txt") + " --record " + Quote(rec));
+  ASSERT_EQ(slow.code, 0) << slow.output;
+  dir.Write("content/KALDREON.SCO", table);
+  const ProgramRun fps =
+      Shell(in("fps") + game + " --no-config --fps 42 --script " + Quote(dir.path() / "fps.txt"));
+  ASSERT_EQ(fps.code, 0) << fps.output;
+  dir.Write("content/KALDREON.SCO", table);
+  EXPECT_NE(dir.Read("slow.rec").find("machine cga 42\n"), std::string::npos)
+      << "the recording names its rate";
+  const ProgramRun replay =
+      Shell(in("replay") + game + " --config " + Quote(dir.path() / "full.conf") + " --replay " + Quote(rec) +
+            " --script " + Quote(dir.path() / "replay.txt"));
+  EXPECT_EQ(replay.code, 0) << replay.output;
+  EXPECT_EQ(replay.output, slow.output);
+  for (const char* shot : {"over.png", "name.png", "table.png"}) {
+    SCOPED_TRACE(shot);
+    const std::string a = dir.Read(std::string("speed/") + shot);
+    ASSERT_GT(a.size(), 100u);
+    EXPECT_TRUE(a == dir.Read(std::string("fps/") + shot)) << "--speed 70 and --fps 42: the same frames";
+    EXPECT_TRUE(a == dir.Read(std::string("replay/") + shot)) << "the replay at its recording's speed";
+  }
+  // The file's speed, and --fps over it, by the rate a short recording names.
+  dir.Write("short.txt", "at 500 end\n");
+  const struct {
+    const char* options;
+    const char* machine;
+  } rates[] = {
+      {"", "machine cga 42\n"}, {" --fps 60", "machine cga 60\n"}, {" --speed 90", "machine cga 54\n"}};
+  for (const auto& r : rates) {
+    SCOPED_TRACE(r.options);
+    const ProgramRun run =
+        Shell(game + " --config " + Quote(dir.path() / "slow.conf") + r.options + " --script " +
+              Quote(dir.path() / "short.txt") + " --record " + Quote(dir.path() / "short.rec"));
+    EXPECT_EQ(run.code, 0) << run.output;
+    EXPECT_NE(dir.Read("short.rec").find(r.machine), std::string::npos);
+  }
+}
+
 TEST_F(PlayerRun, ADamagedOrForeignRecordingStopsWith65AndSaysWhy) {
   const fs::path content = Content("content", "");
   dir.Write("short.txt", "at 300 key Space tap\nat 2000 end\n");

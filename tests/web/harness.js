@@ -18,7 +18,8 @@ const kTypes = {
 };
 
 // Serves site/ at /, and each extra folder at its own prefix (/fixtures/, /refs/). Plain static
-// files, as any host would serve them.
+// files, as any host would serve them: each with its ETag, asked again every time (no-cache), and
+// a file the browser has already answered 304. server.requests lists every answer ({path, status}).
 function serve(site, extra) {
   const server = http.createServer((req, res) => {
     let file = null;
@@ -27,16 +28,27 @@ function serve(site, extra) {
       if (url.startsWith(prefix)) file = path.join(dir, url.slice(prefix.length));
     }
     if (!file) file = path.join(site, url === '/' ? 'index.html' : url);
-    fs.readFile(file, (e, data) => {
-      if (e) {
+    fs.stat(file, (e, st) => {
+      if (e || !st.isFile()) {
+        server.requests.push({path: url, status: 404});
         res.writeHead(404);
         res.end();
         return;
       }
-      res.writeHead(200, {'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
-      res.end(data);
+      const etag = '"' + st.mtimeMs.toString(16) + '-' + st.size.toString(16) + '"';
+      const headers = {'ETag': etag, 'Cache-Control': 'no-cache', 'Last-Modified': st.mtime.toUTCString()};
+      if (req.headers['if-none-match'] === etag) {
+        server.requests.push({path: url, status: 304});
+        res.writeHead(304, headers);
+        res.end();
+        return;
+      }
+      server.requests.push({path: url, status: 200});
+      res.writeHead(200, {...headers, 'Content-Type': kTypes[path.extname(file)] || 'application/octet-stream'});
+      fs.createReadStream(file).pipe(res);
     });
   });
+  server.requests = [];
   return new Promise((resolve) => server.listen(0, '127.0.0.1', () => resolve(server)));
 }
 

@@ -2,7 +2,9 @@
 // (the page's Menu button, which calls Module.kalPage.menu()) opens it over the picture (the canvas in
 // the 4:3 shape, the PC standing still: the same pixels over two seconds),
 // its keys drive it, the colour chosen there shows at once, and a key remapped there works at
-// once (Z given Esc's part leaves the title page, and the program ends with status 0).
+// once (Z given Esc's part leaves the title page, and the program ends with status 0). The Esc
+// guard holds the first Esc back with a note over the picture for two seconds; the speed chosen
+// there is the frame rate of the next visit.
 //
 //   node tests/web/menu_test.js SITE_DIR
 'use strict';
@@ -32,8 +34,9 @@ async function main() {
       return {w: c.width, h: c.height, hash: h, green: Array.from(d).some((v, i) => i % 4 === 0 && d[i] === 0x33 &&
         d[i + 1] === 0xFF && d[i + 2] === 0x33)};
     });
-    // The way in for a player whose browser keeps F1: the page's Menu button.
-    await page.click('#machine-menu');
+    // The way in for a player whose browser keeps F1: the page's one Menu button, then its entry.
+    await page.click('#menu-button');
+    await page.click('#menu [data-menu="machine"]');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
     await harness.sleep(200);
     const a = await canvasHash();
@@ -49,17 +52,30 @@ async function main() {
         await harness.sleep(30);
       }
     };
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
+    // The mouse: a click on the Colour row steps it (white to green), a click on Resume closes.
+    const row = (n) => page.evaluate((n) => {
+      const l = Module.menuRows, c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+      const k = r.width / c.width;
+      return {x: r.left + (l.x + l.width / 2) * k, y: r.top + (l.top + (n + 0.5) * l.rowHeight) * k};
+    }, n);
+    const colourRow = await row(3);
+    await page.mouse.click(colourRow.x, colourRow.y);
+    await harness.sleep(100);
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft');  // Speed: 70 %
+    const resumeRow = await row(0);
+    await page.mouse.click(resumeRow.x, resumeRow.y);
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    const locked = await page.evaluate(() => !!document.pointerLockElement);
+    check(!locked, 'the clicks in the menu are the menu\'s: they take no pointer');
     await harness.sleep(300);
     const c = await canvasHash();
     check(c.hash !== b.hash, 'closed: the game goes on, its own picture again');
-    check(c.green, 'the colour chosen in the menu shows at once');
+    check(c.green, 'the colour chosen in the menu with the mouse shows at once');
 
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.
@@ -70,7 +86,25 @@ async function main() {
     };
     await tap('Space');
     await harness.sleep(1500);
+    // The guard's note, "Esc again quits" on the title, framed at the bottom in the middle of the
+    // canvas at the menu's magnification: its frame's corner is lit while it shows.
+    const noteCorner = () => page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      const s = Math.max(1, Math.min(Math.floor(c.width / 368), Math.floor(c.height / 256)));
+      const w = Math.min(c.width, ('Esc again quits'.length * 8 + 8) * s), h = Math.min(c.height, 12 * s);
+      const x = Math.floor((c.width - w) / 2), y = c.height - h - Math.min(c.height - h, 8 * s);
+      return c.getContext('2d').getImageData(x, y, 1, 1).data[1] > 0;
+    });
+    const unlit = await noteCorner();
     await tap('KeyZ');
+    await harness.sleep(300);
+    const lit = await noteCorner();
+    const still = await page.evaluate(() => window.kaldreon.ended === null);
+    await harness.sleep(2200);
+    check(!unlit && lit && still && !(await noteCorner()),
+        'the first Esc is held back while the note says what a second does, for two seconds');
+    await tap('KeyZ');
+    await tap('KeyZ');  // a second within the two seconds
     const ended = await page.waitForFunction(() => window.kaldreon.ended !== null, {timeout: 10000})
         .then(() => page.evaluate(() => window.kaldreon.ended), () => null);
     check(ended === 0, 'Z, remapped to Esc in the menu, leaves the title page (status ' + ended + ')');
@@ -83,6 +117,19 @@ async function main() {
     check(/^colour=green$/m.test(kept) && /^key Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
         JSON.stringify(kept));
     check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
+    check(/^speed=70$/m.test(kept), 'the speed is kept');
+    // The intro's frames between two visits to the menu, on the machine's clock: 42 a second.
+    for (let i = 0; i < 2; ++i) {
+      if (i) await harness.sleep(1000);
+      await press('F1');
+      await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+      await press('F1');
+      await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
+    }
+    const pauses = await page.evaluate(() => window.kaldreon.pauses.filter((p) => p.paused));
+    const p1 = pauses[pauses.length - 2], p2 = pauses[pauses.length - 1];
+    const rate = p1 && p2 ? (p2.frames - p1.frames) * 1e6 / (p2.clockUs - p1.clockUs) : 0;
+    check(Math.abs(rate - 42) < 1.5, 'the next visit plays at 70 %: ' + rate.toFixed(1) + ' frames a second');
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);

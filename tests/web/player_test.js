@@ -42,6 +42,7 @@ module.exports = function (h, check, refs) {
   }, ship);
   const centre = async (page, selector) => {
     const b = await (await page.$(selector)).boundingBox();
+    if (!b) throw new Error(selector + ' is not shown');
     return {x: b.x + b.width / 2, y: b.y + b.height / 2, w: b.width, h: b.height};
   };
   // A tap as puppeteer makes it: touch start and end with nothing between, 0 ms long.
@@ -153,16 +154,21 @@ module.exports = function (h, check, refs) {
     await h.sleep(1500);
     await tap(page, '#canvas');  // past the game-over page, to the name prompt
     await h.sleep(1200);
+    const offered = await page.evaluate(() => !document.getElementById('letters').hidden);
+    check(offered, 'touch: the name prompt offers the on-screen letters by itself', offered);
     await tap(page, '#menu-button');
     await tap(page, '#menu [data-menu="letters"]');
-    for (const c of ['T', 'O', 'U']) {
-      await tap(page, '#letters [data-key="Key' + c + '"]');
+    for (const key of ['KeyT', 'KeyO', 'KeyU', 'Digit7']) {
+      await tap(page, '#letters [data-key="' + key + '"]');
       await h.sleep(60);
     }
     await tap(page, '#letters [data-key="Enter"]');
+    const closed = await page.evaluate(() => document.getElementById('letters').hidden);
+    check(closed, 'touch: Enter on the on-screen letters closes them', closed);
     await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
     const kept = await table(page);
-    check(/^TOU\s/m.test(kept), 'touch: a name entered with the on-screen letters is in the table', kept.split('\n').slice(0, 4));
+    check(/^TOU7\s/m.test(kept), 'touch: a name of letters and digits entered with the on-screen letters is in the table',
+      kept.split('\n').slice(0, 4));
     // The table page: the headless game's own (whose first entry is another) but for the first row.
     await h.sleep(800);
     const shown = [await sameAs(page, 'table.png', {x: 0, y: 0, w: 640, h: 28}),
@@ -178,6 +184,19 @@ module.exports = function (h, check, refs) {
     check(side.stick.right <= side.canvas.left + 1 && side.buttons.left >= side.canvas.right - 1,
       'touch: landscape puts the controls at the picture\'s sides', side);
     await allOnScreen(page, '844x390');
+    await tap(page, '#menu-button');  // the page's menu, beside the picture, the PC standing still
+    await h.sleep(200);
+    const aside = await page.evaluate(() => {
+      const m = document.getElementById('menu').getBoundingClientRect();
+      const c = document.getElementById('canvas').getBoundingClientRect();
+      return {open: !document.getElementById('menu').hidden, clear: m.left >= c.right - 0.5 || m.right <= c.left + 0.5,
+        paused: window.kaldreon.paused, hint: document.getElementById('hint').textContent};
+    });
+    await tap(page, '#menu-button');
+    await h.sleep(200);
+    const goes = await page.evaluate(() => window.kaldreon.paused);
+    check(aside.open && aside.clear && aside.paused && /menu is open/.test(aside.hint) && goes === false,
+      'touch: in landscape the page\'s menu stands beside the picture and the PC still while it is open', {aside, goes});
     // A key pressed: the controls fade, and the next touch brings them back.
     await page.keyboard.press('Shift');
     const faded = await page.evaluate(() => document.body.classList.contains('faded'));
@@ -337,6 +356,7 @@ module.exports = function (h, check, refs) {
     await h.sleep(300);
     await page.keyboard.press('Space');
     await h.sleep(600);
+    await page.keyboard.press('Escape');  // held back by the Esc guard
     await page.keyboard.press('Escape');  // on the title: the program ends
     await waitFor(page, 'window.kaldreon.ended !== null', 10000);
     const end = await page.evaluate(() => ({code: window.kaldreon.ended, text: document.getElementById('overlay').innerText,
@@ -368,11 +388,16 @@ module.exports = function (h, check, refs) {
       await page.close();
     }
     page = await h.openPage(context);
-    await page.goto(page.base + '/index.html?hercules=no&bogus=1');
+    await page.goto(page.base + '/index.html?hercules=no&bogus=1&utm_source=x&bogus=2');
     await started(page);
-    const no = await page.evaluate(() => ({w: kalTest.grab().width, warnings: window.kaldreon.warnings}));
-    check(no.w === 640 && no.warnings.length === 1 && /"bogus"/.test(no.warnings[0]),
-      'ends: ?hercules=no is the colour adapter, and an unknown option is named in a warning', no);
+    const no = await page.evaluate(() => {
+      const note = document.getElementById('address-note').getBoundingClientRect();
+      const picture = document.getElementById('canvas').getBoundingClientRect();
+      return {w: kalTest.grab().width, warnings: window.kaldreon.warnings, below: note.top >= picture.bottom - 0.5,
+        console: document.getElementById('console').hidden};
+    });
+    check(no.w === 640 && no.warnings.length === 1 && /"bogus", "utm_source"/.test(no.warnings[0]) && no.below && no.console,
+      'ends: ?hercules=no is the colour adapter, and the unknown options are named once, under the picture', no);
     await page.close();
     page = await h.openPage(context);
     await page.goto(page.base + '/index.html?script=/fixtures/nowhere.txt');
@@ -426,7 +451,145 @@ module.exports = function (h, check, refs) {
     await h.sleep(100);
     const p3 = await shipAt(page);
     check(p3 && p2 && p3.y < p2.y - 20, 'pads: the right stick moves the ship as the mouse does', {p2, p3});
+    // At full tilt the right stick moves the mouse 480 emulated pixels a second, as in the window
+    // (host/pads.h): the ship follows it one to one (it may go 10 a frame).
+    const t0 = await page.evaluate(() => ((window.testPad.axes[2] = -1), performance.now()));
+    await h.sleep(300);
+    const t1 = await page.evaluate(() => ((window.testPad.axes[2] = 0), performance.now()));
+    await h.sleep(100);
+    const p4 = await shipAt(page);
+    const rate = p4 && p3 ? (p3.x - p4.x) / ((t1 - t0) / 1000) : null;
+    check(rate !== null && rate > 480 * 0.75 && rate < 480 * 1.25,
+      'pads: the right stick moves the mouse at the window\'s rate (' + Math.round(rate) + ' pixels a second)', {p3, p4, rate});
     await context.close();
+  }
+
+  // Where a row of the open machine menu lies on the page (its middle, or a column of its text).
+  const menuRow = (page, row, column) => page.evaluate((row, column) => {
+    const l = Module.menuRows, c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    const k = r.width / c.width;
+    const x = column === undefined ? l.x + l.width / 2 : l.textX + (column + 0.5) * l.glyphWidth;
+    return {x: r.left + x * k, y: r.top + (l.top + (row + 0.5) * l.rowHeight) * k};
+  }, row, column);
+  const green = (page) => page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    for (let i = 0; i < d.length; i += 4) if (d[i] === 0x33 && d[i + 1] === 0xFF && d[i + 2] === 0x33) return true;
+    return false;
+  });
+
+  // The machine menu by touch alone on a phone (opened from the page's one Menu button, a value
+  // changed by tapping its row, closed by the button), and by a pad alone: it opens, moves, changes
+  // a value, closes, gives the game up and types a name with the Letters page.
+  async function menus(browser) {
+    const context = await browser.createBrowserContext();
+    let page = await h.openPage(context);
+    await page.emulate({userAgent: await browser.userAgent(),
+      viewport: {width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true}});
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    await h.sleep(500);
+    await tap(page, '#menu-button');
+    await tap(page, '#menu [data-menu="machine"]');
+    await waitFor(page, 'window.Module.menuOpen === true && !!window.Module.menuRows', 5000);
+    const colour = await menuRow(page, 3);
+    await page.touchscreen.tap(colour.x, colour.y);  // Colour: white to green
+    await h.sleep(200);
+    const inMenu = await page.evaluate(() => ({open: Module.menuOpen, hint: document.getElementById('hint').textContent,
+      overlay: !document.getElementById('overlay').hidden}));
+    await tap(page, '#menu-button');
+    await h.sleep(300);
+    const closed = await page.evaluate(() => Module.menuOpen);
+    check(inMenu.open && closed === false && await green(page),
+      'menus: by touch alone the machine menu opens, a value changes and it closes', {inMenu, closed});
+    check(/machine menu/.test(inMenu.hint) && !inMenu.overlay,
+      'menus: the machine menu\'s pause says what it is, and nothing covers the menu', inMenu);
+    await page.close();
+
+    page = await h.openPage(context);
+    await page.evaluateOnNewDocument(() => {
+      const pad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+      window.testPad = pad;
+      navigator.getGamepads = () => [pad];
+    });
+    await page.goto(page.base + '/index.html');
+    await started(page);
+    check(await putWeakTable(page) === 'ok', 'menus: the weak table is put into IndexedDB');
+    await page.evaluate(() => localStorage.removeItem('kaldreon.settings'));  // white again
+    await page.goto(page.base + '/index.html?seed=3');
+    await started(page);
+    const press = async (...buttons) => {
+      for (const b of buttons) {
+        await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: true, value: 1}), b);
+        await h.sleep(80);
+        await page.evaluate((b) => (window.testPad.buttons[b] = {pressed: false, value: 0}), b);
+        await h.sleep(80);
+      }
+    };
+    const kSouth = 0, kEast = 1, kWest = 2, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
+    await h.sleep(1500);  // a pad is looked for once a second
+    await press(kSouth);  // the intro ends
+    await h.sleep(700);
+    await press(kSouth);  // a game
+    await h.sleep(700);
+    await press(kSouth);
+    await h.sleep(500);
+    await press(kBack);
+    const opened = await waitFor(page, 'window.Module.menuOpen === true', 3000).then(() => true, () => false);
+    await press(kDown, kDown, kDown, kRight, kEast);  // Colour: green; east closes the main page
+    await h.sleep(300);
+    const shut = await page.evaluate(() => Module.menuOpen);
+    check(opened && shut === false && await green(page), 'menus: a pad opens the menu, changes a value and closes it',
+      {opened, shut});
+    // Some play, firing and steering, for a score the table takes; then Send Esc gives the game up,
+    // and past the game-over page the name comes by the Letters page: A, B, 2.
+    for (let i = 0; i < 50; ++i) {
+      await press(kSouth);
+      if (i % 10 === 0) await press(i % 20 ? 14 : kRight);
+    }
+    await press(kBack, kUp, kUp, kSouth);
+    await h.sleep(2500);
+    await press(kSouth);  // past the game-over page
+    await h.sleep(1200);
+    // West rubs out what the game may have taken already (the south that passed the page).
+    await press(kBack, kUp, kUp, kUp, kSouth, kWest, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
+      kSouth);
+    await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
+    const kept = await table(page);
+    check(/^AB2\s/m.test(kept), 'menus: a name typed with the pad alone is in the table', kept.split('\n').slice(0, 4));
+    await context.close();
+  }
+
+  // A first visit on a fresh profile downloads each file once (the offline copy is made from the
+  // page's own downloads), and a second visit online is answered with 304s.
+  async function visits(browser, site) {
+    const server = await h.serve(site, {});
+    const context = await browser.createBrowserContext();
+    try {
+      const page = await h.openPage(context);
+      const base = 'http://127.0.0.1:' + server.address().port;
+      await page.goto(base + '/index.html');
+      await started(page);
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await h.sleep(1000);
+      const count = {};
+      for (const r of server.requests) count[r.path] = (count[r.path] || 0) + 1;
+      const twice = Object.entries(count).filter(([, n]) => n > 1);
+      const files = ['/kaldreon.js', '/kaldreon.wasm', '/kaldreon.data', '/speaker.wasm', '/sw.js'];
+      check(twice.length === 0 && files.every((f) => count[f] === 1) && !!(await page.evaluate(() =>
+        caches.open('kaldreon-site').then((c) => c.match('kaldreon.wasm')))),
+        'visits: a first visit fetches each file once, and the offline copy holds them', count);
+      const first = server.requests.length;
+      await page.reload();
+      await started(page);
+      await h.sleep(1000);
+      const again = server.requests.slice(first).filter((r) => files.includes(r.path) && r.path !== '/sw.js');
+      check(again.length >= 4 && again.every((r) => r.status === 304), 'visits: a second visit online gets 304s', again);
+    } finally {
+      await context.close();
+      server.close();
+    }
   }
 
   // In the browser's own profile: a context made for a test is incognito, where nothing installs.
@@ -496,5 +659,5 @@ module.exports = function (h, check, refs) {
     }
   }
 
-  return {touch, away, tabs, ends, pads, install, server, enterByKeys};
+  return {touch, away, tabs, ends, pads, menus, visits, install, server, enterByKeys};
 };

@@ -227,8 +227,15 @@ async function realInput(browser) {
   await page.mouse.click(cx, cy);  // the pointer again, for Esc to free
   await h.sleep(200);
 
-  // Esc hands the pointer back (the machine lets it go as the browser would); the game hears it.
+  // Esc hands the pointer back (the machine lets it go as the browser would), and only that: the
+  // game never hears it. Esc again, the pointer free, is the game's.
   await tap(page, 'Escape');
+  await h.sleep(700);
+  const playing = await page.evaluate(async () => ({locked: !!document.pointerLockElement,
+    over: kalTest.missing(kalTest.grab(), await kalTest.ref('over.png'), {x: 240, y: 78, w: 156, h: 20})}));
+  check(!playing.locked && playing.over > 100, 'the Esc that frees the pointer does not give the game up', playing);
+  await tap(page, 'Escape');
+  await tap(page, 'Escape');  // the Esc guard held the first back
   await h.sleep(700);
   // The game-over words, over whatever the field still shows of the game just given up; a falling
   // star erases the odd pixel it passes.
@@ -246,6 +253,16 @@ async function realInput(browser) {
   const volume = await page.evaluate(() => ({page: window.kaldreon.volume, gain: KalHost.audio && KalHost.audio.gain.gain.value,
     zoom: window.kept.Minus}));
   check(volume.page === 90 && Math.abs(volume.gain - 0.9) < 1e-6, 'Ctrl+Minus turns the volume down a tenth', volume);
+  // Ctrl+0 mutes, and again brings back the level before, as in the window.
+  const chord = async (key) => {
+    await page.keyboard.down('Control');
+    await page.keyboard.press(key);
+    await page.keyboard.up('Control');
+    await h.sleep(100);
+    return page.evaluate(() => window.kaldreon.volume);
+  };
+  const muted = await chord('Digit0'), back = await chord('Digit0');
+  check(muted === 0 && back === 90, 'Ctrl+0 twice: muted, then the volume before', {muted, back});
 
   await tap(page, 'F11');
   await h.sleep(300);
@@ -253,6 +270,13 @@ async function realInput(browser) {
   check(full === 'stage', 'F11 shows the picture fullscreen', full);
   const asked = await page.evaluate(() => window.lockAsked);
   check(asked.length === 1 && asked[0].includes('Escape'), 'fullscreen asks the Keyboard Lock API for Esc', asked);
+  // The volume the keys set is kept for the next visit, as the menu's choices are.
+  await page.reload();
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  const again = await page.evaluate(() => ({volume: window.kaldreon.volume, kept: window.kaldreon.kept()}));
+  check(again.volume === 90 && /^volume=90$/m.test(again.kept), 'a volume set with Ctrl+Minus is still there after a reload',
+    again);
+  await page.evaluate(() => localStorage.removeItem('kaldreon.settings'));  // the next tests start afresh
   await page.close();
 }
 
@@ -430,6 +454,8 @@ async function main() {
       group('notabs', () => player.tabs(browser, fixtures, true)),
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
+      group('menus', () => player.menus(browser)),
+      group('visits', () => player.visits(browser, site)),
       group('server', () => player.server(site)),
     ]);
   } catch (e) {

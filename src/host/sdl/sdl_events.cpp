@@ -51,14 +51,15 @@ void SdlMachine::PollHost() {
         break;
     }
   }
+  h.keys.Poll();
+  h.pointer.Poll();
   ReadPads();
   if (h.pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
   if (h.rightSinceUs && now >= *h.rightSinceUs + kMenuHoldUs) h.menuWanted = true;
-  if (h.escUntilUs != 0 && now >= h.escUntilUs) {
-    HostPadKey(HostKey::Esc, false);
-    h.escUntilUs = 0;
-  }
+  h.menuActions.Poll(*this, now);
   if (h.menuWanted && !Leaving()) RunMenu();
+  // The guard's note comes and goes whether or not the game draws meanwhile.
+  if (h.escGuard.Note().empty() == h.escNoteShown) h.repaint = true;
   if (h.repaint) Repaint();
   h.machineKeys.Tick(now);
 }

@@ -2,48 +2,33 @@
 
 #include <SDL.h>
 
-#include <cmath>
+#include <iterator>
 
 namespace kal {
 
 namespace {
 
-// The buttons the player's map gives a PC key; the D-pad is the cursor keys always.
-struct MappedButton {
-  SDL_GameControllerButton button;
-  PadButton as;
+// SDL's buttons in the standard layout's order.
+constexpr SDL_GameControllerButton kButtons[] = {
+    SDL_CONTROLLER_BUTTON_A,
+    SDL_CONTROLLER_BUTTON_B,
+    SDL_CONTROLLER_BUTTON_X,
+    SDL_CONTROLLER_BUTTON_Y,
+    SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+    SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+    SDL_CONTROLLER_BUTTON_INVALID,
+    SDL_CONTROLLER_BUTTON_INVALID,
+    SDL_CONTROLLER_BUTTON_BACK,
+    SDL_CONTROLLER_BUTTON_START,
+    SDL_CONTROLLER_BUTTON_LEFTSTICK,
+    SDL_CONTROLLER_BUTTON_RIGHTSTICK,
+    SDL_CONTROLLER_BUTTON_DPAD_UP,
+    SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+    SDL_CONTROLLER_BUTTON_DPAD_LEFT,
+    SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+    SDL_CONTROLLER_BUTTON_GUIDE,
 };
-constexpr MappedButton kMapped[] = {
-    {SDL_CONTROLLER_BUTTON_A, PadButton::South},
-    {SDL_CONTROLLER_BUTTON_B, PadButton::East},
-    {SDL_CONTROLLER_BUTTON_X, PadButton::West},
-    {SDL_CONTROLLER_BUTTON_Y, PadButton::North},
-    {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, PadButton::LeftShoulder},
-    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, PadButton::RightShoulder},
-};
-struct ButtonKey {
-  SDL_GameControllerButton button;
-  HostKey key;
-};
-constexpr ButtonKey kDpad[] = {
-    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, HostKey::Left},
-    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, HostKey::Right},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, HostKey::Up},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, HostKey::Down},
-};
-
-void Set(HostKeys& keys, HostKey k) {
-  keys.set(static_cast<std::size_t>(k));
-}
-
-// A motion's whole pixels, the fraction kept for the next.
-int Whole(double& rest, double add) {
-  rest += add;
-  const double whole = std::trunc(rest);
-  rest -= whole;
-  return static_cast<int>(whole);
-}
+static_assert(std::size(kButtons) == static_cast<std::size_t>(PadKey::Count));
 
 }  // namespace
 
@@ -59,9 +44,7 @@ bool Gamepads::Open() {
 
 void Gamepads::Update(uint64_t nowUs) {
   if (!open_) return;
-  const uint64_t every = Count() > 0 ? kReadEveryUs : kLookForPadsEveryUs;
-  if (nowUs >= lastUpdateUs_ && nowUs - lastUpdateUs_ < every) return;
-  lastUpdateUs_ = nowUs;
+  if (!clock_.Due(nowUs, Count() > 0)) return;
   SDL_GameControllerUpdate();  // the pads' state, and plugging in or out as events
 }
 
@@ -89,7 +72,7 @@ void Gamepads::Handle(const SDL_Event& e) {
     }
     for (Pad& p : pads_) {
       if (p.controller == nullptr) {
-        p = Pad{c, id, 0, 0};
+        p = Pad{c, id};
         return;
       }
     }
@@ -104,45 +87,33 @@ void Gamepads::Handle(const SDL_Event& e) {
   }
 }
 
-HostKeys Gamepads::Held(const KeyMap& map) {
-  HostKeys keys;
-  for (Pad& p : pads_) {
-    if (p.controller == nullptr) continue;
-    for (const MappedButton& b : kMapped) {
-      const std::optional<HostKey> pc = map.PcKeyOf(b.as);
-      if (pc && SDL_GameControllerGetButton(p.controller, b.button) != 0) Set(keys, *pc);
-    }
-    for (const ButtonKey& b : kDpad)
-      if (SDL_GameControllerGetButton(p.controller, b.button) != 0) Set(keys, b.key);
-    p.stickX = StickDirection(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTX), p.stickX);
-    p.stickY = StickDirection(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_LEFTY), p.stickY);
-    if (p.stickX < 0) Set(keys, HostKey::Left);
-    if (p.stickX > 0) Set(keys, HostKey::Right);
-    if (p.stickY < 0) Set(keys, HostKey::Up);
-    if (p.stickY > 0) Set(keys, HostKey::Down);
+void Gamepads::States(std::array<PadState, kMaxPads>& out) const {
+  for (std::size_t i = 0; i < pads_.size(); ++i) {
+    SDL_GameController* c = pads_[i].controller;
+    PadState& s = out[i];
+    s = PadState{};
+    if (c == nullptr) continue;
+    s.present = true;
+    for (std::size_t b = 0; b < std::size(kButtons); ++b)
+      if (kButtons[b] != SDL_CONTROLLER_BUTTON_INVALID && SDL_GameControllerGetButton(c, kButtons[b]) != 0)
+        s.Hold(static_cast<PadKey>(b));
+    // The triggers are axes to SDL, buttons to the standard layout.
+    if (SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERLEFT) > kStickPress)
+      s.Hold(PadKey::LeftTrigger);
+    if (SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_TRIGGERRIGHT) > kStickPress)
+      s.Hold(PadKey::RightTrigger);
+    s.leftX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+    s.leftY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+    s.rightX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTX);
+    s.rightY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_RIGHTY);
   }
-  return keys;
 }
 
-bool Gamepads::BackHeld() const {
-  for (const Pad& p : pads_)
-    if (p.controller != nullptr && SDL_GameControllerGetButton(p.controller, SDL_CONTROLLER_BUTTON_BACK) != 0)
-      return true;
-  return false;
-}
-
-void Gamepads::Motion(uint64_t elapsedUs, int& dx, int& dy) {
-  double vx = 0, vy = 0;
-  for (const Pad& p : pads_) {
-    if (p.controller == nullptr) continue;
-    vx += StickSpeed(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_RIGHTX));
-    vy += StickSpeed(SDL_GameControllerGetAxis(p.controller, SDL_CONTROLLER_AXIS_RIGHTY));
-  }
-  if (vx == 0) restX_ = 0;
-  if (vy == 0) restY_ = 0;
-  const double seconds = double(elapsedUs) / 1e6;
-  dx = Whole(restX_, vx * seconds);
-  dy = Whole(restY_, vy * seconds);
+std::optional<PadKey> PadKeyOf(uint8_t sdlButton) {
+  for (std::size_t b = 0; b < std::size(kButtons); ++b)
+    if (kButtons[b] != SDL_CONTROLLER_BUTTON_INVALID && kButtons[b] == sdlButton)
+      return static_cast<PadKey>(b);
+  return std::nullopt;
 }
 
 int Gamepads::Count() const {

@@ -1,21 +1,17 @@
 // Game controllers for the windowed machine: several at once, plugged in and out while the game
-// runs. A pad is another keyboard and mouse of the PC: the D-pad and the left stick hold the
-// cursor keys (a diagonal holds two), the right stick moves the mouse, Back opens the machine's
-// menu, and the other buttons send the PC keys the player's map gives them (south Space, east
-// Enter, Start P unless the player chose otherwise). The game reads its keys and its mouse driver
-// as ever and cannot tell a pad from the keyboard.
+// runs, read into the shared pads' state (host/pads.h, which says what a pad does for the PC and
+// the menu). The game reads its keys and its mouse driver as ever and cannot tell a pad from the
+// keyboard.
 #pragma once
 
 #include <SDL_events.h>
 #include <SDL_gamecontroller.h>
 
 #include <array>
-#include <bitset>
 #include <cstdint>
+#include <optional>
 
-#include "host/pad_stick.h"
-#include "machine/host_key.h"
-#include "machine/key_map.h"
+#include "host/pads.h"
 
 namespace kal {
 
@@ -34,27 +30,21 @@ class Gamepads {
   void Update(uint64_t nowUs);
   // A pad plugged in or out: opens or closes it. Other events are not a pad's business.
   void Handle(const SDL_Event& e);
-  // The PC keys the pads hold now (read from every open pad's sticks and buttons, through map).
-  HostKeys Held(const KeyMap& map);
-  // Some pad's Back is down: the menu's button, never the game's.
-  bool BackHeld() const;
-  // The right sticks' mouse motion over elapsedUs, whole emulated pixels (the rest is kept).
-  void Motion(uint64_t elapsedUs, int& dx, int& dy);
+  // Every slot's pad as it is now (an empty slot is not present).
+  void States(std::array<PadState, kMaxPads>& out) const;
   int Count() const;
 
  private:
   struct Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
-    int stickX = 0, stickY = 0;  // the left stick as directions, for the hysteresis
   };
-  static constexpr std::size_t kPads = 8;
-  std::array<Pad, kPads> pads_{};
-  static constexpr uint64_t kReadEveryUs = 2000;
-  static constexpr uint64_t kLookForPadsEveryUs = 1000000;
-  uint64_t lastUpdateUs_ = 0;
+  std::array<Pad, kMaxPads> pads_{};
+  PadClock clock_;
   bool open_ = false;
-  double restX_ = 0, restY_ = 0;
 };
+
+// SDL's game-controller button as the standard layout's; none for one the pads do not use.
+std::optional<PadKey> PadKeyOf(uint8_t sdlButton);
 
 }  // namespace kal

@@ -1,16 +1,10 @@
 // The window's input: keys by their place, the machine keys before them, the captured pointer's
 // motion and buttons, the pads; all of it let go when the window loses the keyboard.
-#include <algorithm>
-
 #include "host/sdl/sdl_keys.h"
 #include "host/sdl/sdl_machine.h"
 #include "host/sdl/sdl_window.h"
 
 namespace kal {
-
-namespace {
-constexpr uint64_t kPadStepMaxUs = 50000;  // the longest stretch one reading of the right stick moves
-}  // namespace
 
 // F11, Alt+Enter and F12 go to the machine like any key; it keeps them from the game. The volume
 // chords are the machine's here already: the game hears neither them nor (their key never having
@@ -72,15 +66,12 @@ void SdlMachine::ReadPads() {
   Host& h = *host_;
   h.pads.Update(h.clock.Us());
   if (h.pads.Count() == 0 && !h.keys.PadsHoldAny()) return;
-  const bool back = h.pads.BackHeld();
-  if (back && !h.backHeld) h.menuWanted = true;  // Back is the menu's, never the game's
-  h.backHeld = back;
-  h.keys.Pads(h.pads.Held(Keys()));
-  const uint64_t now = ClockUs();
-  int dx = 0, dy = 0;
-  h.pads.Motion(std::min(now - std::min(now, h.lastPadUs), kPadStepMaxUs), dx, dy);
-  h.lastPadUs = now;
-  if (dx != 0 || dy != 0) HostMouseMotion(dx, dy);
+  std::array<PadState, kMaxPads> states;
+  h.pads.States(states);
+  const PadReader::Reading r = h.padReader.Read(states, Keys(), ClockUs());
+  if (r.menuWanted) h.menuWanted = true;
+  h.keys.Pads(r.held);
+  if (r.dx != 0 || r.dy != 0) HostMouseMotion(r.dx, r.dy);
 }
 
 }  // namespace kal

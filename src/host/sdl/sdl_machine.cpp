@@ -65,6 +65,7 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
   h.colour = ChosenPhosphor(window.colour, options.hercules);
   h.pauseOnFocusLoss = window.pauseOnFocusLoss;
   h.hercules = options.hercules;
+  h.speed = window.speed;
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -101,7 +102,7 @@ void SdlMachine::OpenDevices() {
   h.shownOnce = true;
   h.audio.Open();  // no device: silent
   h.pads.Open();   // the pads already plugged in arrive as events
-  h.lastPadUs = ClockUs();
+  h.padReader.Restart(ClockUs());
 }
 
 SdlMachine::~SdlMachine() {

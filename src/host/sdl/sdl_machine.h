@@ -104,6 +104,7 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();
+  void DrawEscNote(PageScaler::Damage& d);
   bool EnsureFramebuffer();
   bool PictureChanged() const;
   // The machine menu (sdl_menu.cpp): F1, a pad's Back, the right button held a second.

@@ -13,38 +13,9 @@
 
 namespace kal {
 
-namespace {
-constexpr uint64_t kSendEscUs = 100000;  // the menu's Send Esc holds the key this long
-}  // namespace
-
 void SdlMachine::OnMenuKey() {
   host_->menuWanted = true;
 }
-
-namespace {
-
-std::optional<MenuInput> MenuInputOfButton(uint8_t button) {
-  switch (button) {
-    case SDL_CONTROLLER_BUTTON_DPAD_UP:
-      return MenuInput::Up;
-    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-      return MenuInput::Down;
-    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-      return MenuInput::Left;
-    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-      return MenuInput::Right;
-    case SDL_CONTROLLER_BUTTON_A:
-      return MenuInput::Choose;
-    case SDL_CONTROLLER_BUTTON_B:
-      return MenuInput::Back;
-    case SDL_CONTROLLER_BUTTON_X:
-      return MenuInput::Clear;
-    default:
-      return std::nullopt;
-  }
-}
-
-}  // namespace
 
 // What the menu changed reaches the machine, the window and the settings file at once.
 void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now) {
@@ -82,6 +53,15 @@ void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now)
     SetKeyMap(now.keys);
     if (keep != nullptr) keep->SetKeyMap(now.keys);
   }
+  if (now.speed != was.speed) {
+    h.speed = now.speed;
+    SetFrameRate(FrameRateAt(now.speed));  // refused while a recording runs: its rate stays
+    if (keep != nullptr) keep->SetSpeed(now.speed);
+  }
+  if (now.escGuard != was.escGuard) {
+    h.escGuard.SetOn(now.escGuard);
+    if (keep != nullptr) keep->SetEscGuard(now.escGuard);
+  }
 }
 
 // The last picture again, whole, with the menu over it when it is open; one update.
@@ -97,6 +77,8 @@ void SdlMachine::DrawMenuOver() {
     const SDL_PixelFormat* f = fb->format;
     DrawMenu(h.menu, LayOutMenu(h.menu, fb->w, fb->h), pixels, fb->pitch, SDL_MapRGB(f, fg.r, fg.g, fg.b),
              SDL_MapRGB(f, 0, 0, 0));
+  } else {
+    DrawEscNote(d);
   }
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
@@ -125,6 +107,9 @@ void SdlMachine::RunMenu() {
   choices.pauseOnFocusLoss = h.pauseOnFocusLoss;
   choices.autoFire = AutoFire();
   choices.hercules = h.hercules;
+  choices.speed = h.speed;
+  choices.speedFixed = FrameRateFixed();
+  choices.escGuard = h.escGuard.On();
   choices.keys = Keys();
   h.menu.Open(choices);
   // The pad's Back that opened it is not also the press that closes it, and the pointer let go
@@ -156,27 +141,15 @@ void SdlMachine::RunMenu() {
         h.pads.Handle(e);
         break;
       case SDL_CONTROLLERBUTTONDOWN:
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_BACK ||
-            e.cbutton.button == SDL_CONTROLLER_BUTTON_START) {
-          action = MenuAction::Close;
-        } else if (const auto in = MenuInputOfButton(e.cbutton.button)) {
-          action = h.menu.Press(*in);
-        }
+        if (const auto pad = PadKeyOf(e.cbutton.button)) action = MenuPadsPressed(h.menu, 1u << int(*pad));
         redraw = true;
         break;
-      case SDL_KEYDOWN: {
-        const SDL_Scancode code = e.key.keysym.scancode;
-        if (code == SDL_SCANCODE_F1 && e.key.repeat != 0) break;  // the F1 that opened it, still held
-        if (code == SDL_SCANCODE_F1) {
-          action = MenuAction::Close;
-        } else if (h.menu.Capturing()) {
-          if (const auto key = HostKeyFromScancode(code)) action = h.menu.TakeKey(*key);
-        } else if (const auto key = HostKeyFromScancode(code)) {
-          if (const auto in = MenuInputOf(*key)) action = h.menu.Press(*in);
-        }
+      case SDL_KEYDOWN:
+        // The F1 that opened it, still held, repeats without closing it.
+        if (const auto key = HostKeyFromScancode(e.key.keysym.scancode))
+          action = MenuKeyDown(h.menu, *key, e.key.repeat != 0);
         redraw = true;
         break;
-      }
       case SDL_MOUSEMOTION:
       case SDL_MOUSEBUTTONDOWN:
       case SDL_MOUSEWHEEL: {
@@ -194,9 +167,9 @@ void SdlMachine::RunMenu() {
         } else if (e.type == SDL_MOUSEMOTION) {
           if (e.motion.x == pointerX && e.motion.y == pointerY) break;
           pointerX = e.motion.x, pointerY = e.motion.y;
-          h.menu.Point(l.RowAt(int(pointerX * density), int(pointerY * density)));
+          MenuPointer(h.menu, l, int(pointerX * density), int(pointerY * density), false);
         } else if (e.button.button == SDL_BUTTON_LEFT) {
-          action = h.menu.Click(l.RowAt(x, y), l.OnBar(x));
+          action = MenuPointer(h.menu, l, x, y, true);
         } else if (e.button.button == SDL_BUTTON_RIGHT) {
           action = h.menu.Press(MenuInput::Back);
         }
@@ -212,6 +185,7 @@ void SdlMachine::RunMenu() {
     if (PlayerChanges* keep = h.machineKeys.Changes()) keep->Tick(h.clock.Us());
   }
   h.menu.Close();
+  h.padReader.Hush();
   h.clock.Hold(h.clock.Us() - from);
   h.lastPumpUs = h.clock.Us();
   h.audio.Hold(false);
@@ -220,19 +194,7 @@ void SdlMachine::RunMenu() {
   ShowNote({});
   DrawMenuOver();  // the picture without the menu
   if ((SDL_GetWindowFlags(h.window) & SDL_WINDOW_INPUT_FOCUS) != 0) Capture(true);
-  switch (action) {
-    case MenuAction::Quit:
-      HostClose();
-      break;
-    case MenuAction::SendEsc:
-      // A tap the game sees: down now, up a little later, as a key pressed by hand.
-      HostPadKey(HostKey::Esc, true);
-      h.escUntilUs = h.clock.Us() + kSendEscUs;
-      break;
-    case MenuAction::None:
-    case MenuAction::Close:
-      break;
-  }
+  h.menuActions.Do(*this, h.menu, action, h.clock.Us());
 }
 
 }  // namespace kal

@@ -81,6 +81,7 @@ void SdlMachine::PresentDue(uint64_t now) {
 // host event, or the time a held-back picture may be shown, whichever comes first.
 void SdlMachine::Idle() {
   Host& h = *host_;
+  h.Looked();
   if (h.machineClock.Virtual()) {
     // The machine clock stays where it is, as on the headless machine; the host rests while the
     // machine is far enough ahead of real time, until it is level or an event comes.

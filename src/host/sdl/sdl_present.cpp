@@ -2,6 +2,7 @@
 // only what changed, handed over as one update; at most at the display's rate while the game polls.
 #include <span>
 
+#include "host/menu_overlay.h"
 #include "host/phosphor.h"
 #include "host/sdl/sdl_machine.h"
 #include "host/sdl/sdl_window.h"
@@ -65,7 +66,8 @@ void SdlMachine::PresentNow() {
   std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  const PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  DrawEscNote(d);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
   h.shownChange = s.ChangeCount();
@@ -96,15 +98,34 @@ void SdlMachine::Repaint() {
   if (!EnsureFramebuffer()) return;
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  const PageScaler::Damage d =
-      h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
+  PageScaler::Damage d = h.scaler.Draw(h.scaler.Last(), static_cast<uint32_t*>(fb->pixels), fb->pitch, true);
+  DrawEscNote(d);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;
   Show(d);
 }
 
+// The Esc guard's note over what the scaler just drew (the framebuffer locked), in the damage.
+void SdlMachine::DrawEscNote(PageScaler::Damage& d) {
+  Host& h = *host_;
+  const std::string_view note = h.escGuard.Note();
+  h.escNoteShown = !note.empty();
+  if (note.empty()) return;
+  SDL_Surface* fb = h.framebuffer;
+  const PhosphorRgb fg = PhosphorColour(h.colour);
+  const view::Rect r = DrawNote(note, static_cast<uint32_t*>(fb->pixels), fb->pitch, fb->w, fb->h,
+                                SDL_MapRGB(fb->format, fg.r, fg.g, fg.b), SDL_MapRGB(fb->format, 0, 0, 0));
+  if (d.count < PageScaler::Damage::kMax) {
+    d.rects[d.count++] = r;
+  } else {
+    d.count = 1;
+    d.rects[0] = {0, 0, fb->w, fb->h};
+  }
+}
+
 void SdlMachine::Present(bool frameEnd) {
   Host& h = *host_;
+  if (frameEnd) h.Looked();
   if (h.window == nullptr) return;
   if (!PictureChanged() && !h.repaint) return;
   // In a busy wait the game may draw between every poll: show it at most at the display's rate.

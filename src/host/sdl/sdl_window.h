@@ -8,11 +8,14 @@
 #include <optional>
 #include <vector>
 
+#include "host/esc_guard.h"
 #include "host/held_input.h"
 #include "host/host_clock.h"
 #include "host/machine_clock.h"
 #include "host/machine_keys.h"
 #include "host/machine_menu.h"
+#include "host/menu_action.h"
+#include "host/pads.h"
 #include "host/page_scaler.h"
 #include "host/sdl/sdl_audio.h"
 #include "host/sdl/sdl_gamepad.h"
@@ -35,7 +38,10 @@ struct SdlMachine::Host {
         machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
-        machineKeys(m, notes, changes) {}
+        machineKeys(m, notes, changes),
+        escGuard(m, given.escGuard) {
+    keys.Guard(&escGuard);
+  }
 
   const WindowOptions options;
   HostClock clock;            // real time, held back while the machine stands still
@@ -58,21 +64,29 @@ struct SdlMachine::Host {
   HeldKeys keys;
   Pointer pointer;
   MachineKeys machineKeys;
+  EscGuard escGuard;
+  bool escNoteShown = false;   // the guard's note is over the picture
   uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
   Gamepads pads;
-  uint64_t lastPadUs = 0;
+  PadReader padReader;
   bool shownOnce = false;  // the first picture is up: the slower devices may open now
   bool focusLost = false, minimised = false;
   // The player's choices in the window: the options', then the menu's.
   ScaleMode scaleMode = ScaleMode::Sharp;
   Phosphor colour = Phosphor::White;
   bool pauseOnFocusLoss = true;
-  bool hercules = false;  // the adapter the next start will have, as the menu last set it
+  bool hercules = false;              // the adapter the next start will have, as the menu last set it
+  GameSpeed speed = GameSpeed::Full;  // as the settings or the menu last set it
   MachineMenu menu;
   bool menuWanted = false;
+  MenuActions menuActions;
   std::optional<uint64_t> rightSinceUs;  // the right button is down since then (real time)
-  bool backHeld = false;                 // a pad's Back, as last read
-  uint64_t escUntilUs = 0;               // Send Esc's key goes up then; 0: none held
+
+  // The game has looked at its input (a frame's end, an idle poll): the presses it has seen may go.
+  void Looked() {
+    keys.Looked();
+    pointer.Looked();
+  }
 };
 
 }  // namespace kal

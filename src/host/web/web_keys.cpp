@@ -72,8 +72,8 @@ bool KeepFromBrowser(HostKey key, bool ctrlOrMeta) {
   return true;
 }
 
-std::optional<VolumeKey> VolumeKeyFromKey(std::string_view key, bool ctrl, bool alt) {
-  return VolumeKeyOf({.label = key.size() == 1 ? key[0] : '\0', .ctrl = ctrl, .alt = alt});
+KeyChord KeyChordOfKey(std::string_view key, bool ctrl, bool alt) {
+  return {.label = key.size() == 1 ? key[0] : '\0', .ctrl = ctrl, .alt = alt};
 }
 
 }  // namespace kal

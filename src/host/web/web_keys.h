@@ -19,8 +19,8 @@ std::optional<HostKey> HostKeyFromCode(std::string_view code);
 // Ctrl or Meta held the key still reaches the game but the browser's shortcut stands.
 bool KeepFromBrowser(HostKey key, bool ctrlOrMeta);
 
-// The volume keys by KeyboardEvent.key (what the key shows: "-", "+", "=", "0"), with Ctrl held
-// and Alt not; the browser's zoom on the same chords is kept back.
-std::optional<VolumeKey> VolumeKeyFromKey(std::string_view key, bool ctrl, bool alt);
+// A key going down as MachineKeys reads it: KeyboardEvent.key is what the key shows ("-", "+",
+// "=", "0", the keypad's alike); a key that shows no single character has no label.
+KeyChord KeyChordOfKey(std::string_view key, bool ctrl, bool alt);
 
 }  // namespace kal

@@ -19,16 +19,19 @@
 // is none, a ScriptProcessorNode) that renders them with the same speaker synthesiser compiled
 // on its own (speaker.wasm); the browser lets it start only on the first key or click.
 //
-// Input. Keys by their place on the keyboard (KeyboardEvent.code); the mouse through Pointer
-// Lock, taken by a click on the picture (that click is not a shot) and given back by Esc or the
-// middle button; the page's own controls (the touch screen's stick and buttons, a finger dragged
-// on the picture, its taps); game controllers through the Gamepad API, read when the machine
-// polls, mapped as the window maps them. Every press lasts until the game has seen it, however
-// short it was (HeldPresses). Losing the focus lets go of every key and button, as the window does.
+// Input. The window's own rules (host/): keys by their place on the keyboard (KeyboardEvent.code)
+// through HeldKeys, the machine's chords through MachineKeys first; the mouse through Pointer Lock
+// and Pointer, taken by a click on the picture (that click is not a shot) and given back by Esc
+// (which the game then never hears) or the middle button; the page's own controls (the touch
+// screen's stick and buttons, a finger dragged on the picture, its taps); game controllers through
+// the Gamepad API, read when the machine polls by the pads' shared rules (host/pads.h). Every
+// press lasts until the game has seen it, however short it was. Losing the focus lets go of every
+// key and button, as the window does.
 //
 // Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
 // frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
-// on from the very microsecond it stopped at (MachineOptions::pauseOnFocusLoss).
+// on from the very microsecond it stopped at (WindowOptions::pauseOnFocusLoss). The machine menu
+// and the page's own menu stand it still the same way, and the page hears which pause it is.
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
@@ -41,6 +44,7 @@
 #include <string_view>
 
 #include "host/machine_menu.h"
+#include "host/page_scaler.h"
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 
@@ -61,10 +65,13 @@ class WebMachine : public MachineHost {
   // The same for a run that never got a machine (a wrong option).
   static void ShowRefused(int code);
 
-  // The machine menu: the page opens it (Module.kalPage.menu()) and may drive it
-  // (Module.kalPage.menuInput(n), a MenuInput's number); F1 opens it too, and its keys drive it.
+  // The machine menu: the page opens and closes it (Module.kalPage.menu()) and may drive it
+  // (Module.kalPage.menuInput(n), a MenuInput's number; menuPoint(x, y, click) for the mouse and
+  // the touch screen); F1 and a pad's Back open it too, and the keys and the pads drive it.
   void OpenMenu();
   void MenuInputNow(int input);
+  // Esc as the menu's Send Esc (and the page's own menu) taps it.
+  void SendEsc();
 
   // Host events, called by the browser's event handlers (public for them only).
   struct Events;
@@ -85,24 +92,24 @@ class WebMachine : public MachineHost {
   struct Host;
   std::unique_ptr<Host> host_;
 
+  void Listen();
   uint64_t RealUs() const;
   uint64_t RealUsAt(double nowMs) const;
   void Sleep(uint64_t us, bool wakeOnInput);
   void Heartbeat(uint64_t now);
-  void StandStill();
+  template <typename While, typename Meanwhile>
+  void HoldStill(int why, uint64_t everyMs, While&& still, Meanwhile&& meanwhile);
+  void StandStill(int why);
   void StandStillInMenu();
   void ShowMenu();
+  void DrawEscNote(PageScaler::Damage& d);
   void MenuKey(HostKey key, bool repeat);
+  void MenuPads();
   void TakeMenu(const MenuChoices& was, MenuAction action);
+  MenuChoices CurrentChoices() const;
   void KeepChoices(const MenuChoices& choices);
   void ReadPads();
-  void SyncKey(HostKey key);
-  void PressKey(HostKey key, bool repeat);
-  void ReleaseKey(HostKey key);
-  void PressButton(int button);
-  void ReleaseButton(int button);
   void ReleaseAll();
-  void ReleaseButtons();
   void Capture(bool on);
 };
 

@@ -2,10 +2,14 @@
 // sleeps that hand the tab back to the browser, the speaker's audio graph, the files kept in
 // IndexedDB and the pictures written outside the game directory. The page may set these hooks
 // on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
-// onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, clockUs, frames, ticks}),
-// fullscreenTarget (an element; the canvas's parent by default). It offers Module.kalPage: the
-// page's own controls (key(code, down), button(n, down), motion(dx, dy) in page pixels over the
-// picture, close()), and running() while a machine is there.
+// onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, why, clockUs, frames, ticks})
+// (why: 'hidden', 'blurred', 'menu' or 'page-menu'), onVolume(percent), onNote(text), onMenu(open),
+// onTyping(wanted) while the program waits for typed characters,
+// onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
+// Module.kalPage: the page's own controls (key(code, down), button(n, down), motion(dx, dy) in page
+// pixels over the picture, hold(open) while the page's own menu is open, close()), the machine
+// menu (menu() opens and closes it, menuInput(n), menuPoint(x, y, click) in CSS pixels from the
+// canvas's corner), and running() while a machine is there.
 mergeInto(LibraryManager.library, {
   $KalHost__deps: ['$FS', '$IDBFS', '$PATH'],
   $KalHost: {
@@ -258,6 +262,9 @@ mergeInto(LibraryManager.library, {
     pageClose: function() {
       if (KalHost.machine) _kal_page_close(KalHost.machine);
     },
+    pageHold: function(open) {
+      if (KalHost.machine) _kal_page_hold(KalHost.machine, open ? 1 : 0);
+    },
     // ---- game controllers ----
     pads: function() {
       if (typeof navigator.getGamepads !== 'function') return [];
@@ -370,9 +377,13 @@ mergeInto(LibraryManager.library, {
       button: KalHost.pageButton,
       motion: KalHost.pageMotion,
       close: KalHost.pageClose,
+      hold: KalHost.pageHold,
       // The machine menu: n is up 0, down 1, left 2, right 3, choose 4, back 5, clear 6.
       menu: () => KalHost.machine && Module._kal_page_menu(KalHost.machine),
       menuInput: (n) => KalHost.machine && Module._kal_page_menu_input(KalHost.machine, n),
+      // Esc as the menu's Send Esc taps it: past the Esc guard, which keeps only stray presses.
+      sendEsc: () => KalHost.machine && Module._kal_page_send_esc(KalHost.machine),
+      menuPoint: (x, y, click) => KalHost.machine && Module._kal_page_menu_point(KalHost.machine, x, y, click ? 1 : 0),
       running: () => !!KalHost.machine,
       picture: () => KalHost.native(),
       syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,
@@ -587,6 +598,12 @@ mergeInto(LibraryManager.library, {
     KalHost.hook('onMenu', !!open);
   },
 
+  // Where the open menu's rows lie on the canvas, in its device pixels: the page may point at them.
+  kal_host_menu_rows__deps: ['$KalHost'],
+  kal_host_menu_rows: function(x, width, top, rowHeight, rows, textX, glyphWidth) {
+    Module.menuRows = {x, width, top, rowHeight, rows, textX, glyphWidth};
+  },
+
   // The menu's choices as lines NAME=VALUE, for the page to keep for the next visit.
   kal_host_keep__deps: ['$KalHost'],
   kal_host_keep: function(choices) {
@@ -594,7 +611,7 @@ mergeInto(LibraryManager.library, {
   },
 
   kal_host_paused__deps: ['$KalHost'],
-  kal_host_paused: function(paused, clockUs, frames, ticks) {
+  kal_host_paused: function(paused, why, clockUs, frames, ticks) {
     const a = KalHost.audio;
     if (a) {
       if (paused) {
@@ -606,7 +623,20 @@ mergeInto(LibraryManager.library, {
         if (KalHost.divisor) a.context.resume();
       }
     }
-    KalHost.hook('onPause', {paused: !!paused, clockUs, frames, ticks});
+    why = ['hidden', 'blurred', 'menu', 'page-menu'][why] || 'hidden';
+    KalHost.hook('onPause', {paused: !!paused, why, clockUs, frames, ticks});
+  },
+
+  // The program waits for typed characters (1) or no longer (0).
+  kal_host_typing__deps: ['$KalHost'],
+  kal_host_typing: function(wanted) {
+    KalHost.hook('onTyping', !!wanted);
+  },
+
+  // A short note of the machine's (the volume the keys set), or none: the page shows it a while.
+  kal_host_note__deps: ['$KalHost'],
+  kal_host_note: function(text) {
+    KalHost.hook('onNote', UTF8ToString(text));
   },
 
   // The pads, as the Gamepad API's standard layout has them: per pad a bit per pressed button,

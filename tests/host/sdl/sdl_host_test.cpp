@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
+#include "host/esc_guard.h"
+#include "host/menu_overlay.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
 #include "support/temp_dir.h"
@@ -134,6 +136,12 @@ struct Heard {
 // Lets the machine poll for a while, as a running game does.
 void Play(SdlMachine& m, int ms) {
   for (int i = 0; i < ms / 5; ++i) m.DelayMs(5);
+}
+
+// Frames of the game, which looks at its input at each frame's end: a key tapped in no time at
+// all is held until it has looked twice.
+void Frames(SdlMachine& m, int n) {
+  for (int i = 0; i < n; ++i) m.EndFrame();
 }
 
 using Bytes = std::vector<uint8_t>;
@@ -279,9 +287,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   // F1: Keys, the Space row, Z for it, F1 closes; Z is Space at once.
   hand = TypeLater(
       100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
-            SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
             SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
-            SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
+            SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
   PushKey(SDL_SCANCODE_F1);
   Play(m, 20);
   hand.join();
@@ -289,7 +297,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_EQ(heard.Take(), Bytes{}) << "F1 is the machine's";
   PushKey(SDL_SCANCODE_Z);
   Play(m, 30);
-  EXPECT_EQ(heard.Take(), (Bytes{0x39, 0xB9})) << "Z sends Space";
+  EXPECT_EQ(heard.Take(), (Bytes{0x39})) << "Z sends Space, held until the game has looked";
+  Frames(m, 3);
+  EXPECT_EQ(heard.Take(), (Bytes{0xB9}));
 
   // Send Esc, two up from Resume: the game hears Esc go down, and up a tenth of a second later.
   hand = TypeLater(100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_RETURN});
@@ -306,6 +316,102 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   const Settings kept = ReadSettings(file).settings;
   EXPECT_EQ(kept.volume, 80);
   EXPECT_EQ(kept.keys.PcKeyOf(HostKey::Z), HostKey::Space);
+}
+
+uint32_t WindowPixel(const SdlMachine& m, int x, int y);
+
+// The Esc guard and the speed in the window: the player's first Esc is held back while the picture
+// says "Esc again gives up" (drawn over it, never into the PC's page), a second within two seconds
+// reaches the game, and the note goes after its two seconds; the menu's Speed sets the frame rate
+// at once and its Esc guard lets the first Esc through, both kept in the settings file.
+TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  SettingsKeeper keeper(file, Settings{});
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{.scale = 1}, &keeper);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  SDL_Surface* window = SDL_GetWindowSurface(SDL_GetWindowFromID(m.WindowId()));
+  ASSERT_NE(window, nullptr);
+  const view::Rect note = NoteRect(EscGuard::kGivesUp, window->w, window->h);
+  ASSERT_GT(note.w, 0);
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0u);
+
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 100);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "the first Esc is held back, its release too";
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0xFFFFFFu) << "the note's frame over the picture";
+  const auto page = m.gfx().ShownPixels();
+  EXPECT_EQ(std::count(page.begin(), page.end(), uint8_t{1}), 0) << "the PC's page knows nothing of it";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 100);
+  Frames(m, 3);  // its release waits until the game has looked
+  EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the second reaches the game";
+  Play(m, 2000);
+  EXPECT_EQ(WindowPixel(m, note.x, note.y), 0u) << "the note is gone";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 50);
+  EXPECT_EQ(heard.Take(), Bytes{}) << "a first Esc again";
+  Play(m, 2100);
+
+  // The menu: six down to Speed, three slower (70 %), down to the Esc guard, switched off.
+  std::thread hand =
+      TypeLater(100, {SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+                      SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_LEFT, SDL_SCANCODE_LEFT,
+                      SDL_SCANCODE_LEFT, SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_F1});
+  PushKey(SDL_SCANCODE_F1);
+  Play(m, 20);
+  hand.join();
+  Play(m, 20);
+  EXPECT_EQ(heard.Take(), Bytes{});
+  EXPECT_EQ(m.Options().fps, 42) << "70 % of 60 frames a second";
+  PushKey(SDL_SCANCODE_ESCAPE);
+  Play(m, 50);
+  Frames(m, 3);
+  EXPECT_EQ(heard.Take(), (Bytes{0x01, 0x81})) << "the guard off: the first Esc is the game's";
+
+  keeper.Flush();
+  keeper.Settle();
+  const Settings kept = ReadSettings(file).settings;
+  EXPECT_EQ(kept.speed, GameSpeed::P70);
+  EXPECT_FALSE(kept.escGuard);
+}
+
+// A player with only a pad types a name: Back opens the menu, its Letters page picks A, B and 2
+// with the D-pad and south, and its Enter closes the menu and has the PC's own keys typed, one
+// after another, Enter last.
+TEST_F(SdlHost, APadAloneTypesANameWithTheMenusLetters) {
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{}, nullptr);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+  using B = SDL_GameControllerButton;
+  const B up = SDL_CONTROLLER_BUTTON_DPAD_UP, down = SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+          right = SDL_CONTROLLER_BUTTON_DPAD_RIGHT, south = SDL_CONTROLLER_BUTTON_A;
+  std::thread hand([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const B b :
+         {up, up, up, south, south, right, south, down, down, down, south, down, down, down, south}) {
+      pad.Button(b, true);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+      pad.Button(b, false);
+      std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+  });
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, true);
+  Play(m, 20);  // the menu, until its Enter
+  hand.join();
+  pad.Button(SDL_CONTROLLER_BUTTON_BACK, false);
+  Play(m, 800);
+  EXPECT_EQ(heard.Take(), (Bytes{0x1E, 0x9E, 0x30, 0xB0, 0x03, 0x83, 0x1C, 0x9C}))
+      << "the letters and Enter, and neither the menu's south nor Back";
 }
 
 TEST(Sticks, ADeadZoneAndHysteresis) {

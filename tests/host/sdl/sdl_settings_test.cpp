@@ -90,8 +90,8 @@ TEST_F(SdlSettings, TheVolumeKeysStepTheVolumeShowItInTheTitleAndNeverReachTheGa
     keeper.Settle();
     EXPECT_EQ(ReadSettings(file).settings.volume, 65) << "the first change at once, the rest a second later";
 
-    Key(SDLK_0, SDL_SCANCODE_0, KMOD_NONE);  // without Ctrl, 0 is the game's
-    m.DelayMs(5);
+    Key(SDLK_0, SDL_SCANCODE_0, KMOD_NONE);    // without Ctrl, 0 is the game's
+    for (int i = 0; i < 3; ++i) m.EndFrame();  // a tap of no time is held until the game has looked
     EXPECT_EQ(keys.bytes, 2) << "its make and break codes";
     EXPECT_EQ(m.Volume(), 10);
 

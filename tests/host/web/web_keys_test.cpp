@@ -98,15 +98,15 @@ TEST(WebKeys, TheVolumeKeysAreCtrlMinusPlusAndZero) {
   const struct {
     const char* key;
     bool ctrl, alt;
-    std::optional<VolumeKey> want;
+    std::optional<MachineKey> want;
   } cases[] = {
-      {"-", true, false, VolumeKey::Down}, {"+", true, false, VolumeKey::Up},
-      {"=", true, false, VolumeKey::Up},   {"0", true, false, VolumeKey::Mute},
-      {"-", false, false, std::nullopt},   {"-", true, true, std::nullopt},
-      {"9", true, false, std::nullopt},
+      {"-", true, false, MachineKey::VolumeDown}, {"+", true, false, MachineKey::VolumeUp},
+      {"=", true, false, MachineKey::VolumeUp},   {"0", true, false, MachineKey::Mute},
+      {"-", false, false, std::nullopt},          {"-", true, true, std::nullopt},
+      {"9", true, false, std::nullopt},           {"Minus", true, false, std::nullopt},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(VolumeKeyFromKey(c.key, c.ctrl, c.alt), c.want) << c.key << " " << c.ctrl;
+    EXPECT_EQ(MachineKeyOf(KeyChordOfKey(c.key, c.ctrl, c.alt)), c.want) << c.key << " " << c.ctrl;
   EXPECT_EQ(VolumeAfter(VolumeKey::Up, 95), 100);
   EXPECT_EQ(VolumeAfter(VolumeKey::Down, 5), 0);
   EXPECT_EQ(VolumeAfter(VolumeKey::Mute, 70), 0);
