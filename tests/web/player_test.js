@@ -258,7 +258,8 @@ module.exports = function (h, check, refs) {
     await context.close();
   }
 
-  // A game played with the keys from the title page, given up, and `name` entered (the weak table
+  // A game played with the keys from the title page (the address's esc-guard=no: one Esc gives
+  // it up), given up, and `name` entered (the weak table
   // takes any score but 0): what a visitor's own game keeps. Each step waits for its page (the
   // title, the name prompt, as the headless references show them), so that a loaded machine's
   // slower page only takes longer; a game that scored nothing is played again.
@@ -287,7 +288,7 @@ module.exports = function (h, check, refs) {
       }
       await key('Escape', 1500);  // given up: the game-over page, then the name prompt or the title
       if (!(await until('entry.png', prompt, () => key('Space', 500), 10000))) continue;
-      await page.keyboard.type(name, {delay: 80});
+      for (const c of name) await key('Key' + c, 80);  // each letter held as a person holds it
       await key('Enter', 200);
       await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 15000).catch(() => {});
       await waitFor(page, '!Module.kalPage.syncing()', 10000).catch(() => {});
@@ -310,7 +311,7 @@ module.exports = function (h, check, refs) {
     await a.goto(a.base + '/index.html');
     await started(a);
     check(await putWeakTable(a) === 'ok', what + ': the weak table is put into IndexedDB');
-    const address = '/index.html?seed=3&pause-on-focus-loss=no';
+    const address = '/index.html?seed=3&pause-on-focus-loss=no&esc-guard=no';
     await a.goto(a.base + address);
     await started(a);
     if (withoutLocks) {

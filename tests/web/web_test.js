@@ -379,7 +379,7 @@ async function failedSync(browser, player) {
       throw new DOMException('the disk is full', 'QuotaExceededError');
     };
   });
-  await page.goto(page.base + '/index.html?seed=3&pause-on-focus-loss=no');
+  await page.goto(page.base + '/index.html?seed=3&pause-on-focus-loss=no&esc-guard=no');
   await waitFor(page, 'window.kaldreon.state === "running"', 30000);
   await player.enterByKeys(page, 'FUL');
   await h.sleep(500);
@@ -392,7 +392,7 @@ async function failedSync(browser, player) {
         shown.words.every((w, i) => i === 0 || w !== shown.words[i - 1]),
     'the storage\'s words name no file and are not said twice', shown.words);
   // A menu choice (the colour, as menu_test.js picks it), which the page's storage cannot keep.
-  await page.click('#machine-menu');
+  await page.keyboard.press('F1');
   await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000}).catch(() => {});
   for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape']) {
     await page.keyboard.press(k);
