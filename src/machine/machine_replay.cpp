@@ -102,6 +102,8 @@ bool Machine::Impl::DeliverReplayed(uint64_t now) {
   const ReplayRecord& r = replay[replayNext];
   if (!IsInput(r.kind) || r.timeUs > now) return false;
   const uint64_t came = r.timeUs - r.lagUs;
+  // A call takes only what had come by the time it began: what came later waits for the next.
+  if (came > serviceStartUs) return false;
   if (nextTickUs <= now && nextTickUs <= came) return false;
   InputEvent e{came, InputEvent::Kind::KeyByte, r.byte, r.down, 0, 0};
   switch (r.kind) {

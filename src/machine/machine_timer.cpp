@@ -42,7 +42,9 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
   }
   idlePolls = 0;
   for (;;) {
+    waiting = true;
     Service();
+    waiting = false;
     const uint64_t now = machine.ClockUs();
     if (now >= target) return;
     if (present) PresentIfChanged();
@@ -107,6 +109,7 @@ void Machine::EndFrame() {
   uint64_t k = (now - s.epochUs) * fps / 1000000 + 1;
   while (s.epochUs + k * 1000000 / fps <= now) ++k;
   s.WaitTo(s.epochUs + k * 1000000 / fps, false);
+  s.frameStartUs = ClockUs();
 }
 
 void Machine::DelayMs(uint16_t ms) {
