@@ -99,6 +99,15 @@ struct Machine::Impl {
   uint64_t serviceStartUs = 0;         // the clock where this Service began
   uint64_t serviceEndUs = UINT64_MAX;  // the clock where the last Service ended
   bool Hears(uint64_t now) const;
+  // A wait's Service, which hears the host but for the call before it (see Hears).
+  void WaitingService() {
+    struct Reset {
+      bool& f;
+      ~Reset() { f = false; }
+    } reset{waiting};
+    waiting = true;
+    Service();
+  }
 
   // ---- keyboard ----
   BiosKeyboard bios;

@@ -43,9 +43,7 @@ uint8_t Machine::ReadNextKey() {
     const uint64_t now = ClockUs();
     Idle();
     if (ClockUs() == now) WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
-    s.waiting = true;
-    s.Service();
-    s.waiting = false;
+    s.WaitingService();
   }
   s.idlePolls = 0;
   return s.bios.Take();

@@ -42,9 +42,7 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
   }
   idlePolls = 0;
   for (;;) {
-    waiting = true;
-    Service();
-    waiting = false;
+    WaitingService();
     const uint64_t now = machine.ClockUs();
     if (now >= target) return;
     if (present) PresentIfChanged();
