@@ -152,11 +152,13 @@ def play_session(binary, display, work, k, seconds, seed):
         if game.poll() is not None:
             raise RuntimeError(f"session {k}: the game ended by itself, status {game.returncode}: "
                                f"{game.stderr.read()[-300:]}")
+        quit_from = time.time()
         game.send_signal(signal.SIGTERM)
         out, err = game.communicate(timeout=30)
+        quit_s = time.time() - quit_from
         if game.returncode != 0 or out != FAREWELL:
             raise RuntimeError(f"session {k}: status {game.returncode}, output {out!r}: {err[-300:]}")
-        return rec, data, {"changes": s.changes, **events}
+        return rec, data, {"changes": s.changes, "quit_s": quit_s, **events}
     finally:
         for proc in (game, other):
             if proc.poll() is None:
@@ -281,7 +283,8 @@ def main():
                 total_changes += what["changes"]
                 print(f"replay soak: session {k}: {length:.0f} s of game time, {what['changes']} input changes, "
                       f"{what['focus']} focus changes, {what['menu']} menus, auto-fire "
-                      f"{'on' if k % 2 == 0 else 'off'}: " + ("; ".join(faults[k]) or "both replays exact"))
+                      f"{'on' if k % 2 == 0 else 'off'}, ended {what['quit_s']:.2f} s after SIGTERM: "
+                      + ("; ".join(faults[k]) or "both replays exact"))
                 failures += bool(faults[k])
     finally:
         for wm in wms:
