@@ -130,14 +130,16 @@ def play_session(binary, display, work, k, seconds, seed):
     rec = os.path.join(work, f"session{k}.rec")
     env = {**p.env, "SDL_AUDIODRIVER": "dummy", "XDG_CONFIG_HOME": os.path.join(home, "config"),
            "XDG_DATA_HOME": os.path.join(home, "share"), "XDG_PICTURES_DIR": os.path.join(home, "pictures")}
+    # The other window first, so that the game's, mapped last, has the focus from the start.
+    other = subprocess.Popen(["xlogo"], env=p.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    logo = wait_for_window(p, "^xlogo$", process=other)
     game = subprocess.Popen([binary, "--data", data, "--seed", str(seed + k), "--scale", "1", "--record", rec],
                             env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-    other = subprocess.Popen(["xlogo"], env=p.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
-        logo = wait_for_window(p, "^xlogo$", process=other)
-        window = wait_for_window(p, "^Kaldreon$", process=game)
+        window = wait_for_window(p, r"^Kaldreon( \(paused\))?$", process=game)
         if not window:
-            raise RuntimeError(f"session {k}: the window did not appear: {game.stderr.read()[-300:]}")
+            game.kill()
+            raise RuntimeError(f"session {k}: the window did not appear: {game.communicate()[1][-300:]}")
         p.xdotool("windowactivate", "--sync", window)
         p.xdotool("mousemove", "--window", window, "200", "150")
         s = Session(p, game, window, logo, rng)
@@ -151,7 +153,7 @@ def play_session(binary, display, work, k, seconds, seed):
         s.let_go()
         if game.poll() is not None:
             raise RuntimeError(f"session {k}: the game ended by itself, status {game.returncode}: "
-                               f"{game.stderr.read()[-300:]}")
+                               f"{game.communicate()[1][-300:]}")
         quit_from = time.time()
         game.send_signal(signal.SIGTERM)
         out, err = game.communicate(timeout=30)
