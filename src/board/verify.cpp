@@ -14,12 +14,6 @@ namespace kal {
 
 namespace {
 
-Verdict Refused(std::string reason) {
-  Verdict v;
-  v.reason = std::move(reason);
-  return v;
-}
-
 // The program a recording names on its second line, before anything else is believed of it.
 std::string_view GameLine(std::string_view text) {
   const std::size_t first = text.find('\n');
@@ -94,26 +88,27 @@ std::string_view BoardGameVersion() {
 
 Verdict VerifyRecording(std::string_view recording, const std::vector<HostedContent>& hosted,
                         const VerifyLimits& limits) {
-  if (!recording.starts_with(kReplayFormat)) return Refused("not a Kaldreon recording");
+  if (!recording.starts_with(kReplayFormat)) return Verdict::Refused("not a Kaldreon recording");
   const std::string_view game = GameLine(recording);
-  if (game.empty()) return Refused("the recording does not name the program that made it");
+  if (game.empty()) return Verdict::Refused("the recording does not name the program that made it");
   if (game != kProgramVersion)
-    return Refused("recorded by " + std::string(game) + ": this board verifies " +
-                   std::string(kProgramVersion) + " only");
+    return Verdict::Refused("recorded by " + std::string(game) + ": this board verifies " +
+                            std::string(kProgramVersion) + " only");
   Replay replay;
   try {
     replay = ParseReplay(recording, kProgramVersion);
   } catch (const ReplayError& e) {
-    return Refused("the recording does not read: " + e.message);
+    return Verdict::Refused("the recording does not read: " + e.message);
   } catch (const std::bad_alloc&) {
-    return Refused("the recording does not fit in the verifier's memory");
+    return Verdict::Refused("the recording does not fit in the verifier's memory");
   }
   const ReplayRecord end = replay.records.back();
   if (end.timeUs > limits.maxMachineUs)
-    return Refused("the recording is longer than the " + std::to_string(limits.maxMachineUs / 3600000000) +
-                   " hours of play a board verifies");
+    return Verdict::Refused("the recording is longer than the " +
+                            std::to_string(limits.maxMachineUs / 3600000000) +
+                            " hours of play a board verifies");
   const HostedContent* content = ContentOf(replay, hosted);
-  if (!content) return Refused("the recording was played on a content this board does not host");
+  if (!content) return Verdict::Refused("the recording was played on a content this board does not host");
 
   std::ostringstream out, err;
   MachineOptions o;
@@ -129,19 +124,19 @@ Verdict VerifyRecording(std::string_view recording, const std::vector<HostedCont
   try {
     machine.LoadReplay(std::move(replay));
   } catch (const ReplayError& e) {
-    return Refused("the recording does not read: " + e.message);
+    return Verdict::Refused("the recording does not read: " + e.message);
   }
   Collector games(machine);
   const int code = RunProgram(machine, &games);
-  if (machine.ReplayDiverged()) return Refused(FirstLine(err.str()));
+  if (machine.ReplayDiverged()) return Verdict::Refused(FirstLine(err.str()));
   if (static_cast<uint64_t>(code) != end.value || code == kExitReplayUnusable) {
     const std::string said = FirstLine(err.str());
-    return Refused(said.empty() ? "the replay does not end as the recording did" : said);
+    return Verdict::Refused(said.empty() ? "the replay does not end as the recording did" : said);
   }
-  if (games.inGame) return Refused("the recording ends inside a game");
+  if (games.inGame) return Verdict::Refused("the recording ends inside a game");
   if (games.games.empty())
-    return Refused(games.cheat ? "only games of cheat mode, which score nothing"
-                               : "the recording plays no game");
+    return Verdict::Refused(games.cheat ? "only games of cheat mode, which score nothing"
+                                        : "the recording plays no game");
   Verdict v;
   v.verified = true;
   v.content = content->id;

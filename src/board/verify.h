@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "board/content.h"
@@ -29,6 +30,11 @@ struct Verdict {
   std::string reason;   // why not
   std::string content;  // the content's id
   std::vector<PlayedGame> games;
+  static Verdict Refused(std::string why) {
+    Verdict v;
+    v.reason = std::move(why);
+    return v;
+  }
 };
 
 struct VerifyLimits {

@@ -18,12 +18,6 @@ namespace kal {
 
 namespace {
 
-Verdict Refused(std::string reason) {
-  Verdict v;
-  v.reason = std::move(reason);
-  return v;
-}
-
 // One line of the worker's answer, with no line break that could start another.
 std::string OneLine(std::string s) {
   for (char& c : s)
@@ -68,7 +62,7 @@ Verdict ReadVerdict(std::string_view text) {
     std::string_view line = text.substr(0, eol);
     text.remove_prefix(eol + 1);
     const std::string_view kind = Word(line);
-    if (kind == "refused") return Refused(std::string(line));
+    if (kind == "refused") return Verdict::Refused(std::string(line));
     if (kind == "content") {
       v.content = std::string(line);
     } else if (kind == "game") {
@@ -88,13 +82,13 @@ Verdict ReadVerdict(std::string_view text) {
       break;
     }
   }
-  return Refused("the verifier's answer does not read");
+  return Verdict::Refused("the verifier's answer does not read");
 }
 
 Verdict VerifyInWorker(const std::filesystem::path& program,
                        const std::vector<std::filesystem::path>& contents, std::string_view recording,
                        const WorkerLimits& limits) {
-  if (recording.size() > kMaxRecordingBytes) return Refused("the recording is too large");
+  if (recording.size() > kMaxRecordingBytes) return Verdict::Refused("the recording is too large");
   // Everything the child needs is made before the fork: after it, only system calls.
   std::vector<std::string> args{program.string(), "--verify-worker"};
   for (const auto& c : contents) args.insert(args.end(), {"--content", c.string()});
@@ -102,11 +96,11 @@ Verdict VerifyInWorker(const std::filesystem::path& program,
   for (std::string& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
   int in[2], out[2];
-  if (pipe2(in, O_CLOEXEC) != 0) return Refused("the verifier could not start");
+  if (pipe2(in, O_CLOEXEC) != 0) return Verdict::Refused("the verifier could not start");
   if (pipe2(out, O_CLOEXEC) != 0) {
     close(in[0]);
     close(in[1]);
-    return Refused("the verifier could not start");
+    return Verdict::Refused("the verifier could not start");
   }
   const pid_t pid = fork();
   if (pid == 0) {
@@ -131,7 +125,7 @@ Verdict VerifyInWorker(const std::filesystem::path& program,
   if (pid < 0) {
     close(in[1]);
     close(out[0]);
-    return Refused("the verifier could not start");
+    return Verdict::Refused("the verifier could not start");
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.wallSeconds);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
@@ -182,12 +176,13 @@ Verdict VerifyInWorker(const std::filesystem::path& program,
   int status = 0;
   while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
   }
-  if (timedOut) return Refused("the replay took longer than " + std::to_string(limits.wallSeconds) + " s");
+  if (timedOut)
+    return Verdict::Refused("the replay took longer than " + std::to_string(limits.wallSeconds) + " s");
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGXCPU)
-    return Refused("the replay took more than its share of processor time");
+    return Verdict::Refused("the replay took more than its share of processor time");
   if (WIFSIGNALED(status) && WTERMSIG(status) != SIGKILL)
-    return Refused("the replay did not finish (it ran out of memory or failed)");
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Refused("the replay did not finish");
+    return Verdict::Refused("the replay did not finish (it ran out of memory or failed)");
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return Verdict::Refused("the replay did not finish");
   return ReadVerdict(answer);
 }
 

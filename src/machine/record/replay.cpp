@@ -252,25 +252,24 @@ bool ReplayWriter::Open(const std::filesystem::path& file, std::string_view game
     return false;
   }
   path_ = file;
+  Begin(game, hercules, fps);
+  return true;
+}
+
+void ReplayWriter::Begin(std::string_view game, bool hercules, int fps) {
   crc_ = 0;
   lastUs_ = 0;
   failed_ = false;
   Line(std::string(kReplayFormat));
   Line("game " + std::string(game));
   Line(std::string("machine ") + (hercules ? "hercules " : "cga ") + std::to_string(fps));
-  return true;
 }
 
 void ReplayWriter::OpenInMemory(std::string_view game, bool hercules, int fps, std::size_t maxBytes) {
   inMemory_ = true;
   maxBytes_ = maxBytes;
   memory_.clear();
-  crc_ = 0;
-  lastUs_ = 0;
-  failed_ = false;
-  Line(std::string(kReplayFormat));
-  Line("game " + std::string(game));
-  Line(std::string("machine ") + (hercules ? "hercules " : "cga ") + std::to_string(fps));
+  Begin(game, hercules, fps);
 }
 
 void ReplayWriter::Line(const std::string& text) {

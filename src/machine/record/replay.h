@@ -114,6 +114,7 @@ class ReplayWriter {
   bool IsOpen() const { return fp_ != nullptr || inMemory_; }
 
  private:
+  void Begin(std::string_view game, bool hercules, int fps);  // the three lines that open a recording
   void Line(const std::string& text);
   std::FILE* fp_ = nullptr;
   std::filesystem::path path_;
