@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 
 namespace kal {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "desktop/settings.h"
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
 namespace kal {
 

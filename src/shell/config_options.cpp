@@ -2,7 +2,7 @@
 
 #include <ostream>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
 namespace kal {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "host/sdl/sdl_machine.h"
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "content/high_scores.h"
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "desktop/user_dirs.h"
 #include "machine/exit_status.h"
 

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "support/temp_dir.h"
 
 namespace kal {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -15,9 +16,13 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/settings.h"
+#include "host/settings/settings.h"
 
 namespace kal {
+
+// Which rows of the settings table a write changes, by their place in the table.
+using SettingRowSet = std::bitset<64>;
+inline constexpr SettingRowSet kAllSettingRows{~0ULL};
 
 // The headings of --help, in the order it prints them.
 enum class OptionGroup : uint8_t { Game, Window, Sound, Input, Settings, Information };

@@ -1,9 +1,44 @@
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
+#include <charconv>
 #include <optional>
 #include <type_traits>
 
 namespace kal {
+
+bool ParseInt(std::string_view text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end && !text.empty();
+}
+
+// WxH, or WxH+X+Y (X and Y may be negative: -X as in X11 geometry is not taken, +-X is).
+bool ParseWindow(const std::string& v, WindowPlace& out) {
+  const auto x = v.find('x');
+  if (x == std::string::npos) return false;
+  const auto plus = v.find('+', x);
+  WindowPlace w;
+  if (!ParseInt(std::string_view(v).substr(0, x), w.w)) return false;
+  const std::string_view h =
+      std::string_view(v).substr(x + 1, plus == std::string::npos ? std::string::npos : plus - x - 1);
+  if (!ParseInt(h, w.h)) return false;
+  if (w.w < 64 || w.h < 48 || w.w > 16384 || w.h > 16384) return false;
+  if (plus != std::string::npos) {
+    const auto plus2 = v.find('+', plus + 1);
+    if (plus2 == std::string::npos) return false;
+    int px = 0, py = 0;
+    if (!ParseInt(std::string_view(v).substr(plus + 1, plus2 - plus - 1), px)) return false;
+    if (!ParseInt(std::string_view(v).substr(plus2 + 1), py)) return false;
+    // A desktop's coordinates are 16-bit: a place beyond them is no place, and a larger one would
+    // overflow the window's arithmetic.
+    if (px < kWindowPlaceMin || px > kWindowPlaceMax || py < kWindowPlaceMin || py > kWindowPlaceMax)
+      return false;
+    w.x = px;
+    w.y = py;
+  }
+  out = w;
+  return true;
+}
 
 namespace {
 
