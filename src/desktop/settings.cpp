@@ -60,7 +60,8 @@ struct Parse {
   Settings settings;
   std::string fileName;
   std::string warning;
-  int line = 0;  // the line inih is on: it reads one line per call of the reader
+  int line = 0;                // the line inih is on: it reads one line per call of the reader
+  int keysLeftUnplayable = 0;  // the line after which the keys lack one the game needs; 0: none
 };
 
 void Warn(Parse& p, const std::string& what) {
@@ -86,6 +87,10 @@ int Handle(void* user, const char* section, const char* name, const char* rawVal
   std::string why;
   if (!row->read(*row, key, value, p.settings, why))
     Warn(p, why.empty() ? "'" + value + "' is not a value for " + key + "; the default is used" : why);
+  if (!MissingNeededKey(p.settings.keys))
+    p.keysLeftUnplayable = 0;
+  else if (p.keysLeftUnplayable == 0)
+    p.keysLeftUnplayable = p.line;
   return 1;  // go on: every good line still counts
 }
 
@@ -175,6 +180,12 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
     p.line = result;
     Warn(p, "not a 'key = value' line");
   }
+  // A map the game cannot be played with is refused whole, at the line that made it so.
+  if (p.keysLeftUnplayable > 0)
+    if (const auto why = RefuseUnplayableKeys(p.settings.keys)) {
+      p.line = p.keysLeftUnplayable;
+      Warn(p, *why);
+    }
   return {p.settings, p.warning, text};
 }
 

@@ -438,6 +438,14 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
       Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string());
   EXPECT_EQ(damaged.output, "kaldreon: " + SettingsFile().string() + ":3: 'Sapce' is no key\n")
       << "one warning naming the file and the line";
+  // A map without a key for Space would keep the intro from ever being skipped: it is refused with
+  // one line, and the run plays on the default keys.
+  WriteSettingsFile("[machine]\nvolume = 50\n[keys]\nSpace = none\n");
+  const ProgramRun unplayable =
+      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string());
+  EXPECT_EQ(unplayable.output, "kaldreon: " + SettingsFile().string() +
+                                   ":4: Nothing would send Space; the default keys are used\n");
+  EXPECT_TRUE(titleShot("Space", "") == bySpace) << "Space skipped the intro";
 }
 
 }  // namespace
