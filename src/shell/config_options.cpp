@@ -6,22 +6,6 @@
 
 namespace kal {
 
-namespace {
-
-// "a number from 0 to 100", "one of sharp, integer".
-std::string WhatItTakes(const SettingRow& row) {
-  if (row.words.empty())
-    return std::string("a number from ")
-        .append(std::to_string(row.min))
-        .append(" to ")
-        .append(std::to_string(row.max));
-  std::string words;
-  for (const std::string_view w : row.words) words += (words.empty() ? "" : ", ") + std::string(w);
-  return "one of " + words;
-}
-
-}  // namespace
-
 SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::ostream& err) {
   SettingsSource source;
   if (noConfig) return source;
@@ -83,18 +67,6 @@ Settings RunSettings(const Settings& file, const SettingOptions& line) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (line.Given(i)) rows[i].take(line.values, run);
   return run;
-}
-
-void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
-  options.volume = run.volume;
-  options.hercules = run.hercules;
-  window.fullscreen = run.fullscreen;
-  window.window = run.window;
-  window.scaleMode = run.scale;
-  window.colour = run.colour;
-  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
-  options.keys = run.keys;
-  options.autoFire = run.autoFire;
 }
 
 }  // namespace kal

@@ -30,14 +30,25 @@ void Select(MachineMenu& m, std::string_view label) {
 
 TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   MachineMenu m;
-  MenuChoices start;
+  Settings start;
   start.volume = 50;
+  start.colour = Phosphor::White;  // the menu opens on the colour shown
   m.Open(start);
   ASSERT_TRUE(m.IsOpen());
   EXPECT_EQ(m.Title(), "Paused");
-  const std::vector<std::string> labels = {
-      "Resume", "Volume",      "Scale",     "Colour",  "Fullscreen", "Pause on focus loss",
-      "Keys",   "Pad buttons", "Auto-fire", "Adapter", "Send Esc",   "Quit"};
+  // The settings in the table's order, each with its value in the row's own words.
+  const std::vector<std::string> labels = {"Resume",
+                                           "Volume         50",
+                                           "Fullscreen    no",
+                                           "Scale         sharp",
+                                           "Colour        white",
+                                           "Pause on focus loss yes",
+                                           "Adapter       cga",
+                                           "Auto-fire     no",
+                                           "Keys...",
+                                           "Pad buttons...",
+                                           "Send Esc",
+                                           "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
     EXPECT_TRUE(std::string_view(m.RowAt(int(i)).text.data()).starts_with(labels[i])) << i;
@@ -85,7 +96,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
     m.Open(start);
     Select(m, c.entry);
     for (In in : c.inputs) EXPECT_EQ(m.Press(in), MenuAction::None);
-    const MenuChoices& got = m.Choices();
+    const Settings& got = m.Choices();
     EXPECT_EQ(got.volume, c.volume);
     EXPECT_EQ(got.scale, c.scale);
     EXPECT_EQ(got.colour, c.colour);
@@ -102,7 +113,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   Select(m, "Adapter");
   m.Press(In::Choose);
   EXPECT_EQ(m.Note(), "The adapter changes at the next start");
-  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Adapter       Hercules");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Adapter       hercules");
 
   const struct {
     const char* entry;
@@ -126,7 +137,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
 
 TEST(MachineMenu, TheKeysPageAddsKeysAndRefusesAMapTheGameCannotBePlayedWith) {
   MachineMenu m;
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Keys");
   m.Press(In::Choose);
   ASSERT_EQ(m.Page(), MenuPage::Keys);
@@ -170,7 +181,7 @@ TEST(MachineMenu, TheKeysPageAddsKeysAndRefusesAMapTheGameCannotBePlayedWith) {
 
 TEST(MachineMenu, ThePadPageStepsEachButtonThroughThePcKeys) {
   MachineMenu m;
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Pad buttons");
   m.Press(In::Choose);
   ASSERT_EQ(m.Page(), MenuPage::Pad);
@@ -213,7 +224,7 @@ TEST(MenuOverlay, APanelInTheMiddleOverThePictureInTheFontWithTheBarAndTheLitRow
     for (int x = 0; x < kW; ++x) fb[std::size_t(y) * kW + x] = (x / 7) % 2 ? kStripe : kBg;
   const std::vector<uint32_t> picture = fb;
   MachineMenu m;
-  MenuChoices c;
+  Settings c;
   c.volume = 70;
   m.Open(c);
   m.Press(In::Down);  // Volume lit

@@ -49,7 +49,7 @@ async function main() {
         await harness.sleep(30);
       }
     };
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape');  // Colour: green
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     await harness.sleep(300);
     const c = await canvasHash();
@@ -59,7 +59,7 @@ async function main() {
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.
@@ -80,7 +80,7 @@ async function main() {
     await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
     await harness.sleep(500);
     const kept = await page.evaluate(() => window.kaldreon.kept());
-    check(/^colour=green$/m.test(kept) && /^key Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
+    check(/^colour=green$/m.test(kept) && /^keys=Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
         JSON.stringify(kept));
     check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
     if (problems.length) console.log(page.log.join('\n'));

@@ -52,7 +52,7 @@ void SdlMachine::PollHost() {
     }
   }
   ReadPads();
-  if (h.pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
+  if (h.settings.Now().pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
   if (h.rightSinceUs && now >= *h.rightSinceUs + kMenuHoldUs) h.menuWanted = true;
   if (h.escUntilUs != 0 && now >= h.escUntilUs) {
     HostPadKey(HostKey::Esc, false);

@@ -30,12 +30,14 @@ inline constexpr uint64_t kSteadyLeadUs = 20000;
 inline constexpr uint64_t kSettleUs = 1000000;
 
 struct SdlMachine::Host {
-  Host(SdlMachine& m, MachineKeysHost& notes, const WindowOptions& given, PlayerChanges* changes)
+  Host(SdlMachine& m, MachineKeysHost& notes, const MachineOptions& machine, const WindowOptions& given,
+       PlayerChanges* changes)
       : options(given),
         machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
-        machineKeys(m, notes, changes) {}
+        settings(m, notes, changes, SettingsOf(machine, given)),
+        machineKeys(m, notes, settings) {}
 
   const WindowOptions options;
   HostClock clock;            // real time, held back while the machine stands still
@@ -57,17 +59,13 @@ struct SdlMachine::Host {
   uint64_t displayPeriodUs = 16667;
   HeldKeys keys;
   Pointer pointer;
+  PlayerSettings settings;  // the options', then the player's (the menu, the machine keys)
   MachineKeys machineKeys;
   uint64_t settleUntilUs = 0;  // window moves before this are the desktop's (kSettleUs)
   Gamepads pads;
   uint64_t lastPadUs = 0;
   bool shownOnce = false;  // the first picture is up: the slower devices may open now
   bool focusLost = false, minimised = false;
-  // The player's choices in the window: the options', then the menu's.
-  ScaleMode scaleMode = ScaleMode::Sharp;
-  Phosphor colour = Phosphor::White;
-  bool pauseOnFocusLoss = true;
-  bool hercules = false;  // the adapter the next start will have, as the menu last set it
   MachineMenu menu;
   bool menuWanted = false;
   std::optional<uint64_t> rightSinceUs;  // the right button is down since then (real time)

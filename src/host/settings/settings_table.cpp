@@ -205,6 +205,7 @@ constexpr SettingRow kRows[] = {
         .metavar = "N",
         .help = "sound volume, 0 to 100 (default 100); a --wav recording hears it too",
         .group = OptionGroup::Sound,
+        .menu = {.label = "Volume"},
     }),
     Row<&Settings::fullscreen>({
         .section = "machine",
@@ -214,6 +215,8 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--fullscreen", "yes", "start in fullscreen"},
                       {"--windowed", "no", "start in a window"}}},
         .group = OptionGroup::Window,
+        .menu = {.label = "Fullscreen"},
+        .tab = false,
     }),
     Row<&Settings::window>({
         .section = "machine",
@@ -221,6 +224,7 @@ constexpr SettingRow kRows[] = {
         .comment = "The window's size and place: WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y.",
         .example = "1280x960",
         .group = OptionGroup::Window,
+        .tab = false,
     }),
     Row<&Settings::scale>({
         .section = "machine",
@@ -232,6 +236,8 @@ constexpr SettingRow kRows[] = {
         .help = "sharp (the default: the 4:3 shape, crisp pixels, a blended seam where a factor is not "
                 "whole) or integer (whole multiples on each axis, centred on black)",
         .group = OptionGroup::Window,
+        .menu = {.label = "Scale"},
+        .tabAlias = "scale-mode",
     }),
     Row<&Settings::colour>({
         .section = "machine",
@@ -244,6 +250,7 @@ constexpr SettingRow kRows[] = {
         .help = "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
                 "green for Hercules); screenshots stay black and white",
         .group = OptionGroup::Window,
+        .menu = {.label = "Colour"},
     }),
     Row<&Settings::pauseOnFocusLoss>({
         .section = "machine",
@@ -253,6 +260,7 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--no-pause-on-focus-loss", "no",
                        "keep the PC running while the window is unfocused or minimised"}}},
         .group = OptionGroup::Window,
+        .menu = {.label = "Pause on focus loss"},
     }),
     Row<&Settings::hercules>({
         .section = "machine",
@@ -262,19 +270,27 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--hercules", "hercules", "emulate a Hercules monochrome adapter (720x348)"},
                       {"--cga", "cga", "emulate the colour adapter (640x200, the default)"}}},
         .group = OptionGroup::Game,
+        .menu = {.label = "Adapter", .note = "The adapter changes at the next start"},
+        .tabAlias = "hercules",
+        .tabAliasWords = kYesNo,
     }),
     Row<&Settings::autoFire>({
         .section = "machine",
         .key = "auto-fire",
         .comment = "While fire is held, fire as fast as the game takes shots: yes or no.",
         .words = kYesNo,
+        .switches = {{{"--auto-fire", "yes", "while fire is held, fire as fast as the game takes shots"},
+                      {"--no-auto-fire", "no", "one shot for each press of fire (the default)"}}},
         .group = OptionGroup::Input,
+        .menu = {.label = "Auto-fire"},
     }),
     {
         .section = "keys",
         .comment = "Your keys: KEY = PCKEY, the PC key a key of yours sends (script key names, or none).",
         .example = "Z = Space",
         .group = OptionGroup::Input,
+        .menu = {.label = "Keys...", .kind = MenuKind::KeysPage},
+        .tabAlias = "key",
         .read = ReadKeyEntry,
         .write = WriteKeyEntries,
         .same = SameKeys,
@@ -285,6 +301,7 @@ constexpr SettingRow kRows[] = {
         .comment = "Pad buttons (south east west north start lshoulder rshoulder) = PCKEY, or none.",
         .example = "west = Esc",
         .group = OptionGroup::Input,
+        .menu = {.label = "Pad buttons...", .kind = MenuKind::PadPage},
         .read = ReadPadEntry,
         .write = WritePadEntries,
         .same = SamePad,
@@ -329,6 +346,112 @@ const SettingRow* FindSettingRow(std::string_view section, std::string_view key)
   for (const SettingRow& row : kRows)
     if (row.section == section && (row.key == key || row.key.empty())) return &row;
   return nullptr;
+}
+
+std::string SettingText(const SettingRow& row, const Settings& s) {
+  if (row.key.empty()) return {};
+  SettingEntries entries;
+  row.write(row, s, entries);
+  return entries.empty() ? std::string() : entries.front().second;
+}
+
+bool TakeChangedRows(const Settings& was, const Settings& now, Settings& kept) {
+  const SettingRowSet changed = DifferingRows(was, now);
+  const Settings before = kept;
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (changed[i]) kRows[i].take(now, kept);
+  return !(kept == before);
+}
+
+std::string WhatItTakes(const SettingRow& row) {
+  if (row.words.empty())
+    return std::string("a number from ")
+        .append(std::to_string(row.min))
+        .append(" to ")
+        .append(std::to_string(row.max));
+  if (row.words.data() == kYesNo) return "yes or no";
+  std::string words = "one of ";
+  for (std::size_t i = 0; i < row.words.size(); ++i) words.append(i == 0 ? "" : ", ").append(row.words[i]);
+  return words;
+}
+
+namespace {
+
+// The row a tab's NAME names, by its own name or its older one.
+const SettingRow* FindTabRow(std::string_view name, bool& byAlias) {
+  for (const SettingRow& row : kRows) {
+    if (!row.tab) continue;
+    const std::string_view own = row.key.empty() ? row.section : row.key;
+    byAlias = name == row.tabAlias && !row.tabAlias.empty();
+    if (name == own || byAlias) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTabSetting(std::string_view name, std::string_view value, Settings& s) {
+  bool byAlias = false;
+  const SettingRow* row = FindTabRow(name, byAlias);
+  if (row == nullptr) return std::string();
+  std::string why;
+  if (row->key.empty()) {
+    const std::size_t eq = value.find('=');
+    if (eq == std::string_view::npos) return "PLAYERKEY=PCKEY, not " + std::string(value);
+    if (row->read(*row, value.substr(0, eq), value.substr(eq + 1), s, why)) return std::nullopt;
+    return why;
+  }
+  std::string word(value);
+  if (byAlias && !row->tabAliasWords.empty()) {
+    // The older name's own words, by their place among the row's: hercules=yes is the second.
+    SettingRow asAlias = *row;
+    asAlias.words = row->tabAliasWords;
+    bool on = false;
+    if (!ReadValue(asAlias, value.empty() ? std::string_view("yes") : value, on))  // alone: yes
+      return WhatItTakes(asAlias);
+    word = std::string(row->words[on ? 1 : 0]);
+  }
+  if (row->read(*row, row->key, word, s, why)) return std::nullopt;
+  return why.empty() ? WhatItTakes(*row) : why;
+}
+
+std::string TabSettingNames() {
+  std::string names;
+  for (const SettingRow& row : kRows)
+    if (row.tab) names.append(names.empty() ? "" : ", ").append(row.key.empty() ? row.section : row.key);
+  return names;
+}
+
+std::string FormatTabSettings(const Settings& s) {
+  std::string lines;
+  for (const SettingRow& row : kRows) {
+    if (!row.tab) continue;
+    SettingEntries entries;
+    row.write(row, s, entries);
+    for (const auto& [key, value] : entries) {
+      if (row.key.empty())
+        lines.append(row.section).append("=").append(key).append("=").append(value).append("\n");
+      else
+        lines.append(key).append("=").append(value).append("\n");
+    }
+  }
+  return lines;
+}
+
+void ReadTabSettings(std::string_view lines, Settings& s, std::string& letGo) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (line.empty()) continue;
+    // An older page kept a map's entries as "key Z=Esc" and "pad south=Space".
+    const std::size_t space = line.find(' '), eq = line.find('=');
+    const std::size_t cut = space < eq ? space : eq;
+    const auto why = cut == std::string_view::npos
+                         ? std::optional<std::string>("not NAME=VALUE")
+                         : ReadTabSetting(line.substr(0, cut), line.substr(cut + 1), s);
+    if (why) letGo.append(line).append(": ").append(why->empty() ? "no such setting" : *why).append("\n");
+  }
 }
 
 SettingRowSet DifferingRows(const Settings& a, const Settings& b) {

@@ -16,6 +16,7 @@
 #include "host/machine_clock.h"
 #include "host/machine_menu.h"
 #include "host/menu_overlay.h"
+#include "host/settings/settings_table.h"
 #include "host/pad_stick.h"
 #include "host/page_scaler.h"
 #include "host/phosphor.h"
@@ -106,10 +107,27 @@ uint32_t Rgba(PhosphorRgb c) {
 }
 }  // namespace
 
-struct WebMachine::Host {
-  explicit Host(const WindowOptions& given) : window(given) {}
+// The tab keeps no settings file: the page keeps the player's settings in the browser's storage
+// for the next visit, as the lines the entry reads back (FormatTabSettings). Only the rows the
+// player changed are taken; what the address said for this visit is not kept.
+struct TabKeeper final : PlayerChanges {
+  explicit TabKeeper(const Settings& start) : kept(start) {}
+  Settings kept;
+  void Change(const Settings& was, const Settings& now) override {
+    if (TakeChangedRows(was, now, kept)) kal_host_keep(FormatTabSettings(kept).c_str());
+  }
+  void Tick(uint64_t) override {}
+  void Flush() override {}
+};
 
-  WindowOptions window;      // the phosphor, the scaling, the pause (the machine menu may change them)
+struct WebMachine::Host {
+  Host(WebMachine& m, SettingsHost& host, const MachineOptions& options, const WindowOptions& given,
+       const Settings& kept)
+      : window(given), keeper(kept), settings(m, host, &keeper, SettingsOf(options, given)) {}
+
+  WindowOptions window;  // the steady clock; the rest of the window's are the player's settings'
+  TabKeeper keeper;
+  PlayerSettings settings;   // the address's and the kept ones, then the player's (the menu)
   MachineClock clock;        // on real time, or (scripted) the headless machine's
   double originMs = 0;       // performance.now() at machine time 0
   uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
@@ -144,7 +162,6 @@ struct WebMachine::Host {
   MachineMenu menu;
   bool menuWanted = false;
   bool padBackHeld = false;  // a pad's Back, as last read
-  Phosphor colour = Phosphor::White;
   uint32_t foreground = 0xFFFFFFFFu;
   uint64_t escUntilUs = 0;  // Send Esc's key goes up then (real time); 0: none held
   bool closeAsked = false;  // the page asked the program to end
@@ -340,11 +357,12 @@ struct WebMachine::Events {
   }
 };
 
-WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>(window)) {
+WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store,
+                       const Settings& kept)
+    : MachineHost(options),
+      host_(std::make_unique<Host>(*this, static_cast<SettingsHost&>(*this), options, window, kept)) {
   Host& h = *host_;
-  h.colour = ChosenPhosphor(window.colour, options.hercules);
-  h.foreground = Rgba(PhosphorColour(h.colour));
+  h.foreground = Rgba(PhosphorColour(h.settings.Colour()));
   h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
   h.originMs = emscripten_get_now();
   kal_host_init(this, options.dataDir.c_str(), store.c_str());
@@ -464,7 +482,7 @@ void WebMachine::PollHost() {
     }
   });
   ReadPads();
-  if (h.window.pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill();
+  if (h.settings.Now().pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill();
   if (h.escUntilUs != 0 && RealUs() >= h.escUntilUs) {
     HostPadKey(HostKey::Esc, false);
     h.escUntilUs = 0;
@@ -622,7 +640,7 @@ void WebMachine::Present(bool frameEnd) {
     // Only when the page's box or the screen mode changed, never from one frame to the next.
     h.viewW = vw, h.viewH = vh;
     h.picture.assign(std::size_t(vw) * std::size_t(vh), kBlack);
-    h.scaler.Configure(h.width, h.height, vw, vh, h.window.scaleMode);
+    h.scaler.Configure(h.width, h.height, vw, vh, h.settings.Now().scale);
   }
   PageScaler::Damage damage;
   if (open) {
@@ -741,50 +759,25 @@ void WebMachine::ShowMenu() {
 void WebMachine::MenuInputNow(int input) {
   Host& h = *host_;
   if (!h.menu.IsOpen() || input < 0 || input > int(MenuInput::Clear)) return;
-  const MenuChoices before = h.menu.Choices();
-  TakeMenu(before, h.menu.Press(static_cast<MenuInput>(input)));
+  TakeMenu(h.menu.Press(static_cast<MenuInput>(input)));
 }
 
 void WebMachine::MenuKey(HostKey key, bool repeat) {
   Host& h = *host_;
-  const MenuChoices before = h.menu.Choices();
   if (key == HostKey::F1) {
-    if (!repeat) TakeMenu(before, MenuAction::Close);
+    if (!repeat) TakeMenu(MenuAction::Close);
   } else if (h.menu.Capturing()) {
-    TakeMenu(before, h.menu.TakeKey(key));
+    TakeMenu(h.menu.TakeKey(key));
   } else if (const auto in = MenuInputOf(key)) {
-    TakeMenu(before, h.menu.Press(*in));
+    TakeMenu(h.menu.Press(*in));
   }
 }
 
-// What the menu changed reaches the machine at once; an action closes it. Runs in the key's or
-// the page's own handler, where the browser allows fullscreen.
-void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
+// What the menu changed reaches the machine at once (the settings' one way); an action closes it.
+// Runs in the key's or the page's own handler, where the browser allows fullscreen.
+void WebMachine::TakeMenu(MenuAction action) {
   Host& h = *host_;
-  const MenuChoices& now = h.menu.Choices();
-  if (now.volume != was.volume) {
-    SetVolume(now.volume);
-    kal_host_volume(Volume());
-  }
-  if (now.colour != was.colour) {
-    h.colour = now.colour;
-    h.foreground = Rgba(PhosphorColour(h.colour));
-    h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
-  }
-  if (now.scale != was.scale && h.viewW > 0) {
-    h.window.scaleMode = now.scale;
-    // The scaler starts afresh; the picture it last drew is kept for it to draw again.
-    const auto last = h.scaler.Last();
-    const std::vector<uint8_t> page(last.begin(), last.end());
-    h.scaler.Configure(h.width, h.height, h.viewW, h.viewH, now.scale);
-    std::fill(h.picture.begin(), h.picture.end(), kBlack);
-    if (!page.empty()) h.scaler.Draw(page, h.picture.data(), h.viewW * 4, true);
-  }
-  if (now.pauseOnFocusLoss != was.pauseOnFocusLoss) h.window.pauseOnFocusLoss = now.pauseOnFocusLoss;
-  if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
-  if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
-  if (!(now.keys == was.keys)) SetKeyMap(now.keys);
-  if (!(now == was)) KeepChoices(now);
+  if (!(h.menu.Choices() == h.settings.ForMenu())) h.settings.Change(h.menu.Choices());
   switch (action) {
     case MenuAction::None:
       ShowMenu();
@@ -803,30 +796,26 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
   kal_host_wake();
 }
 
-// The tab keeps no settings file: the page keeps the menu's choices in the browser's storage
-// for the next visit, as lines the page hands back to the entry as its options.
-void WebMachine::KeepChoices(const MenuChoices& c) {
-  const char* const colours[] = {"white", "green", "amber"};
-  std::string text;
-  text.append("volume=").append(std::to_string(c.volume)).append("\n");
-  text.append("colour=").append(colours[static_cast<int>(c.colour)]).append("\n");
-  text.append("scale-mode=").append(c.scale == ScaleMode::Integer ? "integer" : "sharp").append("\n");
-  text.append("pause-on-focus-loss=").append(c.pauseOnFocusLoss ? "yes" : "no").append("\n");
-  text.append("hercules=").append(c.hercules ? "yes" : "no").append("\n");
-  text.append("auto-fire=").append(c.autoFire ? "yes" : "no").append("\n");
-  // The map's own lines, PLAYERKEY = PCKEY, each kept as "key PLAYERKEY=PCKEY".
-  for (const auto& [prefix, lines] :
-       {std::pair{"key ", FormatKeyLines(c.keys)}, std::pair{"pad ", FormatPadLines(c.keys)}}) {
-    std::string_view rest = lines;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      std::string line(rest.substr(0, end));
-      line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-      if (!line.empty()) text.append(prefix).append(line).append("\n");
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-  }
-  kal_host_keep(text.c_str());
+void WebMachine::SwitchFullscreen() {
+  kal_host_fullscreen();
+}
+
+void WebMachine::SetSoundVolume(int percent) {
+  kal_host_volume(percent);
+}
+
+// The phosphor or the scaling changed: the scaler starts afresh, the picture it last drew drawn
+// again with them.
+void WebMachine::ShowSettings() {
+  Host& h = *host_;
+  h.foreground = Rgba(PhosphorColour(h.settings.Colour()));
+  h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
+  if (h.viewW <= 0) return;
+  const auto last = h.scaler.Last();
+  const std::vector<uint8_t> page(last.begin(), last.end());
+  h.scaler.Configure(h.width, h.height, h.viewW, h.viewH, h.settings.Now().scale);
+  std::fill(h.picture.begin(), h.picture.end(), kBlack);
+  if (!page.empty()) h.scaler.Draw(page, h.picture.data(), h.viewW * 4, true);
 }
 
 // The PC stands still while the menu is open, as it does while the tab is away: no frames, no
@@ -840,15 +829,7 @@ void WebMachine::StandStillInMenu() {
   const uint64_t clock = h.clock.Read(RealUsAt(from));
   ReleaseAll();
   kal_host_paused(1, double(clock), double(FrameCount()), double(TickCount()));
-  MenuChoices choices;
-  choices.volume = Volume();
-  choices.scale = h.window.scaleMode;
-  choices.colour = h.colour;
-  choices.pauseOnFocusLoss = h.window.pauseOnFocusLoss;
-  choices.autoFire = AutoFire();
-  choices.hercules = Options().hercules;
-  choices.keys = Keys();
-  h.menu.Open(choices);
+  h.menu.Open(h.settings.ForMenu());
   kal_host_menu(1);
   ShowMenu();
   while (h.menu.IsOpen() && !h.stopped && !h.closeAsked) kal_host_sleep(double(kAwayCheckMs), 1);

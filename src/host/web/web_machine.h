@@ -41,16 +41,19 @@
 #include <string_view>
 
 #include "host/machine_menu.h"
+#include "host/player_settings.h"
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 
 namespace kal {
 
-class WebMachine : public MachineHost {
+class WebMachine : public MachineHost, private SettingsHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
-  WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store);
+  // kept: the settings the page kept, which the player's changes are kept over.
+  WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store,
+             const Settings& kept = {});
   ~WebMachine() override;
 
   // Input script (format in the README), before the game starts: the machine then runs on the
@@ -93,8 +96,11 @@ class WebMachine : public MachineHost {
   void StandStillInMenu();
   void ShowMenu();
   void MenuKey(HostKey key, bool repeat);
-  void TakeMenu(const MenuChoices& was, MenuAction action);
-  void KeepChoices(const MenuChoices& choices);
+  void TakeMenu(MenuAction action);
+  // SettingsHost: the player's settings reach the page's sound, picture and fullscreen.
+  void SwitchFullscreen() override;
+  void SetSoundVolume(int percent) override;
+  void ShowSettings() override;
   void ReadPads();
   void SyncKey(HostKey key);
   void PressKey(HostKey key, bool repeat);

@@ -1,0 +1,81 @@
+#include "host/player_settings.h"
+
+#include "host/phosphor.h"
+#include "machine/machine_host.h"
+
+namespace kal {
+
+void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
+  options.volume = run.volume;
+  options.hercules = run.hercules;
+  options.keys = run.keys;
+  options.autoFire = run.autoFire;
+  window.fullscreen = run.fullscreen;
+  window.window = run.window;
+  window.scaleMode = run.scale;
+  window.colour = run.colour;
+  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
+}
+
+Settings SettingsOf(const MachineOptions& options, const WindowOptions& window) {
+  Settings s;
+  s.volume = options.volume;
+  s.hercules = options.hercules;
+  s.keys = options.keys;
+  s.autoFire = options.autoFire;
+  s.fullscreen = window.fullscreen;
+  s.window = window.window;
+  s.scale = window.scaleMode;
+  s.colour = window.colour;
+  s.pauseOnFocusLoss = window.pauseOnFocusLoss;
+  return s;
+}
+
+PlayerSettings::PlayerSettings(MachineHost& machine, SettingsHost& host, PlayerChanges* keep,
+                               const Settings& start)
+    : machine_(machine), host_(host), keep_(keep), now_(start) {}
+
+Phosphor PlayerSettings::Colour() const {
+  return ChosenPhosphor(now_.colour, machine_.Options().hercules);
+}
+
+Settings PlayerSettings::ForMenu() const {
+  Settings s = now_;
+  s.colour = Colour();
+  return s;
+}
+
+void PlayerSettings::Change(Settings to) {
+  if (!now_.colour && to.colour == Colour()) to.colour.reset();
+  const Settings was = now_;
+  now_ = to;  // first: a backend's hook that tells of its own change sees the new value
+  if (to.volume != was.volume) {
+    machine_.SetVolume(to.volume);
+    now_.volume = machine_.Volume();
+    host_.SetSoundVolume(now_.volume);
+  }
+  if (to.autoFire != was.autoFire) machine_.SetAutoFire(to.autoFire);
+  if (!(to.keys == was.keys)) machine_.SetKeyMap(to.keys);
+  if (to.scale != was.scale || to.colour != was.colour) host_.ShowSettings();
+  if (to.fullscreen != was.fullscreen) {
+    now_.fullscreen = was.fullscreen;  // the backend's switch tells how it went (Changed)
+    host_.SwitchFullscreen();
+  }
+  if (keep_ != nullptr) keep_->Change(was, now_);
+}
+
+void PlayerSettings::Changed(const Settings& to) {
+  const Settings was = now_;
+  now_ = to;
+  if (keep_ != nullptr) keep_->Change(was, now_);
+}
+
+void PlayerSettings::Tick(uint64_t nowUs) {
+  if (keep_ != nullptr) keep_->Tick(nowUs);
+}
+
+void PlayerSettings::Flush() {
+  if (keep_ != nullptr) keep_->Flush();
+}
+
+}  // namespace kal
