@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
-#include "host/settings/settings_table.h"
 #include "host/sdl/sdl_machine.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"

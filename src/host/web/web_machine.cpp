@@ -16,10 +16,10 @@
 #include "host/machine_clock.h"
 #include "host/machine_menu.h"
 #include "host/menu_overlay.h"
-#include "host/settings/settings_table.h"
 #include "host/pad_stick.h"
 #include "host/page_scaler.h"
 #include "host/phosphor.h"
+#include "host/settings/settings_table.h"
 #include "host/view.h"
 #include "host/web/web_keys.h"
 
