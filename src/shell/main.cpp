@@ -123,7 +123,8 @@ int main(int argc, char** argv) {
         *a, groups,
         "Options given here win over the settings file for their run and are never written "
         "into it. Exit status: " +
-            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
+            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitNoMachine) +
+            " when the machine cannot start (no display), " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
             " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
             " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
@@ -174,7 +175,7 @@ int main(int argc, char** argv) {
     return kal::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << kal::kProgramName << ": cannot start the machine: " << e.what() << "\n";
-    return 1;
+    return kal::kExitNoMachine;
   }
 
   int code = kal::RunProgram(*machine);

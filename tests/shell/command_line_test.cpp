@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -146,6 +148,29 @@ TEST_F(CommandLine, HelpIsGroupedWrappedAndEveryOptionInItIsInTheManualPage) {
     }
   }
   EXPECT_GE(options, 22) << help.output;
+}
+
+// Every status the program can end with is in the manual page's EXIT STATUS and README's exit
+// status paragraph by its number, and the manual names no other.
+TEST_F(CommandLine, EveryExitStatusIsInTheManualPageAndTheReadme) {
+  const auto section = [](const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find(to, at + from.size()) - at);
+  };
+  const std::string page = section(SourceFile("docs/kaldreon.6"), ".SH EXIT STATUS", ".SH ");
+  const std::string readme = section(SourceFile("README.md"), "## Exit status\n\n", "\n\n");
+  ASSERT_FALSE(page.empty());
+  ASSERT_FALSE(readme.empty());
+  std::set<int> listed;
+  const std::regex entry(R"(\n\.BR? ([0-9][0-9 ",]*)\n)");
+  for (std::sregex_iterator it(page.begin(), page.end(), entry), end; it != end; ++it) {
+    std::istringstream numbers(std::regex_replace((*it)[1].str(), std::regex("[\",]"), " "));
+    for (int n; numbers >> n;) listed.insert(n);
+  }
+  const std::set<int> statuses(std::begin(kExitStatuses), std::end(kExitStatuses));
+  EXPECT_EQ(listed, statuses) << "the manual page's entries";
+  for (const int code : kExitStatuses)
+    EXPECT_TRUE(std::regex_search(readme, std::regex("\\b" + std::to_string(code) + "\\b"))) << code;
 }
 
 TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {
