@@ -55,6 +55,7 @@ int main(int argc, char** argv) {
   kal::Settings kept;              // what the page kept, which the menu's changes are kept over
   kal::Settings run;               // and the address's over it, for this visit
   std::string script;
+  std::string leftUnplayable;  // the address's option after which the keys lack one the game needs
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -72,6 +73,10 @@ int main(int argc, char** argv) {
       const std::string_view set = argv[++i];
       const std::size_t eq = set.find('=');
       ok = eq != std::string_view::npos && !kal::ReadTabSetting(set.substr(0, eq), set.substr(eq + 1), run);
+      if (!kal::MissingNeededKey(run.keys))
+        leftUnplayable.clear();
+      else if (leftUnplayable.empty())
+        leftUnplayable = set;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
@@ -90,7 +95,7 @@ int main(int argc, char** argv) {
     }
   }
   if (const auto why = kal::RefuseUnplayableKeys(run.keys))
-    std::cerr << kal::kProgramName << ": the address's keys: " << *why << "\n";
+    std::cerr << kal::kProgramName << ": the address's " << leftUnplayable << ": " << *why << "\n";
   kal::ApplySettings(run, options, window);
   window.fullscreen = false;  // a tab opens in its page; the page's button goes fullscreen
   window.window.reset();

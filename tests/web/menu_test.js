@@ -68,6 +68,10 @@ async function main() {
       await harness.sleep(80);
       await page.keyboard.up(key);
     };
+    // Ctrl+Minus sets the volume as the menu does: it is kept for the next visit too.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Minus');
+    await page.keyboard.up('Control');
     await tap('Space');
     await harness.sleep(1500);
     await tap('KeyZ');
@@ -83,6 +87,15 @@ async function main() {
     check(/^colour=green$/m.test(kept) && /^keys=Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
         JSON.stringify(kept));
     check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
+    check(/^volume=90$/m.test(kept), 'the volume set by Ctrl+Minus is kept: ' + JSON.stringify(kept));
+
+    // A map from the address that leaves Space without a key is refused in one line, and the game
+    // plays on the default keys: Space skips the intro.
+    await page.goto(page.base + '?seed=7&keys=Space%3Dnone');
+    await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
+    const said = (await page.evaluate(() => window.kaldreon.log)).filter((l) => /Nothing would send/.test(l));
+    check(said.length === 1 && /keys=Space=none: Nothing would send Space; the default keys are used/.test(said[0]),
+        'the address\'s unplayable map is refused in one line naming the option: ' + JSON.stringify(said));
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);

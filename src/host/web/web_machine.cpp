@@ -191,8 +191,12 @@ struct WebMachine::Events {
     Host& h = *m.host_;
     if (h.stopped) return EM_FALSE;
     if (const auto volume = VolumeKeyFromKey(e->key, e->ctrlKey != 0, e->altKey != 0)) {
-      if (type == EMSCRIPTEN_EVENT_KEYDOWN) m.SetVolume(VolumeAfter(*volume, m.Volume()));
-      kal_host_volume(m.Volume());
+      // A change of the player's settings like the menu's: the page keeps it for the next visit.
+      if (type == EMSCRIPTEN_EVENT_KEYDOWN) {
+        Settings s = h.settings.Now();
+        s.volume = VolumeAfter(*volume, m.Volume());
+        h.settings.Change(s);
+      }
       return EM_TRUE;  // the machine's, and not the browser's zoom
     }
     const auto key = HostKeyFromCode(e->code);
