@@ -5,29 +5,31 @@
 
 namespace kal {
 
+namespace {
+
+// Each setting beside the option it is for the run, once for both directions.
+template <typename S, typename O, typename W, typename Copy>
+void Pair(S& s, O& o, W& w, Copy copy) {
+  copy(s.volume, o.volume);
+  copy(s.hercules, o.hercules);
+  copy(s.keys, o.keys);
+  copy(s.autoFire, o.autoFire);
+  copy(s.fullscreen, w.fullscreen);
+  copy(s.window, w.window);
+  copy(s.scale, w.scaleMode);
+  copy(s.colour, w.colour);
+  copy(s.pauseOnFocusLoss, w.pauseOnFocusLoss);
+}
+
+}  // namespace
+
 void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
-  options.volume = run.volume;
-  options.hercules = run.hercules;
-  options.keys = run.keys;
-  options.autoFire = run.autoFire;
-  window.fullscreen = run.fullscreen;
-  window.window = run.window;
-  window.scaleMode = run.scale;
-  window.colour = run.colour;
-  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
+  Pair(run, options, window, [](const auto& setting, auto& option) { option = setting; });
 }
 
 Settings SettingsOf(const MachineOptions& options, const WindowOptions& window) {
   Settings s;
-  s.volume = options.volume;
-  s.hercules = options.hercules;
-  s.keys = options.keys;
-  s.autoFire = options.autoFire;
-  s.fullscreen = window.fullscreen;
-  s.window = window.window;
-  s.scale = window.scaleMode;
-  s.colour = window.colour;
-  s.pauseOnFocusLoss = window.pauseOnFocusLoss;
+  Pair(s, options, window, [](auto& setting, const auto& option) { setting = option; });
   return s;
 }
 

@@ -38,7 +38,7 @@ void kal_host_flush();
 void kal_host_speaker(double timeUs, int divisor);
 void kal_host_audio_clock(double nowUs);
 void kal_host_audio_stop();
-void kal_host_fullscreen();
+int kal_host_fullscreen();  // 1: fullscreen was asked for, 0: it was left
 void kal_host_pointer(int captured);
 void kal_host_end(int code);
 void kal_host_volume(int percent);
@@ -719,7 +719,7 @@ void WebMachine::ReleaseAll() {
 }
 
 void WebMachine::ToggleFullscreen() {
-  kal_host_fullscreen();  // inside the key's handler, where the browser allows it
+  SwitchFullscreen();  // inside the key's handler, where the browser allows it
 }
 
 void WebMachine::OnStop() {
@@ -800,8 +800,11 @@ void WebMachine::TakeMenu(MenuAction action) {
   kal_host_wake();
 }
 
+// The settings hear where the switch goes, so that the menu shows it and steps it from there.
 void WebMachine::SwitchFullscreen() {
-  kal_host_fullscreen();
+  Settings s = host_->settings.Now();
+  s.fullscreen = kal_host_fullscreen() != 0;
+  host_->settings.Changed(s);
 }
 
 void WebMachine::SetSoundVolume(int percent) {
