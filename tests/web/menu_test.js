@@ -96,6 +96,17 @@ async function main() {
     const said = (await page.evaluate(() => window.kaldreon.log)).filter((l) => /Nothing would send/.test(l));
     check(said.length === 1 && /keys=Space=none: Nothing would send Space; the default keys are used/.test(said[0]),
         'the address\'s unplayable map is refused in one line naming the option: ' + JSON.stringify(said));
+
+    // Fullscreen from the menu stays fullscreen through the menu's next inputs.
+    await press('F1');
+    await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+    await press('ArrowDown', 'ArrowDown', 'Enter');
+    await harness.sleep(500);  // the browser has gone fullscreen
+    await press('ArrowDown');  // the next input, on another row
+    await harness.sleep(500);
+    const full = await page.evaluate(() => document.fullscreenElement !== null);
+    await press('F1');
+    check(full, 'Fullscreen chosen in the menu stays on through the next inputs');
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);
