@@ -28,7 +28,7 @@
 //
 // Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
 // frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
-// on from the very microsecond it stopped at (MachineOptions::pauseOnFocusLoss).
+// on from the very microsecond it stopped at. The player's settings may say to play on instead.
 //
 // Files. The game directory (MachineOptions::dataDir, absolute) holds the packaged content; the
 // files written there are mirrored into a folder backed by IndexedDB, which is read back before
