@@ -31,20 +31,32 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line) {
     const std::string group(OptionGroupName(row.group));
     auto& made = line.options[i];
     if (!row.option.empty()) {
-      made[0] = app.add_option_function<std::string>(
-                       std::string(row.option),
-                       [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
-                       std::string(row.help))
-                    ->type_name(std::string(row.metavar))
-                    ->check(CLI::Validator(
-                        [&row](std::string& v) {
-                          Settings scratch;
-                          std::string why;
-                          if (row.read(row, row.key, v, scratch, why)) return std::string();
-                          return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
-                        },
-                        "", ""))
-                    ->group(group);
+      const auto check = CLI::Validator(
+          [&row](std::string& v) {
+            Settings scratch;
+            std::string why;
+            if (ReadSettingText(row, v, scratch, why)) return std::string();
+            return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
+          },
+          "", "");
+      if (row.key.empty()) {
+        // A map: one entry an option, as many options as entries.
+        made[0] = app.add_option_function<std::vector<std::string>>(
+                         std::string(row.option),
+                         [&row, &line](const std::vector<std::string>& entries) {
+                           std::string why;
+                           for (const std::string& e : entries) ReadSettingText(row, e, line.values, why);
+                         },
+                         std::string(row.help))
+                      ->expected(1)
+                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      } else {
+        made[0] = app.add_option_function<std::string>(
+            std::string(row.option),
+            [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
+            std::string(row.help));
+      }
+      made[0]->type_name(std::string(row.metavar))->check(check)->group(group);
     }
     for (std::size_t k = 0; k < row.switches.size(); ++k) {
       const SettingSwitch& sw = row.switches[k];

@@ -144,7 +144,11 @@ int main(int argc, char** argv) {
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
+  kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
+  // The file's map was checked as it was read; the command line's is checked here, the same way.
+  if (const auto why = kal::RefuseUnplayableKeys(run.keys))
+    std::cerr << kal::kProgramName << ": --keys: " << *why << "\n";
+  kal::ApplySettings(run, options, window);
   options.dataDir = dataDir;
   options.wavPath = wav;
   options.keepSpeakerLog = headless || !wav.empty();

@@ -471,6 +471,11 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
   EXPECT_EQ(unplayable.output, "kaldreon: " + SettingsFile().string() +
                                    ":4: Nothing would send Space; the default keys are used\n");
   EXPECT_TRUE(titleShot("Space", "") == bySpace) << "Space skipped the intro";
+  // The command line's map is the run's, one entry an option, checked the same way.
+  EXPECT_TRUE(titleShot("Z", "--no-config --keys Q=Esc --keys Z=Space") == bySpace) << "--keys Z=Space";
+  const ProgramRun byOption = Kaldreon("--no-config --keys Space=none --headless --seed 3 --data " +
+                                       Shipped() + " --script " + (dir.path() / "skip.txt").string());
+  EXPECT_EQ(byOption.output, "kaldreon: --keys: Nothing would send Space; the default keys are used\n");
 }
 
 }  // namespace

@@ -288,6 +288,10 @@ constexpr SettingRow kRows[] = {
         .section = "keys",
         .comment = "Your keys: KEY = PCKEY, the PC key a key of yours sends (script key names, or none).",
         .example = "Z = Space",
+        .option = "--keys",
+        .metavar = "KEY=PCKEY",
+        .help = "for this run, a key of yours sends that PC key (none: nothing), as the [keys] section's "
+                "lines do; again for each key, the file's map left aside",
         .group = OptionGroup::Input,
         .menu = {.label = "Keys...", .kind = MenuKind::KeysPage},
         .tabAlias = "key",
@@ -300,6 +304,10 @@ constexpr SettingRow kRows[] = {
         .section = "pad",
         .comment = "Pad buttons (south east west north start lshoulder rshoulder) = PCKEY, or none.",
         .example = "west = Esc",
+        .option = "--pad",
+        .metavar = "BUTTON=PCKEY",
+        .help = "for this run, a pad button sends that PC key (none: nothing), as the [pad] section's "
+                "lines do; again for each button, the file's map left aside",
         .group = OptionGroup::Input,
         .menu = {.label = "Pad buttons...", .kind = MenuKind::PadPage},
         .read = ReadPadEntry,
@@ -346,6 +354,16 @@ const SettingRow* FindSettingRow(std::string_view section, std::string_view key)
   for (const SettingRow& row : kRows)
     if (row.section == section && (row.key == key || row.key.empty())) return &row;
   return nullptr;
+}
+
+bool ReadSettingText(const SettingRow& row, std::string_view text, Settings& s, std::string& why) {
+  if (!row.key.empty()) return row.read(row, row.key, text, s, why);
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    why = std::string(row.metavar).append(", not ").append(text);
+    return false;
+  }
+  return row.read(row, text.substr(0, eq), text.substr(eq + 1), s, why);
 }
 
 std::string SettingText(const SettingRow& row, const Settings& s) {
@@ -396,9 +414,7 @@ std::optional<std::string> ReadTabSetting(std::string_view name, std::string_vie
   if (row == nullptr) return std::string();
   std::string why;
   if (row->key.empty()) {
-    const std::size_t eq = value.find('=');
-    if (eq == std::string_view::npos) return "PLAYERKEY=PCKEY, not " + std::string(value);
-    if (row->read(*row, value.substr(0, eq), value.substr(eq + 1), s, why)) return std::nullopt;
+    if (ReadSettingText(*row, value, s, why)) return std::nullopt;
     return why;
   }
   std::string word(value);

@@ -93,6 +93,9 @@ inline bool ReadSetting(const SettingRow& row, std::string_view key, std::string
 // A row's value as the file writes it ("80", "sharp"); empty while it is unset, and for a map.
 std::string SettingText(const SettingRow& row, const Settings& s);
 
+// A value as an option gives it: the value itself, or for a map one entry, "PLAYERKEY=PCKEY".
+bool ReadSettingText(const SettingRow& row, std::string_view text, Settings& s, std::string& why);
+
 // The row that reads key in section (the headerless top of the file counts as [machine]), or
 // nullptr.
 const SettingRow* FindSettingRow(std::string_view section, std::string_view key);
