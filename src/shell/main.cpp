@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
-#include "desktop/settings_table.h"
 #include "host/sdl/sdl_machine.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
@@ -126,7 +126,8 @@ int main(int argc, char** argv) {
         *a, groups,
         "Options given here win over the settings file for their run and are never written "
         "into it. Exit status: " +
-            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
+            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitNoMachine) +
+            " when the machine cannot start (no display), " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
             " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
             " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
@@ -146,7 +147,11 @@ int main(int argc, char** argv) {
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  kal::ApplySettings(kal::RunSettings(settings.onDisk, settingOptions), options, window);
+  kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
+  // The file's map was checked as it was read; the command line's is checked here, the same way.
+  if (const auto why = kal::RefuseUnplayableKeys(run.keys))
+    std::cerr << kal::kProgramName << ": --keys: " << *why << "\n";
+  kal::ApplySettings(run, options, window);
   if (*fpsOption) options.fps = fps;  // a frame rate named outright wins over the speed
   options.dataDir = dataDir;
   options.wavPath = wav;
@@ -178,7 +183,7 @@ int main(int argc, char** argv) {
     return kal::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << kal::kProgramName << ": cannot start the machine: " << e.what() << "\n";
-    return 1;
+    return kal::kExitNoMachine;
   }
 
   int code = kal::RunProgram(*machine);
