@@ -10,6 +10,12 @@ set -euo pipefail
 cd "$(dirname "$0")"
 scripts/setup.sh --tests
 jobs="$(nproc)"
+# The online board's tests run on a real PostgreSQL cluster of their own (Debian's server, on a
+# socket in a temporary directory), torn down however the run ends.
+pg_dir="$(mktemp -d /tmp/kaldreon-pg.XXXXXX)"
+trap 'scripts/pg_cluster.sh stop "$pg_dir"' EXIT
+KALDREON_TEST_POSTGRES="$(scripts/pg_cluster.sh start "$pg_dir")"
+export KALDREON_TEST_POSTGRES
 
 python3 scripts/check_layers.py
 clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
@@ -17,10 +23,12 @@ clang-format --dry-run --Werror $(git ls-files '*.cpp' '*.h')
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build -j"$jobs"
 ctest --test-dir build --output-on-failure -j"$jobs"
+# The online board under 50 players at once, short: build/kaldreon-board-load alone sends 2,000.
+build/kaldreon-board-load --games 200 --clients 50 --max-seconds 120
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
 cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-desktop-tests kaldreon-host-tests kaldreon-esc-guard-tests kaldreon-sdl-tests kaldreon-tests \
-  kaldreon kaldreon-soak-run
+  kaldreon kaldreon-soak-run kaldreon-board kaldreon-board-tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"
 

@@ -1,5 +1,6 @@
 // The windowed machine's picture path: the shown page scaled into a 1280x960 window, sharp or at
-// whole multiples (integer: 1280x800), once whole (a new screen) and as a frame of play where
+// whole multiples (integer: 1280x800), once whole (a new screen, and a first picture: a few
+// lines on black) and as a frame of play where
 // only stars and enemies moved. The window
 // sleeps most of a frame, so the frame of play is also timed after 15 ms of sleep: caches and
 // page tables have gone cold by then, which costs the scaler more than its arithmetic.
@@ -38,6 +39,21 @@ void BM_ScaleWholeScreen(benchmark::State& state) {
     benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, true));
 }
 BENCHMARK(BM_ScaleWholeScreen)->ArgName("integer")->Arg(0)->Arg(1);
+
+// The first picture of a new window: a title page, a few lines on black, scaled whole into the
+// window, or (black) into a window painted black beforehand, where only what is lit is drawn.
+void BM_ScaleFirstPicture(benchmark::State& state) {
+  Surface g(false);
+  g.OpenGraphics(kAdapterCga, kCgaHighMode);
+  for (int y = 40; y < 160; y += 20) g.DrawText(180, y, "A LINE OF THE TITLE PAGE");
+  Window w(Mode(state));
+  const bool black = state.range(1) != 0;
+  for (auto _ : state) {
+    if (black) w.scaler.AssumeBlack();
+    benchmark::DoNotOptimize(w.scaler.Draw(g.ShownPixels(), w.pixels.data(), 1280 * 4, !black));
+  }
+}
+BENCHMARK(BM_ScaleFirstPicture)->ArgNames({"integer", "black"})->ArgsProduct({{0, 1}, {0, 1}});
 
 void BM_ScaleFrameOfPlay(benchmark::State& state) {
   Surface g(false);

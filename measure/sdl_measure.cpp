@@ -6,6 +6,8 @@
 //   kaldreon-sdl-measure full 10      the whole screen redrawn every frame (the worst case)
 //   kaldreon-sdl-measure audio 10     a tone switched on and off every 100 ms
 //   kaldreon-sdl-measure sparse 20    a short tone every 2 s, the sound device resting between
+// A third word "grid" keeps every frame on the fixed grid (no early frames): with keys pressed
+// from outside meanwhile, the intervals show what early frames do to the pace.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -57,6 +59,7 @@ int main(int argc, char** argv) {
   kal::MachineOptions options;
   kal::WindowOptions window;
   window.scale = 2;  // 1280x960
+  window.earlyFrames = !(argc > 3 && std::strcmp(argv[3], "grid") == 0);
   TimedMachine m(options, window);
   m.frameUs.reserve(100000);
   kal::Surface& g = m.gfx();

@@ -2,13 +2,15 @@
 """Checks that every folder of src/ includes only folders below it (or itself).
 
 The order, bottom to top: base, machine, host, desktop, state, platform, gfx, content, game, screens,
-shell. machine/ is the emulated PC and knows no game and no host; record/ and headless/ count as
+shell, board. machine/ is the emulated PC and knows no game and no host; record/ and headless/ count as
 part of it. host/ is what the window (host/sdl) and the browser tab (host/web) share; SDL is
 included only in host/sdl and Emscripten only in host/web, and the tab includes nothing of the
 window. desktop/ is the settings file, its keeper and the XDG directories. The game sees the
 machine only as Machine: the host view (machine_host.h), the backends, host/ and desktop/ are for
 the machine's own side and the program's entry (src/shell/main.cpp, config_options and
-player_options). Prints the folder graph with --graph; exits 1 naming every include that breaks a
+player_options). board/ is the online board's server, a program of its own on top of the game: it
+replays recordings on the headless machine, so it sees the host view and the headless backend, but
+never the window, the tab or the player's desktop. Prints the folder graph with --graph; exits 1 naming every include that breaks a
 rule.
 """
 import pathlib
@@ -16,14 +18,16 @@ import re
 import sys
 
 ORDER = ["base", "machine", "host", "desktop", "state", "platform", "gfx", "content", "game", "screens",
-         "shell"]
+         "shell", "board"]
 RANK = {name: i for i, name in enumerate(ORDER)}
 HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "host/", "desktop/")
 # The folders that make up the machine's own side, which may see the host view.
 MACHINE_SIDE = ("machine", "host", "desktop")
 # The program's entry: the command line and the settings file under it.
 ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp", "shell/player_options.h",
-         "shell/player_options.cpp")
+         "shell/player_options.cpp", "shell/board_offer.h", "shell/board_offer.cpp")
+# The board's server replays on the headless machine: that much of the host side is its own.
+BOARD_SEES = ("machine/machine_host.h", "machine/headless/")
 # Where the platform's own headers may be included.
 SYSTEM_HOME = {"SDL": "host/sdl/", "emscripten": "host/web/"}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
@@ -55,7 +59,8 @@ def main():
                 continue
             edges.setdefault((src, dst), 0)
             edges[(src, dst)] += 1
-            if src not in MACHINE_SIDE and rel not in ENTRY and inc.startswith(HOST_SIDE):
+            board_may = src == "board" and inc.startswith(BOARD_SEES)
+            if src not in MACHINE_SIDE and rel not in ENTRY and not board_may and inc.startswith(HOST_SIDE):
                 faults.append(f"src/{rel} includes {inc}: only the machine and the program's entry see the host side")
             if rel.startswith("host/web/") and inc.startswith("host/sdl/"):
                 faults.append(f"src/{rel} includes {inc}: the browser tab shares host/, not the window")

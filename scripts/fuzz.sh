@@ -8,7 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-20}"
 root="$PWD"
-targets=(enemy_data level_file high_scores instructions sprite_sheet input_script replay settings settings_edit play)
+targets=(enemy_data level_file high_scores instructions sprite_sheet input_script replay settings settings_edit play
+  submission)
 
 CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKALDREON_FUZZ=ON \
   -DKALDREON_WERROR=ON -DBUILD_TESTING=OFF >/dev/null

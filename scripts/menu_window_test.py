@@ -159,7 +159,7 @@ def main():
             problems.append("the colour changed in the menu does not show at once")
 
         # Keys, the Esc row, Z for it; F1 closes. Space skips the intro, and Z on the title leaves.
-        run.keys("F1", *["Up"] * 5, "Return", *["Down"] * 9, "Return", "z", "F1")
+        run.keys("F1", *["Up"] * 6, "Return", *["Down"] * 9, "Return", "z", "F1")
         if not wait_for(lambda: "Z = Esc" in settings(home), 3):
             problems.append("the remapped key is not in the settings file:\n" + settings(home))
         run.keys("space")

@@ -7,7 +7,10 @@
 #   scripts/setup.sh --release  what scripts/release.sh needs: the browser version's tools and
 #                             the Debian package's (dpkg-dev for its dependencies, zip)
 set -euo pipefail
-packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev)
+packages=(cmake g++ make pkg-config python3 libsdl2-dev libcli11-dev libstb-dev
+  # The online board: the HTTP library (the game's --submit and its offer after a game, and the
+  # board's server), the recording's digest, and the board's two databases.
+  libcpp-httplib-dev libssl-dev libsqlite3-dev libpq-dev)
 web=(emscripten)
 # CPack's Debian package finds its dependencies with dpkg-shlibdeps and file; the site is zipped.
 release=(dpkg-dev file zip)
@@ -20,7 +23,9 @@ case "${1:-}" in
     # The window unfocused: a window manager of its own, and its close request (wmctrl).
     openbox wmctrl
     # The package check: the package, its metainfo and desktop entry validated.
-    "${release[@]}" lintian appstream desktop-file-utils) ;;
+    "${release[@]}" lintian appstream desktop-file-utils
+    # The online board's tests: a real PostgreSQL cluster, and the page's validator.
+    postgresql tidy) ;;
   --web) packages+=("${web[@]}") ;;
   --release) packages+=("${web[@]}" "${release[@]}") ;;
 esac

@@ -281,10 +281,6 @@ Fairness Overall(const std::vector<Fairness>& sprites) {
   return all;
 }
 
-double LimitOf(const Fairness& f) {
-  return std::max(kMostFalseKillsOfOne, f.ForcedShare());
-}
-
 void CheckFairness(const std::filesystem::path& dir, Report& r) {
   Session s(dir);
   if (!Load(s)) return;
@@ -295,12 +291,15 @@ void CheckFairness(const std::filesystem::path& dir, Report& r) {
     r.Problem("kaldreon.spr", 0,
               Percent(all.FalseKillShare()) + what + "; at most " + Percent(kMostFalseKills));
   for (const Fairness& f : sprites) {
-    if (f.falseKills <= f.forced || f.FalseKillShare() <= kMostFalseKillsOfOne) continue;
+    if (f.FalseKillShare() <= kMostFalseKillsOfOne) continue;
+    // Where the blank margins its steps need leave no drawing under the limit, redrawing is no cure.
+    const std::string cure = f.ForcedShare() > kMostFalseKillsOfOne
+                                 ? ": its steps leave no drawing under " + Percent(f.ForcedShare()) +
+                                       ", slow the moves that show it"
+                                 : ": draw it where the rule's area is";
     r.Problem("kaldreon.spr", 0,
               TileName(f.sprite) + ": " + Percent(f.FalseKillShare()) + what + "; at most " +
-                  Percent(LimitOf(f)) +
-                  (f.ForcedShare() > kMostFalseKillsOfOne ? ", what its steps force" : "") +
-                  ": draw it where the rule's area is");
+                  Percent(kMostFalseKillsOfOne) + cure);
   }
 }
 

@@ -63,6 +63,7 @@ struct Fairness {
   int64_t overlaps = 0;  // offsets where the pictures overlap
   int64_t freePasses = 0;
   // False kills no drawing can avoid: those of filled pictures within the margins the steps need.
+  // For telling a picture to redraw from moves to slow; it excuses nothing.
   int64_t forced = 0;
   double FalseKillShare() const { return hits > 0 ? double(falseKills) / double(hits) : 0; }
   double ForcedShare() const { return hits > 0 ? double(forced) / double(hits) : 0; }
@@ -73,9 +74,9 @@ struct Fairness {
 std::vector<Fairness> FairnessOfPlay(Game& g);
 Fairness Overall(const std::vector<Fairness>& sprites);
 
-// The limits: the whole, and any one sprite, unless its steps alone force more (a picture that
-// moves faster than its share of the hit area allows): then no more than they force.
-inline constexpr double kMostFalseKills = 0.10, kMostFalseKillsOfOne = 0.15;
+// The limits: the whole, and any one sprite, whatever its steps. A picture that moves faster
+// than its share of the hit area allows cannot be drawn under the limit: its moves must slow.
+inline constexpr double kMostFalseKills = 0.08, kMostFalseKillsOfOne = 0.15;
 
 // Reports the whole or any sprite over its limit.
 void CheckFairness(const std::filesystem::path& dir, Report& r);

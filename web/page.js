@@ -62,6 +62,12 @@
     'seed': {allowed: 'a whole number from 0 to 4294967295', args: (v) => (whole(v, 0, 4294967295) ? ['--seed', v] : null)},
     'fps': {allowed: 'a whole number of frames a second from 1 to 1000', args: (v) => (whole(v, 1, 1000) ? ['--fps', v] : null)},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
+    // A board entry to watch: its number only; its recording is fetched from the board that
+    // serves this page, as data.
+    'watch': {allowed: 'the number of an entry of the board', args: (v) => (/^[0-9]{1,18}$/.test(v) ? [] : null)},
+    // The online board this tab may send its games to (after each one, on the player's word).
+    'board': {allowed: 'the address of an online board (http:// or https://)',
+      args: (v) => (/^https?:\/\/[^\s"'<>#]+$/.test(v) && v.length <= 256 ? ['--board'] : null)},
   };
   const args = [];
   const wrong = [];
@@ -235,6 +241,11 @@
         hint.textContent = 'Paused while the menu is open: choose Resume, or press Menu again to go on.';
       }
     },
+    // A game is over (on) and may be sent to the board, until the next one starts (off).
+    onOffer: (on) => boardOffer(on),
+    // The machine menu's Send game to board: the button's click, where there is a game to send.
+    onSendGame: () => (boardButton.hidden ? say(page.board ? 'No game to send to the board yet.' :
+      'No online board is set: the address takes board=URL.') : boardButton.click()),
     onEnd: (code) => {
       page.ended = code;
       page.state = 'ended';
@@ -402,7 +413,17 @@
   // The input script is fetched first, relative to the page (a data: URL works too), and handed
   // to the program as a file.
   const scriptUrl = params.get('script');
-  if (!scriptUrl) {
+  const watch = params.get('watch');
+  if (watch && /^[0-9]{1,18}$/.test(watch) && !wrong.length) {
+    const from = new URL('/api/v1/games/' + watch + '/recording', location.href);
+    fetch(from)
+        .then((r) => (r.ok ? r.text() : Promise.reject(new Error(r.status + ' ' + r.statusText))))
+        .then((text) => {
+          Module.preRun.push(() => FS.writeFile('/watch.rec', text));
+          args.push('--replay', '/watch.rec');
+          load();
+        }, (e) => fail('The board\'s entry ' + watch + ' could not be fetched (' + e.message + ').'));
+  } else if (!scriptUrl) {
     load();
   } else {
     fetch(scriptUrl)
@@ -413,6 +434,44 @@
           load();
         }, (e) => fail('The input script ' + scriptUrl + ' could not be read (' + e.message + ').'));
   }
+
+  // ---- the online board: a game over is offered, and sent only on the player's click ----
+  // The page does the sending, off the game's way: the run's recording so far goes to the board as
+  // text, and its answer (the rank, or why it refused) is said on the page.
+  page.board = params.get('board');
+  page.boardAnswer = null;
+  const boardButton = document.createElement('button');
+  boardButton.type = 'button';
+  boardButton.id = 'board-send';
+  boardButton.textContent = 'Send this game to the board';
+  boardButton.hidden = true;
+  $('bar').insertBefore(boardButton, $('machine-menu'));
+  const boardOffer = (on) => {
+    boardButton.hidden = !(on && page.board);
+    page.boardOffered = !boardButton.hidden;
+  };
+  const boardSay = (text) => {
+    page.boardAnswer = text;
+    say(text);
+  };
+  const boardPoll = (base, id, n) => fetch(base + '/api/v1/games/' + id).then((r) => r.json()).then((j) => {
+    if (j.state === 'queued' && n < 240) return new Promise((go) => setTimeout(go, 250)).then(() => boardPoll(base, id, n + 1));
+    boardSay(j.state === 'verified' ? 'The board verified the game: ' + j.score + ' points, level ' + j.level + ', rank ' + j.rank :
+      j.state === 'refused' ? 'The board refused the game: ' + j.reason : 'The board has the game but has not verified it yet.');
+  });
+  boardButton.addEventListener('click', (e) => {
+    e.currentTarget.blur();
+    const game = Module.kalPage ? Module.kalPage.game() : '';
+    page.boardSent = game;
+    boardOffer(false);
+    if (!game) return boardSay('This run is too long to send to the board.');
+    const base = page.board.replace(/\/+$/, '');
+    say('Sending the game to the board…');
+    // As text/plain: a simple request, which a board on another address answers without asking first.
+    fetch(base + '/api/v1/games?name=PLAYER', {method: 'POST', body: game, headers: {'Content-Type': 'text/plain'}})
+        .then((r) => r.json().then((j) => (r.status === 202 ? boardPoll(base, j.id, 0) : boardSay('The board refused the game: ' + j.error))))
+        .catch((err) => boardSay('The board could not be reached (' + err.message + ').'));
+  });
 
   // ---- fullscreen, with the Esc key kept for the game where the browser allows it ----
   const toggleFullscreen = () => {

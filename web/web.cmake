@@ -16,6 +16,7 @@ endforeach()
 add_executable(kaldreon_web_app web/main.cpp)
 target_include_directories(kaldreon_web_app PRIVATE src)
 target_link_libraries(kaldreon_web_app PRIVATE kaldreon_game kaldreon_web)
+target_compile_definitions(kaldreon_web_app PRIVATE KALDREON_VERSION="${PROJECT_VERSION}")
 target_link_options(kaldreon_web_app PRIVATE
   ${KALDREON_PACKAGE_ARGS}
   -sENVIRONMENT=web

@@ -8,6 +8,7 @@
 //   scale = sharp            # sharp | integer
 //   colour = green           # white | green | amber (unset: the adapter's own phosphor)
 //   pause-on-focus-loss = yes
+//   early-frames = yes       # no: every frame on the fixed grid
 //   adapter = cga            # cga | hercules
 //   auto-fire = no
 //   speed = 100              # 100 | 90 | 80 | 70 | 60 (percent of the game's pace)

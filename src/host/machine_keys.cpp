@@ -25,6 +25,7 @@ std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord) {
 }
 
 std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
+  if (chord.ctrl && !chord.alt && (chord.label == 'b' || chord.label == 'B')) return MachineKey::SendGame;
   const std::optional<VolumeKey> v = VolumeKeyOf(chord);
   if (!v) return std::nullopt;
   switch (*v) {
@@ -43,7 +44,7 @@ MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerSett
 
 bool MachineKeys::KeyDown(const KeyChord& chord, uint64_t nowUs) {
   const std::optional<MachineKey> key = MachineKeyOf(chord);
-  if (!key) return false;
+  if (!key || (*key == MachineKey::SendGame && sender_ == nullptr)) return false;
   Do(*key, nowUs);
   return true;
 }
@@ -55,6 +56,9 @@ void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
       return;
     case MachineKey::Screenshot:
       machine_.SaveScreenshot();
+      return;
+    case MachineKey::SendGame:
+      if (sender_ != nullptr) Note(sender_->Send(), nowUs, kBoardNoteUs);
       return;
     case MachineKey::VolumeDown:
     case MachineKey::VolumeUp:
@@ -110,6 +114,7 @@ void MachineKeys::Tick(uint64_t nowUs) {
     noteUntilUs_ = 0;
   }
   settings_.Tick(nowUs);
+  if (sender_ != nullptr && sender_->HasNote()) Note(sender_->TakeNote(), nowUs, kBoardNoteUs);
 }
 
 void MachineKeys::Flush() {

@@ -19,6 +19,7 @@
 #include <optional>
 #include <string_view>
 
+#include "host/game_sender.h"
 #include "host/player_settings.h"
 #include "host/volume_keys.h"
 
@@ -26,7 +27,7 @@ namespace kal {
 
 class MachineHost;
 
-enum class MachineKey : uint8_t { Fullscreen, Screenshot, VolumeDown, VolumeUp, Mute };
+enum class MachineKey : uint8_t { Fullscreen, Screenshot, VolumeDown, VolumeUp, Mute, SendGame };
 
 // A key going down as the host saw it. label: the character the key shows in the player's layout
 // ('-', '+', '=', '0', ...; 0 for a key without one), the keypad's keys included.
@@ -41,7 +42,8 @@ struct KeyChord {
 // before); Alt held too is another chord (AltGr
 // on some layouts).
 std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord);
-// The machine keys the host reads by their chord: the volume keys.
+// The machine keys the host reads by their chord: the volume keys, and Ctrl+B, which sends the
+// game just played to the online board (only where one is set: otherwise the game hears it).
 std::optional<MachineKey> MachineKeyOf(const KeyChord& chord);
 
 // The backend's part of the machine keys: its part of a change of the settings, and the note.
@@ -58,6 +60,7 @@ class MachineKeys {
  public:
   static constexpr uint64_t kVolumeNoteUs = 2000000;
   static constexpr uint64_t kScreenshotNoteUs = 4000000;
+  static constexpr uint64_t kBoardNoteUs = 8000000;
 
   // settings: the player's settings, which a volume key changes.
   MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerSettings& settings);
@@ -78,6 +81,8 @@ class MachineKeys {
   void ForgetNote() { noteUntilUs_ = 0; }
   // The machine stops: the changes still waiting are handed over.
   void Flush();
+  // Who sends games to the online board; none, and Ctrl+B is the game's.
+  void SetGameSender(GameSender* sender) { sender_ = sender; }
 
  private:
   void Note(std::string_view text, uint64_t nowUs, uint64_t forUs);
@@ -85,6 +90,7 @@ class MachineKeys {
   MachineHost& machine_;
   MachineKeysHost& host_;
   PlayerSettings& settings_;
+  GameSender* sender_ = nullptr;
   uint64_t noteUntilUs_ = 0;  // 0: the plain title
   int unmuted_ = 100;         // what Mute pressed again brings back
 };

@@ -14,7 +14,7 @@ namespace kal {
 namespace {
 
 // The main page's entries that are no setting; a setting's entry is its place in the table.
-enum Entry : int { kResume = -1, kLetters = -2, kSendEsc = -3, kQuit = -4 };
+enum Entry : int { kResume = -1, kSendGame = -2, kLetters = -3, kSendEsc = -4, kQuit = -5 };
 // A number's steps: a tenth of its range.
 constexpr int kSteps = 10;
 
@@ -110,8 +110,9 @@ void MachineMenu::Open(const Settings& now, bool recording) {
   rowCount_ = 0;
   entries_[static_cast<std::size_t>(rowCount_++)] = kResume;
   const auto rows = SettingRows();
-  for (std::size_t i = 0; i < rows.size() && rowCount_ < kMaxRows - 3; ++i)
+  for (std::size_t i = 0; i < rows.size() && rowCount_ < kMaxRows - 4; ++i)
     if (!rows[i].menu.label.empty()) entries_[static_cast<std::size_t>(rowCount_++)] = static_cast<int>(i);
+  entries_[static_cast<std::size_t>(rowCount_++)] = kSendGame;
   entries_[static_cast<std::size_t>(rowCount_++)] = kLetters;
   entries_[static_cast<std::size_t>(rowCount_++)] = kSendEsc;
   entries_[static_cast<std::size_t>(rowCount_++)] = kQuit;
@@ -155,10 +156,11 @@ void MachineMenu::Build() {
       const int entry = entries_[static_cast<std::size_t>(i)];
       if (entry < 0) {
         Put(r.text, "%s",
-            entry == kResume    ? "Resume"
-            : entry == kLetters ? "Letters for a name..."
-            : entry == kSendEsc ? "Send Esc"
-                                : "Quit");
+            entry == kResume     ? "Resume"
+            : entry == kSendGame ? "Send game to board"
+            : entry == kLetters  ? "Letters for a name..."
+            : entry == kSendEsc  ? "Send Esc"
+                                 : "Quit");
         continue;
       }
       const SettingRow& row = table[static_cast<std::size_t>(entry)];
@@ -293,6 +295,8 @@ MenuAction MachineMenu::ChooseMain(int selected, int step) {
       selected_ = kFirstLetterRow;
       Build();
       return MenuAction::None;
+    case kSendGame:
+      return choose ? MenuAction::SendGame : MenuAction::None;
     case kSendEsc:
       return choose ? MenuAction::SendEsc : MenuAction::None;
     case kQuit:

@@ -6,8 +6,9 @@
 //
 // The main page: Resume, then every setting the settings table offers to the menu, in the table's
 // order, each with its label, its value in the row's own words (a number with a bar of tenths of
-// its range) and stepped through them, the key and pad maps as pages of their own; then Letters,
-// Send Esc and Quit. The Keys page gives each PC key the game uses the player's keys that send it
+// its range) and stepped through them, the key and pad maps as pages of their own; then Send game
+// to board (the game just played, to the online board where one is set), Letters, Send Esc and
+// Quit. The Keys page gives each PC key the game uses the player's keys that send it
 // (Enter, then a key, adds one; Del puts the row back to its own key); the Pad page gives each pad
 // button a PC key. A map that would leave a key the game needs without any key of the player's is
 // refused, and the note says why.
@@ -37,7 +38,7 @@ enum class MenuInput : uint8_t { Up, Down, Left, Right, Choose, Back, Clear };
 std::optional<MenuInput> MenuInputOf(HostKey key);
 
 // What the host is to do after an input, beyond taking the choices over.
-enum class MenuAction : uint8_t { None, Close, SendEsc, Quit, Type };
+enum class MenuAction : uint8_t { None, Close, SendEsc, Quit, Type, SendGame };
 
 enum class MenuPage : uint8_t { Main, Keys, Pad, Letters };
 

@@ -53,6 +53,7 @@ void MenuActions::Do(MachineHost& machine, const MachineMenu& menu, MenuAction a
       typedAtUs_ = nowUs;
       break;
     }
+    case MenuAction::SendGame:  // the backend's: it knows where the game goes
     case MenuAction::None:
     case MenuAction::Close:
       break;

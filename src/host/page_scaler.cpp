@@ -49,6 +49,11 @@ void PageScaler::Configure(int srcW, int srcH, int fbW, int fbH, ScaleMode mode)
   fresh_ = true;
 }
 
+void PageScaler::AssumeBlack() {
+  std::fill(last_.begin(), last_.end(), uint8_t{0});
+  fresh_ = false;
+}
+
 void PageScaler::DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const {
   const view::Tap ty = ys_[oy];
   const uint8_t* __restrict pa = last_.data() + std::size_t(ty.a) * srcW_;

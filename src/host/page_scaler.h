@@ -39,6 +39,10 @@ class PageScaler {
   Damage Draw(std::span<const uint8_t> page, uint32_t* pixels, int pitchBytes, bool full);
   // The last picture drawn (what the window shows), for repainting after an expose.
   std::span<const uint8_t> Last() const { return last_; }
+  // The caller has painted the whole framebuffer black (and the window shows black where nothing
+  // is drawn): the next Draw takes the last picture as dark and draws, and reports, only what is
+  // lit, instead of the whole window.
+  void AssumeBlack();
 
  private:
   struct Run {

@@ -20,6 +20,7 @@ void Pair(S& s, O& o, W& w, Copy copy) {
   copy(s.scale, w.scaleMode);
   copy(s.colour, w.colour);
   copy(s.pauseOnFocusLoss, w.pauseOnFocusLoss);
+  copy(s.earlyFrames, w.earlyFrames);
   copy(s.escGuard, w.escGuard);
   copy(s.speed, w.speed);
 }

@@ -31,6 +31,10 @@ struct WindowOptions {
   // The speed the player chose, as the menu shows it; the PC's frame rate is MachineOptions' (the
   // speed's, unless a rate was named or a recording names its own).
   GameSpeed speed = GameSpeed::Full;
+  // A frame may start up to half a frame early when the player's input changes during its wait
+  // (MachineHost::SetEarlyFrames); off, frames keep the fixed grid of the frame rate. Never on the
+  // steady clock.
+  bool earlyFrames = true;
 };
 
 class PlayerChanges {

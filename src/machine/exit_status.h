@@ -19,8 +19,9 @@ inline constexpr int kExitNoMachine = 1;  // the machine could not be made (no d
 inline constexpr int kExitUsage = 64;     // a wrong option or value, or a script that does not parse
 // A recording that cannot be replayed: damaged, or made for another adapter, speed or content.
 inline constexpr int kExitReplayUnusable = 65;
-inline constexpr int kExitCaptureFailed = 73;  // a capture (shot, WAV, recording) could not be written
-inline constexpr int kExitTableInUse = 75;     // a second game on a player's score table
+inline constexpr int kExitBoardUnavailable = 69;  // the online board cannot be reached, or did not answer
+inline constexpr int kExitCaptureFailed = 73;     // a capture (shot, WAV, recording) could not be written
+inline constexpr int kExitTableInUse = 75;        // a second game on a player's score table
 // A headless run 60 s of machine time past its script's last action, or a replay a minute past
 // the end of its recording.
 inline constexpr int kExitTimedOut = 124;
@@ -41,6 +42,7 @@ inline constexpr int kExitStatuses[] = {kExitOk,
                                         kExitNoMachine,
                                         kExitUsage,
                                         kExitReplayUnusable,
+                                        kExitBoardUnavailable,
                                         kExitCaptureFailed,
                                         kExitTableInUse,
                                         kExitTimedOut,

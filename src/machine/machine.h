@@ -146,6 +146,10 @@ class Machine {
   // The game waits (DelayMs, EndFrame, ReadNextKey with nothing to read): returns once
   // ClockUs() >= us; a virtual clock jumps there.
   virtual void WaitUntil(uint64_t us) = 0;
+  // The wait for a frame that may start early (MachineHost::SetEarlyFrames): as WaitUntil, but it
+  // may return sooner when the host has news (the player's input above all) for PollHost to hand
+  // in; the machine then decides whether the frame starts. Only a backend on real time is asked.
+  virtual void WaitUntilOrInput(uint64_t us) { WaitUntil(us); }
   // Opens every machine call outside an interrupt handler and every turn of a wait: hands the
   // host's new input to the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which
   // queue it with its time.

@@ -88,6 +88,13 @@ class MachineHost : public Machine {
   bool SetFrameRate(int fps);
   bool FrameRateFixed() const;  // a recording is made or played
   void HostClose();             // window closed / signal
+  // A frame may start early: when the player's input changes (a key or button going down or up,
+  // the mouse moving) the next frame starts at once rather than at its grid point, but no more
+  // than half a frame before it; the frames after it ease back onto the grid a sixteenth of a
+  // frame each. Off, every frame waits for its grid point. Only for a backend on real time: a
+  // machine on the virtual clock (headless, recording, replaying) keeps the grid, so that its run
+  // is the same run wherever it is played.
+  void SetEarlyFrames(bool on);
 
   uint64_t NowUs() const;
   uint64_t TickCount() const;   // timer ticks delivered so far
@@ -141,6 +148,12 @@ class MachineHost : public Machine {
   // are written when the machine goes. game names the program. false when the file cannot be
   // created. Call before the run starts.
   bool StartRecording(const std::filesystem::path& file, std::string_view game);
+  // The same, kept in memory only (at most maxBytes; a longer run stops being kept), so that any
+  // game of the run can be sent on later without the player having asked for a file.
+  void StartRecordingInMemory(std::string_view game, std::size_t maxBytes);
+  // The run's recording in memory as if the machine had stopped it now (format in replay.h);
+  // empty when none is kept. A machine call's context only: the game's own thread.
+  std::string RecordingSoFar() const;
   // Plays a recording back: its input, seeds and the player's file as it was recorded replace
   // the host's (the window's machine keys still work, and closing the window still quits); the
   // run stops where the recording stopped. The player's file and whatever the game writes are

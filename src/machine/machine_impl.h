@@ -86,6 +86,13 @@ struct Machine::Impl {
   uint64_t nextTickUs = 0;
   uint64_t frames = 0;
   int idlePolls = 0;  // polls in a row that found nothing since the last wait
+  // Early frames (SetEarlyFrames): the player's input changed since the current frame started,
+  // the grid point the current frame was due at (by its number from the epoch), and how long
+  // before it the frame started.
+  bool earlyFrames = false;
+  bool playerInput = false;
+  uint64_t frameSlot = 0;
+  uint64_t frameLeadUs = 0;
 
   // ---- keyboard ----
   BiosKeyboard bios;
@@ -232,8 +239,10 @@ struct Machine::Impl {
   void ClampMouse();
 
   // Timer, waits and presentation (machine_timer.cpp). WaitTo waits, delivering on time, until
-  // the clock reaches target.
+  // the clock reaches target; WaitForFrame the same for a frame to start then, or as soon as the
+  // clock reaches earliest once the player's input has changed.
   void WaitTo(uint64_t target, bool present);
+  void WaitForFrame(uint64_t target, uint64_t earliest);
   uint64_t WakeTime(uint64_t target) const;
   void PollFoundNothing();
   void PresentIfChanged();

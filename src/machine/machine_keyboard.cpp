@@ -95,18 +95,21 @@ void Machine::Impl::KeyUp(HostKey key) {
     PcKeyUp(*pc);
   } else if (const std::optional<HostKey> unheld = keyMap.PcKeyOf(key);
              unheld && holders[std::size_t(*unheld)] == 0) {
+    playerInput = true;
     QueueKeyBytes(*unheld, false);  // a release the machine never saw go down still reaches the PC
   }
 }
 
 void Machine::Impl::PcKeyDown(HostKey pc, bool repeat) {
   uint8_t& n = holders[static_cast<std::size_t>(pc)];
+  if (n == 0) playerInput = true;  // a repeat is no change of what the player holds
   if (n++ == 0 || repeat) QueueKeyBytes(pc, true);
 }
 
 void Machine::Impl::PcKeyUp(HostKey pc) {
   uint8_t& n = holders[static_cast<std::size_t>(pc)];
   if (n == 0 || --n > 0) return;
+  playerInput = true;
   // Auto-fire may have let Space go already for this frame: the PC hears one release, not two.
   const bool released = pc == HostKey::Space && autoFireUp;
   if (pc == HostKey::Space) autoFireUp = false;

@@ -58,6 +58,7 @@ void Machine::SoftwareInterrupt(uint8_t n, RegisterBlock& regs) {
 
 void Machine::Impl::MouseMotion(int dx, int dy) {
   const auto t = started ? machine.ClockUs() : 0;
+  if (dx != 0 || dy != 0) playerInput = true;
   // Large motions arrive as several events so that each fits the event record.
   while (dx != 0 || dy != 0) {
     const int sx = std::clamp(dx, -30000, 30000), sy = std::clamp(dy, -30000, 30000);
@@ -70,6 +71,7 @@ void Machine::Impl::MouseMotion(int dx, int dy) {
 
 void Machine::Impl::MouseButton(int button, bool down) {
   if (button < 0 || button > 2) return;
+  playerInput = true;
   QueueEvent({started ? machine.ClockUs() : 0, InputEvent::Kind::MouseButton, static_cast<uint8_t>(button),
               down, 0, 0});
 }

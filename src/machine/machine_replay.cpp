@@ -28,15 +28,16 @@ bool IsInput(ReplayRecord::Kind k) {
          k == ReplayRecord::Kind::Close;
 }
 
-// The whole of an open file, read through its descriptor (never again by its name).
-std::string BytesOf(int fd) {
-  std::string bytes;
-  char buf[65536];
+// The hash of the whole of an open file, read through its descriptor (never again by its name)
+// a piece at a time: a content file of any size costs the machine one buffer, never its size.
+uint64_t HashOf(int fd) {
+  uint64_t hash = kReplayHashStart;
+  uint8_t buf[65536];
   for (off_t at = 0;;) {
     const ssize_t n = ::pread(fd, buf, sizeof buf, at);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return bytes;
-    bytes.append(buf, static_cast<std::size_t>(n));
+    if (n <= 0) return hash;
+    hash = ReplayHash(buf, static_cast<std::size_t>(n), hash);
     at += n;
   }
 }
@@ -50,6 +51,19 @@ bool MachineHost::StartRecording(const std::filesystem::path& file, std::string_
   s.recorder = std::move(writer);
   s.game = std::string(game);
   return true;
+}
+
+void MachineHost::StartRecordingInMemory(std::string_view game, std::size_t maxBytes) {
+  Impl& s = *impl_;
+  auto writer = std::make_unique<ReplayWriter>();
+  writer->OpenInMemory(game, s.options.hercules, s.options.fps, maxBytes);
+  s.recorder = std::move(writer);
+  s.game = std::string(game);
+}
+
+std::string MachineHost::RecordingSoFar() const {
+  const Impl& s = *impl_;
+  return s.recorder ? s.recorder->SoFar(s.lastClockUs) : std::string();
 }
 
 void MachineHost::LoadReplay(Replay replay) {
@@ -184,7 +198,7 @@ void Machine::Impl::NoteRead(OpenFile& f, std::string_view name) {
   if (f.inMemory || (!recorder && !replaying)) return;
   const int fd = ::fileno(f.fp);
   if (fd < 0) return;  // the game's own file, written in this run: not the content
-  const uint64_t hash = ReplayHash(BytesOf(fd));
+  const uint64_t hash = HashOf(fd);
   if (recorder) {
     ReplayRecord r;
     r.timeUs = machine.ClockUs();

@@ -15,8 +15,10 @@ namespace kal {
 
 namespace {
 
-// A busy wait keeps its first few polls awake: a frame's own few mouse questions never rest.
-constexpr int kIdleAfterPolls = 4;
+// A busy wait keeps its first few polls awake: a frame's own few mouse questions never rest (a
+// frame of play asks up to four times, with cheat mode's skip; a rest or a present in the middle
+// of a frame would show half of it and cost a wake-up).
+constexpr int kIdleAfterPolls = 5;
 
 }  // namespace
 
@@ -47,6 +49,16 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
     if (now >= target) return;
     if (present) PresentIfChanged();
     machine.WaitUntil(std::max(WakeTime(target), now + 1));
+  }
+}
+
+void Machine::Impl::WaitForFrame(uint64_t target, uint64_t earliest) {
+  idlePolls = 0;
+  for (;;) {
+    Service();
+    const uint64_t now = machine.ClockUs();
+    if (now >= target || (playerInput && now >= earliest)) return;
+    machine.WaitUntilOrInput(std::max(WakeTime(playerInput ? earliest : target), now + 1));
   }
 }
 
@@ -102,12 +114,32 @@ void Machine::EndFrame() {
   if (s.recorder || s.replaying) s.NoteFrame();
   s.AutoFire();
   // Frames fall on a fixed grid of the frame rate; a late frame waits for the next grid point.
+  // With early frames, a change of the player's input (since the frame began) starts the next
+  // frame as soon as it comes, but never more than half a frame before its grid point. The frames
+  // after it come back to the grid a sixteenth of a frame at a time rather than in one long wait,
+  // so no interval is much longer than a frame; every frame still starts within half a frame of
+  // its grid point, so the rate over any second stays the grid's.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
-  uint64_t k = (now - s.frameEpochUs) * fps / 1000000 + 1;
+  // After a new frame rate the grid starts where the last frame ended, which an early frame may
+  // not have reached yet.
+  const uint64_t since = now > s.frameEpochUs ? now - s.frameEpochUs : 0;
+  uint64_t k = since * fps / 1000000 + 1;
   while (s.frameEpochUs + k * 1000000 / fps <= now) ++k;
-  s.lastFrameEndUs = s.frameEpochUs + k * 1000000 / fps;
-  s.WaitTo(s.lastFrameEndUs, false);
+  k = std::max(k, s.frameSlot + 1);  // an early frame has taken its grid point already
+  s.frameSlot = k;
+  const uint64_t due = s.frameEpochUs + k * 1000000 / fps;
+  s.lastFrameEndUs = due;
+  if (s.earlyFrames && !s.inInterrupt) {
+    const uint64_t payback = 1000000 / fps / 16;
+    const uint64_t lead = std::min(due, s.frameLeadUs - std::min(s.frameLeadUs, payback));
+    s.WaitForFrame(due - lead, due - std::min(due, 500000 / fps));
+    const uint64_t start = ClockUs();
+    s.frameLeadUs = start < due ? due - start : 0;
+  } else {
+    s.WaitTo(due, false);
+  }
+  s.playerInput = false;
 }
 
 bool MachineHost::FrameRateFixed() const {
@@ -123,7 +155,13 @@ bool MachineHost::SetFrameRate(int fps) {
   s.options.fps = fps;
   // The new grid starts where the last frame ended, so the frame now running ends one new period on.
   s.frameEpochUs = s.lastFrameEndUs;
+  s.frameSlot = 0;
+  s.frameLeadUs = 0;
   return true;
+}
+
+void MachineHost::SetEarlyFrames(bool on) {
+  impl_->earlyFrames = on;
 }
 
 void Machine::DelayMs(uint16_t ms) {

@@ -136,9 +136,19 @@ struct Surface::Impl {
     const int64_t i1 = std::min<int64_t>(major, hi - a1);
     if (i0 > i1) return;
     const int64_t den = 2 * major;
-    const Wide num = Wide(2) * i0 * minor + major;
-    int64_t off = static_cast<int64_t>(num / den);
-    int64_t rem = static_cast<int64_t>(num % den);
+    int64_t off = 0, rem = 0;
+    // Every line that starts on the screen or near it fits 64 bits, and a frame draws nothing
+    // else: the wide division is only for lines that come from far outside.
+    constexpr int64_t kNarrow = int64_t{1} << 29;
+    if (i0 < kNarrow && minor < kNarrow) {
+      const int64_t num = 2 * i0 * minor + major;
+      off = num / den;
+      rem = num % den;
+    } else {
+      const Wide num = Wide(2) * i0 * minor + major;
+      off = static_cast<int64_t>(num / den);
+      rem = static_cast<int64_t>(num % den);
+    }
     for (int64_t i = i0; i <= i1; ++i) {
       const int64_t a = a1 + i, b = b1 + step * off;
       if (xMajor)

@@ -16,6 +16,8 @@
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
+#include "shell/board_client.h"
+#include "shell/board_offer.h"
 #include "shell/config_options.h"
 #include "shell/help_text.h"
 #include "shell/player_options.h"
@@ -115,6 +117,18 @@ int main(int argc, char** argv) {
       ->type_name("FILE")
       ->group(group(kal::OptionGroup::Sound));
   kal::AddPlayerOptions(app, player);
+  std::string submit, boardName = "PLAYER";
+  app.add_option("--submit", submit,
+                 "send FILE, a recording, to the online board (--board or the settings file's board), "
+                 "show its answer and exit; the game is not started")
+      ->check(CLI::ExistingFile)
+      ->type_name("FILE")
+      ->group(group(kal::OptionGroup::Input));
+  app.add_option("--name", boardName,
+                 "the name the board shows for a game sent with --submit where none was typed at the "
+                 "game's prompt (default PLAYER)")
+      ->type_name("NAME")
+      ->group(group(kal::OptionGroup::Input));
   app.formatter_fn([&group](const CLI::App* a, std::string, CLI::AppFormatMode) {
     std::vector<std::string> groups;
     for (const kal::OptionGroup g :
@@ -129,9 +143,11 @@ int main(int argc, char** argv) {
             status(kal::kExitOk) + " after a normal end, " + status(kal::kExitNoMachine) +
             " when the machine cannot start (no display), " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
-            " for a recording that cannot be played, " + status(kal::kExitCaptureFailed) +
-            " for a capture that cannot be written, " + status(kal::kExitTableInUse) +
-            " for a window started on a score table another game holds, " + status(kal::kExitTimedOut) +
+            " for a recording that cannot be played (or one the online board refused), " +
+            status(kal::kExitBoardUnavailable) + " for an online board that cannot be reached, " +
+            status(kal::kExitCaptureFailed) + " for a capture that cannot be written, " +
+            status(kal::kExitTableInUse) + " for a window started on a score table another game holds, " +
+            status(kal::kExitTimedOut) +
             " for a headless run that timed out, the DOS error number on a file error. See " +
             std::string(kal::kProgramName) + "(6).");
   });
@@ -148,6 +164,14 @@ int main(int argc, char** argv) {
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
   kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
+  if (!submit.empty()) {
+    if (!run.board) {
+      std::cerr << kal::kProgramName
+                << ": --submit needs a board: --board URL, or board = URL in the settings file\n";
+      return kal::kExitUsage;
+    }
+    return kal::SubmitRecordingFile(*run.board, submit, boardName);
+  }
   // The file's map was checked as it was read; the command line's is checked here, the same way.
   if (const auto why = kal::RefuseUnplayableKeys(run.keys))
     std::cerr << kal::kProgramName << ": --keys: " << *why << "\n";
@@ -159,6 +183,10 @@ int main(int argc, char** argv) {
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
   if (const int code = kal::ApplyPlayerOptions(player, headless, options, window)) return code;
+  // With a board set, a player's window records the run in memory, so that any game of it can be
+  // sent after it is over (on the headless machine's clock, as any recording is made).
+  const bool offerGames = run.board && !headless && player.record.empty() && player.replay.empty();
+  if (offerGames) window.steadyClock = true;
 
   // Only the player's window keeps what changes in it; a headless run never writes the file.
   std::unique_ptr<kal::SettingsKeeper> keeper;
@@ -186,7 +214,13 @@ int main(int argc, char** argv) {
     return kal::kExitNoMachine;
   }
 
-  int code = kal::RunProgram(*machine);
+  std::unique_ptr<kal::BoardOffer> offer;
+  if (offerGames) {
+    machine->StartRecordingInMemory(kal::kProgramVersion, kal::kMaxRecordingInMemory);
+    offer = std::make_unique<kal::BoardOffer>(*machine, *run.board, boardName);
+    static_cast<kal::SdlMachine&>(*machine).SetGameSender(offer.get());
+  }
+  int code = kal::RunProgram(*machine, offer.get());
   // A replay that left its recording is no proof of anything: it fails, whatever its end said.
   if (machine->ReplayDiverged()) code = kal::kExitReplayUnusable;
   // The recording of a run that ended well must be whole too; a failure the run ended with stands.

@@ -11,11 +11,9 @@
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 #include "machine/record/replay.h"
+#include "shell/program_version.h"
 
 namespace kal {
-
-// The program and its version, as --version prints it and recordings name it.
-inline constexpr std::string_view kProgramVersion = "kaldreon " KALDREON_VERSION;
 
 struct PlayerOptions {
   std::string content;          // --content DIR

@@ -48,19 +48,21 @@ void StartUp(Game& g) {
   LoadSprites(g);
 }
 
-void RunGame(Game& g) {
+void RunGame(Game& g, GameWatcher* watcher) {
   StartUp(g);
   Intro(g);
   // Title, a game, the high-score step, for ever; only Quit (from the title or the name entry)
   // ends it. Each game starts itself afresh.
   for (;;) {
     TitleScreen(g);
+    if (watcher) watcher->GameStarted(g);
     PlayGame(g);
+    if (watcher) watcher->GameEnded(g);
     EnterHighScore(g);
   }
 }
 
-int RunProgram(Machine& machine) {
+int RunProgram(Machine& machine, GameWatcher* watcher) {
   auto game = std::make_unique<Game>(machine);  // the one game state, made once for the run
   Game& g = *game;
   int code = 0;
@@ -74,10 +76,11 @@ int RunProgram(Machine& machine) {
     g.systemTickHandler = machine.GetVector(kTickVector);
     machine.SeedRandom();
     machine.SetCtrlBreakCheck(false);
-    RunGame(g);
+    RunGame(g, watcher);
   } catch (const ProgramStop& stop) {
     code = stop.code;
   }
+  if (watcher) watcher->RunEnded(g);
   // The game state goes with this frame: the machine must not call back into it.
   machine.SetStopHandler(Handler{});
   machine.SetCloseHandler(Handler{});

@@ -10,9 +10,22 @@
 
 namespace kal {
 
-void RunGame(Game& g);
+// What a program above the game hears of the games a run plays (the online board replays a
+// recording and takes its results from the game itself, never from the player). Called between
+// games and once the run has ended, never inside a frame; none of them may make a machine call.
+class GameWatcher {
+ public:
+  virtual ~GameWatcher() = default;
+  virtual void GameStarted(const Game& g) = 0;
+  // The game is over, lost or won, its high-score step still to come.
+  virtual void GameEnded(const Game& g) = 0;
+  // The run has stopped, however it stopped (the table holds what the last entry put there).
+  virtual void RunEnded(const Game& g) = 0;
+};
+
+void RunGame(Game& g, GameWatcher* watcher = nullptr);
 // Start-up up to the intro: handlers, display, stars, data files, sound tick, mouse, sprites.
 void StartUp(Game& g);
-int RunProgram(Machine& machine);
+int RunProgram(Machine& machine, GameWatcher* watcher = nullptr);
 
 }  // namespace kal

@@ -28,6 +28,7 @@ Settings Donor(const uint8_t* b) {
   d.autoFire = (b[1] & 128) != 0;
   d.speed = static_cast<GameSpeed>(b[0] % kGameSpeedPercents.size());
   d.escGuard = (b[3] & 1) != 0;
+  d.earlyFrames = (b[3] & 2) != 0;
   const auto key = [](uint8_t v) { return static_cast<HostKey>(v % kHostKeys); };
   d.keys.keys[static_cast<std::size_t>(key(b[2]))] = key(b[3]);
   d.keys.pad[b[0] % kPadButtons] = key(b[3]);

@@ -44,6 +44,7 @@ TEST(MachineKeys, TheVolumeChordsStepTheVolumeEverywhereAndAreNeverTheGames) {
       {{'0', true, true}, 70, false, 70, nullptr},    // AltGr
       {{'1', true, false}, 70, false, 70, nullptr},
       {{'\0', true, false}, 70, false, 70, nullptr},
+      {{'b', true, false}, 70, false, 70, nullptr},  // no online board: Ctrl+B is the game's
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("label '") + c.chord.label + "' from " + std::to_string(c.before));

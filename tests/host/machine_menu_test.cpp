@@ -97,6 +97,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
                                            "Esc guard     yes",
                                            "Keys...",
                                            "Pad buttons...",
+                                           "Send game to board",
                                            "Letters",
                                            "Send Esc",
                                            "Quit"};
@@ -170,11 +171,10 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
     const char* entry;
     In input;
     MenuAction action;
-  } actions[] = {{"Resume", In::Choose, MenuAction::Close},
-                 {"Send Esc", In::Choose, MenuAction::SendEsc},
-                 {"Quit", In::Choose, MenuAction::Quit},
-                 {"Scale", In::Back, MenuAction::Close},
-                 {"Quit", In::Right, MenuAction::None}};
+  } actions[] = {
+      {"Resume", In::Choose, MenuAction::Close},     {"Send game to board", In::Choose, MenuAction::SendGame},
+      {"Send Esc", In::Choose, MenuAction::SendEsc}, {"Quit", In::Choose, MenuAction::Quit},
+      {"Scale", In::Back, MenuAction::Close},        {"Quit", In::Right, MenuAction::None}};
   for (const auto& a : actions) {
     SCOPED_TRACE(a.entry);
     m.Open(start);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,46 @@ TEST(PageScaler, FirstDrawPaintsEverythingBarsBlackAndWholeRatiosCrisp) {
     for (int x = 0; x < 8; ++x)
       EXPECT_EQ(f.fb.at(1 + x, y), f.page[std::size_t((y / 3) * 4 + x / 2)] ? kWhite : kBlack)
           << x << "," << y;
+  }
+}
+
+// A whole picture paints black in one sweep and scales only the lit tiles: a repaint from the
+// last picture itself (after an expose, over whatever the window held) is the first picture again.
+TEST(PageScaler, ARepaintFromTheLastPictureOverAnythingIsTheWholePictureAgain) {
+  for (const ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Integer}) {
+    Fixture f(640, 200, 1000, 700, mode);
+    for (std::size_t i = 0; i < f.page.size(); i += 97) f.page[i] = 1;  // lit tiles here and there
+    f.Draw();
+    const std::vector<uint32_t> first = f.fb.px;
+    f.fb.px.assign(f.fb.px.size(), 0x12345678);
+    const PageScaler::Damage d = f.scaler.Draw(f.scaler.Last(), f.fb.px.data(), f.fb.w * 4, true);
+    ASSERT_EQ(d.count, 1);
+    EXPECT_EQ(d.rects[0], (view::Rect{0, 0, 1000, 700}));
+    EXPECT_TRUE(f.fb.px == first);
+    f.page.assign(f.page.size(), 0);  // a dark page, whole: black everywhere, still shown whole
+    f.fb.px.assign(f.fb.px.size(), 0x12345678);
+    EXPECT_EQ(f.Draw(true).count, 1);
+    EXPECT_EQ(std::count(f.fb.px.begin(), f.fb.px.end(), kBlack), std::ptrdiff_t(f.fb.px.size()));
+  }
+}
+
+// A window painted black beforehand: the first picture draws only its lit places, as small
+// rectangles, and ends as the whole picture would.
+TEST(PageScaler, OnAWindowPaintedBlackTheFirstPictureDrawsOnlyWhatIsLit) {
+  for (const ScaleMode mode : {ScaleMode::Sharp, ScaleMode::Integer}) {
+    Fixture whole(640, 200, 1000, 700, mode);
+    Fixture black(640, 200, 1000, 700, mode);
+    for (Fixture* f : {&whole, &black})
+      for (int x = 300; x < 340; ++x)
+        f->page[std::size_t(90 * 640 + x)] = f->page[std::size_t(91 * 640 + x)] = 1;
+    whole.Draw();
+    black.fb.px.assign(black.fb.px.size(), kBlack);
+    black.scaler.AssumeBlack();
+    const PageScaler::Damage d = black.Draw();
+    ASSERT_GT(d.count, 0);
+    const view::Rect r = d.Bounds();
+    EXPECT_LT(r.w * r.h, 1000 * 700 / 50) << "the lit line, not the window";
+    EXPECT_TRUE(black.fb.px == whole.fb.px);
   }
 }
 

@@ -1,6 +1,7 @@
 // The machine's clock, timer tick, frames, speaker and mouse driver, on the headless machine.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
@@ -100,6 +101,79 @@ TEST(Frames, ANewRateTakesFromTheFrameRunningAndARecordingKeepsItsOwn) {
   EXPECT_FALSE(recording.SetFrameRate(42));
   recording.EndFrame();
   EXPECT_EQ(recording.NowUs(), 1000000u / 60) << "the recording's own rate";
+}
+
+// Early frames: the player's input during a frame's wait starts the frame when it comes, never
+// more than half a frame early; the frames after it ease back onto the grid.
+constexpr uint64_t kHalf = 500000 / 60, kPayback = 1000000 / 60 / 16;
+
+TEST(Frames, ThePlayersInputStartsAFrameEarlyButNeverMoreThanHalfAFrame) {
+  constexpr uint64_t kFrame = 1000000 / 60;
+  const uint64_t grid3 = 3000000 / 60, grid4 = 4000000 / 60;
+  const struct {
+    const char* script;  // during the third frame's wait (33.3 ms to 50 ms)
+    uint64_t thirdStarts;
+  } cases[] = {
+      {"", grid3},                                // nothing came: the grid
+      {"at 45 key Space down\n", 45000},          // at once
+      {"at 36 key Space down\n", grid3 - kHalf},  // not before half a frame early
+      {"at 45 mouse move 3 0\n", 45000},          // the mouse too
+      {"at 45 mouse left down\n", 45000},         // and its buttons
+      {"at 45 key F11 tap\n", grid3},             // a machine key is never the game's
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    HeadlessMachine m;
+    m.SetEarlyFrames(true);
+    if (*c.script) m.LoadInputScript(c.script);
+    m.EndFrame();
+    m.EndFrame();
+    EXPECT_EQ(m.NowUs(), 2 * kFrame + 1) << "on the grid until the input comes";
+    m.EndFrame();
+    EXPECT_EQ(m.NowUs(), c.thirdStarts);
+    const uint64_t lead = grid3 - c.thirdStarts;
+    m.EndFrame();
+    EXPECT_EQ(m.NowUs(), grid4 - (lead - std::min(lead, kPayback))) << "the next frame eases back";
+  }
+}
+
+TEST(Frames, EarlyFramesKeepTheRateAndAHeldKeyOrAutoFireChangesNothing) {
+  HeadlessMachine m;
+  m.SetEarlyFrames(true);
+  // Input before every frame: every frame half a frame early, evenly, and a second is 60 frames.
+  for (int i = 1; i <= 120; ++i) {
+    m.HostMouseMotion(i % 2 == 0 ? 1 : -1, 0);
+    m.EndFrame();
+    const uint64_t due = static_cast<uint64_t>(i) * 1000000 / 60;
+    ASSERT_EQ(m.NowUs(), due - kHalf) << "frame " << i;
+  }
+  EXPECT_EQ(m.FrameCount(), 120u);
+  // Space held, the keyboard repeating it, auto-fire pressing it: what the player holds is the
+  // same, so the frames ease back onto the grid and stay there.
+  m.HostKeyDown(HostKey::Space);
+  m.EndFrame();
+  EXPECT_EQ(m.NowUs(), 121u * 1000000 / 60 - kHalf);
+  m.SetAutoFire(true);
+  uint64_t lead = kHalf;
+  for (int i = 122; i <= 135; ++i) {
+    m.HostKeyDown(HostKey::Space, true);
+    m.EndFrame();
+    lead -= std::min(lead, kPayback);
+    EXPECT_EQ(m.NowUs(), static_cast<uint64_t>(i) * 1000000 / 60 - lead) << "frame " << i;
+  }
+  EXPECT_EQ(lead, 0u);
+  m.HostKeyUp(HostKey::Space);  // letting go is a change as well
+  m.EndFrame();
+  EXPECT_EQ(m.NowUs(), 136u * 1000000 / 60 - kHalf);
+}
+
+TEST(Frames, OffTheyKeepTheGrid) {
+  HeadlessMachine m;
+  m.LoadInputScript("at 5 key Space down\nat 25 key Space up\n");
+  for (int i = 1; i <= 3; ++i) {
+    m.EndFrame();
+    EXPECT_EQ(m.NowUs(), static_cast<uint64_t>(i) * 1000000 / 60);
+  }
 }
 
 TEST(Speaker, ProgramsTheTimerDivisorAndLogsEachChangeOnTheClock) {

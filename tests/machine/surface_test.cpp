@@ -105,6 +105,21 @@ TEST(SurfaceLine, EndPointsIncludedAtEverySlopeAndTheSameEitherWay) {
   }
 }
 
+// A line that comes from far outside sets the pixels of the same line drawn from the screen:
+// the narrow arithmetic of near lines and the wide one of far lines agree.
+TEST(SurfaceLine, AFarLineCrossesTheScreenWhereANearOneDoes) {
+  Surface near = Open(false);
+  near.SetViewport(0, 0, 399, 199, true);
+  near.DrawLine(0, 0, 400, 200);
+  ASSERT_EQ(CountSet(near), 399);
+  for (const int k : {1 << 10, 1 << 28, 1 << 29, 1 << 30}) {
+    Surface far = Open(false);
+    far.SetViewport(0, 0, 399, 199, true);
+    far.DrawLine(-k, -k / 2, k, k / 2);  // the same slope, half a step up, through the origin
+    EXPECT_EQ(SetPixelsOf(far), SetPixelsOf(near)) << k;
+  }
+}
+
 TEST(SurfaceLine, LineByDrawsFromThePointAndMovesThere) {
   Surface s = Open(false);
   s.SetViewport(119, 0, 519, 199, false);

@@ -153,6 +153,9 @@ std::vector<std::string> Samples(const SettingRow& row) {
   }
   std::vector<std::string> out(row.words.begin(), row.words.end());
   if (row.words.empty() && row.max > row.min) out = {std::to_string(row.min), std::to_string(row.max)};
+  // A text: its example, and another like it.
+  if (out.empty() && row.max == row.min && !row.example.empty())
+    out = {std::string(row.example), std::string(row.example) + "/other"};
   return out;
 }
 

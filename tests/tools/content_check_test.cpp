@@ -264,9 +264,14 @@ TEST_F(ContentFaults, PicturesNarrowerThanTheirStepsLeaveTrails) {
       "columns on its right\n"
       "kaldreon.spr:0: tile 3 leaves a trail: type 4 move 1 steps it 7 down a frame, and it has 5 blank "
       "rows above it (so does type 2 move 1)\n"
-      // Boxes so far in from the top left of their tiles meet the ship across a gap.
+      // Boxes so far in from the top left of their tiles meet the ship across a gap, and the
+      // saucers' steps leave no drawing of them under the limit.
       "kaldreon.spr:0: 21.0 % of the hits on the ship are false kills (the pictures 3 pixels or more "
-      "apart); at most 10.0 %\n");
+      "apart); at most 8.0 %\n"
+      "kaldreon.spr:0: tile 2: 23.4 % of the hits on the ship are false kills (the pictures 3 pixels or "
+      "more apart); at most 15.0 %: its steps leave no drawing under 25.0 %, slow the moves that show it\n"
+      "kaldreon.spr:0: tile 3: 18.6 % of the hits on the ship are false kills (the pictures 3 pixels or "
+      "more apart); at most 15.0 %: its steps leave no drawing under 25.0 %, slow the moves that show it\n");
 }
 
 // Fair hits, on the shipped art: the saucer of tile 2 moved 3 columns right and 8 rows down in its
@@ -290,9 +295,38 @@ TEST_F(ContentFaults, APictureDrawnAwayFromTheRulesAreaFailsFairness) {
   sheet.assign(bmp.begin(), bmp.end());
   EXPECT_EQ(Run(),
             "kaldreon.spr:0: 19.3 % of the hits on the ship are false kills (the pictures 3 pixels or more "
-            "apart); at most 10.0 %\n"
+            "apart); at most 8.0 %\n"
             "kaldreon.spr:0: tile 2: 31.3 % of the hits on the ship are false kills (the pictures 3 pixels "
             "or more apart); at most 15.0 %: draw it where the rule's area is\n");
+}
+
+// No step excuses a picture: the saucers dive 12 rows a frame and are drawn as full as the blank
+// rows above them allow, so no drawing can do better, and they still fail; the checker says to
+// slow the dive rather than to redraw.
+TEST_F(ContentFaults, APictureItsStepsForcePastTheLimitStillFailsFairness) {
+  std::ifstream in(KALDREON_SOURCE_DIR "/art/sprites.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  art::Sheet filled;
+  std::string error;
+  ASSERT_TRUE(art::ParseArt(text, filled, error)) << error;
+  // Tiles 2 and 3 (x 30..89, y 0..29 of the sheet): filled but for 3 columns each side, the 12
+  // rows above that the dive needs and the one below that none does.
+  for (int y = 0; y < 30; ++y)
+    for (int x = 30; x < 90; ++x)
+      filled[y * art::kSheetWidth + x] = y >= 12 && y <= 28 && x % 30 >= 3 && x % 30 <= 26;
+  const auto bmp = art::EncodeBmp(filled);
+  sheet.assign(bmp.begin(), bmp.end());
+  Replace(dat, "1,150,0,0,0,2,1\n", "1,150,0,0,0,12,1\n");
+  EXPECT_EQ(
+      Run(),
+      "kaldreon.spr:0: 29.9 % of the hits on the ship are false kills (the pictures 3 pixels or more "
+      "apart); at most 8.0 %\n"
+      "kaldreon.spr:0: tile 2: 29.9 % of the hits on the ship are false kills (the pictures 3 pixels "
+      "or more apart); at most 15.0 %: its steps leave no drawing under 28.1 %, slow the moves that show "
+      "it\n"
+      "kaldreon.spr:0: tile 3: 29.9 % of the hits on the ship are false kills (the pictures 3 pixels "
+      "or more apart); at most 15.0 %: its steps leave no drawing under 28.1 %, slow the moves that show "
+      "it\n");
 }
 
 // The count of a life lost across a gap: the nearest lit pixels of the ship's image and of the

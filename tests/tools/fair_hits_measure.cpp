@@ -6,6 +6,7 @@
 // else of that file; with --each it names every false kill (type, sprite, offset).
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fairness.h"
 #include "tools/playthrough_test.cpp"  // NOLINT: the pilots, the grades and their runs
@@ -91,21 +92,27 @@ RamCount FlyWatched(Skill skill, bool each) {
 int main(int argc, char** argv) {
   using namespace kal;
   const bool each = argc > 1 && std::string(argv[1]) == "--each";
-  const Grade* grades[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  // The pilots who weigh the paths, then the two path-blind families, ten games a grade.
+  std::vector<const Grade*> grades = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  for (const Grade& g : kPathBlind) grades.push_back(&g);
+  for (const Grade& g : kStraight) grades.push_back(&g);
   RamCount all;
   std::printf("%-9s %5s %6s %12s\n", "grade", "runs", "rammed", "false kills");
-  for (const Grade* gr : grades) {
+  for (std::size_t i = 0; i < grades.size(); ++i) {
+    const Grade* gr = grades[i];
+    const char* family = i < 4 ? "" : i < 4 + std::size(kPathBlind) ? "blind " : "straight ";
     RamCount grade;
     int runs = 0;
-    for (int d = -gr->band; d <= gr->band; ++d) {
+    for (int run = 0; run < (2 * gr->band + 1) * gr->phases; ++run) {
       Skill s = gr->skill;
-      s.reactionFrames += d;
+      s.reactionFrames += run / gr->phases - gr->band;
+      s.phase = run % gr->phases;
       const RamCount c = FlyWatched(s, each);
       grade.rams += c.rams;
       grade.falseKills += c.falseKills;
       ++runs;
     }
-    std::printf("%-9s %5d %6d %12d\n", gr->name, runs, grade.rams, grade.falseKills);
+    std::printf("%s%-9s %5d %6d %12d\n", family, gr->name, runs, grade.rams, grade.falseKills);
     all.rams += grade.rams;
     all.falseKills += grade.falseKills;
   }

@@ -1,14 +1,15 @@
 // The shipped game played from the first level to the ending by a scripted pilot on the headless
 // machine, through the real game flow (PlayGame: level files, pages, frames, bonuses, the ending).
 // The pilot dodges what would ram the ship and fires when a shot would hit. Pilots of one family
-// know the enemy paths as a practised player learns them; those of the other meet the game for the
-// first time and see only where the enemies are and how they last moved. It shows that the game
-// can be won without cheat mode, and it reports per level how long it lasts, what it sends and what
-// it is worth.
+// know the enemy paths as a practised player learns them; those of the other two meet the game for
+// the first time and see only where the enemies are and how they last moved, and differ in how
+// much of their own hand's motion they weigh. It shows that the game can be won without cheat
+// mode, and it reports per level how long it lasts, what it sends and what it is worth.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -80,6 +81,10 @@ struct Skill {
   bool spare = false;  // for measuring: lives topped up at each level, so every level is played
   Sight sight = Sight::kWeighsPaths;
   int phase = 0;  // frames into the game of the first decision's count: players are not in step
+  // Judges a move along the motion its hand keeps until it next decides. Without it a pilot
+  // judges only the ship's straight step to the spot it chooses, and stays blind to where the
+  // hand carries the ship in the frames after.
+  bool weighsHeldMotion = false;
 };
 
 // What the player's eye keeps of one frame: each slot as the picture shows it.
@@ -256,9 +261,10 @@ class Pilot {
     }
 
     // Candidate moves of one frame; each is judged by how soon the ship, staying there, is rammed.
-    // A path-blind pilot knows its hand keeps the motion until it next decides, and judges the
-    // ship along that motion (a step that would cross an edge is dropped, as play drops it).
-    const int held = skill_.sight == Sight::kPathBlind ? skill_.planEvery : 1;
+    // A pilot that weighs its held motion knows its hand keeps the motion until it next decides,
+    // and judges the ship along that motion (a step that would cross an edge is dropped, as play
+    // drops it).
+    const int held = skill_.weighsHeldMotion ? skill_.planEvery : 1;
     auto along = [held](int from, int step, int k, int bound) {
       for (int i = 0; i < std::min(k, held); ++i)
         if (from + step >= 0 && from + step <= bound) from += step;
@@ -572,11 +578,13 @@ TEST(Playthrough, NoFrameOfAPilotedGameShowsAPixelLeftBehind) {
 namespace kal {
 namespace {
 
-// A game played through without printing anything, for measuring.
-Playthrough Fly(Skill skill) {
+// A game played through without printing anything, for measuring, on a PC running `fps` frames
+// a second.
+Playthrough Fly(Skill skill, int fps = 60) {
   MachineOptions options;
   options.dataDir = KALDREON_SOURCE_DIR "/data";
   options.seed = 7;
+  options.fps = fps;
   PilotedMachine m(options);
   auto game = std::make_unique<Game>(m);
   Game& g = *game;
@@ -614,14 +622,22 @@ struct Curve {
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
 };
 
-Curve Measure(const Grade& grade, bool spare = false) {
+// A grade's reaction is given in frames of a PC running 60 frames a second, that is in sixtieths
+// of a second. On a slower PC the same person reacts in the same time, so in fewer of its longer
+// frames: reaction in frames = seconds x fps. Everything else a pilot does (how far it looks, how
+// often it decides) is counted in the game's own frames.
+int ReactionAt(int framesAt60, int fps) {
+  return static_cast<int>(std::lround(framesAt60 * fps / 60.0));
+}
+
+Curve Measure(const Grade& grade, bool spare = false, int fps = 60) {
   Curve c;
   for (int run = 0; run < (2 * grade.band + 1) * grade.phases; ++run) {
     Skill s = grade.skill;
-    s.reactionFrames += run / grade.phases - grade.band;
+    s.reactionFrames = ReactionAt(s.reactionFrames, fps) + run / grade.phases - grade.band;
     s.phase = run % grade.phases;
     s.spare = spare;
-    const Playthrough p = Fly(s);
+    const Playthrough p = Fly(s, fps);
     c.each.push_back({s.reactionFrames, p});
     ++c.runs;
     c.wins += p.level == 9;
@@ -720,7 +736,7 @@ TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
 // step's speed and weighs the next third of a second. Ten pilots a grade: its reaction time and up
 // to two frames either side, each with its decisions in two phases.
 constexpr Skill PathBlind(int reactionFrames) {
-  return {reactionFrames, false, 20, 4, false, Sight::kPathBlind};
+  return {reactionFrames, false, 20, 4, false, Sight::kPathBlind, 0, true};
 }
 constexpr Grade kPathBlind[] = {
     {"0.15 s", PathBlind(9), 2, 2},  {"0.20 s", PathBlind(12), 2, 2}, {"0.25 s", PathBlind(15), 2, 2},
@@ -802,6 +818,119 @@ TEST(PlaythroughCurve, NoLevelCostsAPathBlindPilotMoreThanALaterOne) {
   for (int l = 1; l < 7; ++l)
     for (int later = l + 1; later <= 7; ++later)
       EXPECT_LE(cost[l], cost[later]) << "level " << l << " costs more than level " << later;
+}
+
+// What each level costs a family with fresh lives at every level (so that every level is played),
+// per grade and as the family's mean. Prints the table.
+std::array<double, 9> FreshLivesCost(const char* family, const Grade* const* grades, int n, int fps = 60) {
+  std::array<double, 9> cost{};
+  std::printf("%s: lives lost per level with fresh lives at each\n%-9s", family, "grade");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7d", l);
+  for (int i = 0; i < n; ++i) {
+    const Curve fresh = Measure(*grades[i], true, fps);
+    std::printf("\n%-9s", grades[i]->name);
+    for (int l = 1; l <= 8; ++l) {
+      std::printf(" %7.1f", fresh.lost[l]);
+      cost[l] += fresh.lost[l] / n;
+    }
+  }
+  std::printf("\n%-9s", "mean");
+  for (int l = 1; l <= 8; ++l) std::printf(" %7.2f", cost[l]);
+  std::printf("\n\n");
+  return cost;
+}
+
+// A level never costs fewer fresh lives than the one before it, up to level 7 (the last level,
+// with the bonus lives it follows, is its own).
+void ExpectNoLevelCheaperThanTheOneBefore(const std::array<double, 9>& cost) {
+  for (int l = 2; l <= 7; ++l)
+    EXPECT_GE(cost[l], cost[l - 1]) << "level " << l << " costs less than level " << l - 1;
+}
+
+// Pilots meeting the game for the first time who judge a move only by the ship's straight step to
+// the spot they choose: like the path-blind family they decide every 4 frames from a picture their
+// reaction time old and take every enemy to fly straight on at its last step's speed, but they
+// weigh 0.42 s ahead with the ship standing on that spot, blind to the frames their hand keeps
+// moving it. Graded 0.03 s apart from 0.15 s to 0.45 s; ten pilots a grade, as above.
+constexpr Skill StraightToSpot(int reactionFrames) {
+  return {reactionFrames, false, 25, 4, false, Sight::kPathBlind};
+}
+constexpr Grade kStraight[] = {
+    {"0.15 s", StraightToSpot(9), 2, 2},  {"0.18 s", StraightToSpot(11), 2, 2},
+    {"0.21 s", StraightToSpot(13), 2, 2}, {"0.24 s", StraightToSpot(14), 2, 2},
+    {"0.27 s", StraightToSpot(16), 2, 2}, {"0.30 s", StraightToSpot(18), 2, 2},
+    {"0.33 s", StraightToSpot(20), 2, 2}, {"0.36 s", StraightToSpot(22), 2, 2},
+    {"0.39 s", StraightToSpot(23), 2, 2}, {"0.42 s", StraightToSpot(25), 2, 2},
+    {"0.45 s", StraightToSpot(27), 2, 2},
+};
+constexpr int kStraightGrades = static_cast<int>(std::size(kStraight));
+constexpr int kStraightThird = 6, kStraightSlowest = kStraightGrades - 1;  // 0.33 s and 0.45 s
+
+// Flies every straight-path grade at full speed and prints the table.
+void FlyStraightPathGrades(const Grade** grades, Curve* curves) {
+  for (int i = 0; i < kStraightGrades; ++i) {
+    grades[i] = &kStraight[i];
+    curves[i] = Measure(kStraight[i]);
+  }
+  std::printf("straight-path pilots\n");
+  PrintCurve(grades, curves, kStraightGrades);
+}
+
+// The curve of players who misjudge their own hand: the later the reactions, the earlier the fall,
+// never by more than a level from one grade to the next 0.03 s slower; a player reacting in a
+// third of a second gets to level 5, the slowest to level 3. Prints the curve.
+TEST(PlaythroughCurve, StraightPathPilotsRiseSteadilyWithTheirReactions) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the other families' own targets only";
+  const Grade* grades[kStraightGrades];
+  Curve curves[kStraightGrades];
+  FlyStraightPathGrades(grades, curves);
+  for (int i = 1; i < kStraightGrades; ++i) {
+    SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
+    EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
+  }
+  EXPECT_GE(curves[kStraightThird].reached, 5.0) << "reacting in a third of a second should reach level 5";
+  EXPECT_GE(curves[kStraightSlowest].reached, 3.0) << "reacting in 0.45 s should reach level 3";
+}
+
+// No wall for a player who misjudges the hand: with fresh lives at every level, the straight-path
+// family's mean cost of a level never goes down from level 1 to level 7. Prints the table.
+TEST(PlaythroughCurve, NoLevelCostsTheStraightPathPilotsLessThanTheOneBefore) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the other families' own targets only";
+  const Grade* straight[kStraightGrades];
+  for (int i = 0; i < kStraightGrades; ++i) straight[i] = &kStraight[i];
+  ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("straight-path pilots", straight, kStraightGrades));
+}
+
+// The same for the pilots who weigh the paths, which the shipped content does not hold yet: level
+// 6, the novice's wall, costs them more than level 7. Prints the table. Run with
+// --gtest_also_run_disabled_tests.
+TEST(PlaythroughCurve, DISABLED_NoLevelCostsThePilotsWhoWeighThePathsLessThanTheOneBefore) {
+  const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
+  ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("pilots who weigh the paths", weighing, 4));
+}
+
+// The game-speed assist runs the PC at fewer frames a second, so a reaction of the same seconds
+// takes fewer frames of play: the slowest straight-path grades at 70 % (42 frames a second) play
+// like the 0.33 s grade at full speed. Prints the slowest grades at both speeds.
+TEST(PlaythroughCurve, SlowPilotsAtSeventyPercentPlayLikeQuickerOnesAtFullSpeed) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the curves' own targets only";
+  constexpr int kFull = 60, kSeventy = 42;
+  const Grade* slow[] = {&kStraight[kStraightThird], &kStraight[kStraightSlowest - 2],
+                         &kStraight[kStraightSlowest - 1], &kStraight[kStraightSlowest]};
+  Curve full[4], seventy[4];
+  for (int i = 0; i < 4; ++i) {
+    full[i] = Measure(*slow[i], false, kFull);
+    seventy[i] = Measure(*slow[i], false, kSeventy);
+  }
+  std::printf("straight-path pilots at 100 %% (60 frames a second)\n");
+  PrintCurve(slow, full, 4);
+  std::printf("straight-path pilots at 70 %% (42 frames a second)\n");
+  PrintCurve(slow, seventy, 4);
+  const Curve& third = full[0];
+  const Curve& slowestAt70 = seventy[3];
+  EXPECT_GT(slowestAt70.reached, full[3].reached) << "the slower game helps nobody";
+  EXPECT_LE(std::abs(slowestAt70.reached - third.reached), 1.0)
+      << "0.45 s at 70 % should play like 0.33 s at full speed";
 }
 
 // For tuning: what each level costs every grade when every level is played (lives topped up at

@@ -75,7 +75,7 @@ async function main() {
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.

@@ -11,6 +11,11 @@
 //    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
 //    gives the game up.
 // 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
+// 3b. A board's entry watched in the tab (?watch=ID): its recording fetched from the board's API
+//    as data and played to its end, to the headless machine's last picture; an entry the board
+//    does not have is said so.
+// 3c. A game played in the tab with ?board=URL is offered after it is over, sent on a click to a
+//    real kaldreon-board, and verified there.
 // 4. As a new player meets it (player_test.js, side by side): touch, a hidden tab, two tabs, the
 //    ends and wrong addresses, a game controller, installing and playing offline.
 // KALDREON_WEB_TESTS=touch,away,... runs only those groups (of scripted, input, others, sync and
@@ -356,6 +361,79 @@ async function failedSync(browser) {
   await context.close();
 }
 
+// A recording made on the headless machine (with its last picture), served where a board serves
+// its entries' recordings: /api/v1/games/7/recording.
+function boardEntry(api) {
+  const dir = path.join(refs, 'watch');
+  fs.mkdirSync(path.join(dir, 'data'), {recursive: true});
+  for (const f of fs.readdirSync(data)) fs.copyFileSync(path.join(data, f), path.join(dir, 'data', f));
+  fs.writeFileSync(path.join(dir, 'watch.txt'), 'at 300 key Space tap\nat 1000 key Enter tap\n' +
+      'at 2500 key Right down\nat 3500 key Right up\nat 5000 key Esc tap\nat 6900 shot watch.png\nat 7000 end\n');
+  require('child_process').execFileSync(program, ['--headless', '--no-config', '--data', 'data', '--seed', '5',
+    '--script', 'watch.txt', '--record', 'game.rec'], {cwd: dir, stdio: ['ignore', 'ignore', 'inherit']});
+  fs.copyFileSync(path.join(dir, 'watch.png'), path.join(refs, 'watch.png'));
+  fs.mkdirSync(path.join(api, 'v1', 'games', '7'), {recursive: true});
+  fs.copyFileSync(path.join(dir, 'game.rec'), path.join(api, 'v1', 'games', '7', 'recording'));
+}
+
+async function watched(browser) {
+  const page = await h.openPage(browser);
+  await page.goto(page.base + '/index.html?watch=7');
+  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
+  const code = await page.evaluate(() => window.kaldreon.ended);
+  check(code === 0, 'a board entry watched in the tab plays to its end',
+      {code, said: await page.evaluate(() => window.kaldreon.log.slice(-5))});
+  const last = await sameAs(page, 'canvas', 'watch.png');
+  check(last.ok, 'the watched entry ends on the picture its recording ended on', last.n);
+  await page.goto(page.base + '/index.html?watch=8');
+  await waitFor(page, 'document.body.textContent.includes("could not be fetched")', 30000).then(
+      () => check(true, 'an entry the board does not have is said so'),
+      () => check(false, 'an entry the board does not have is said so'));
+  await page.close();
+}
+
+// A real board (build/kaldreon-board beside the program, on SQLite in a scratch directory) on its
+// own port: the tab plays a game (an input script), is offered to send it, sends it on a click,
+// and shows the board's verdict; the board then has the game.
+async function sentFromTab(browser) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'kaldreon-board-'));
+  const board = require('child_process').spawn(path.join(path.dirname(program), 'kaldreon-board'),
+      ['--db', path.join(scratch, 'board.sqlite'), '--listen', '127.0.0.1:0', '--content', data],
+      {stdio: ['ignore', 'pipe', 'inherit']});
+  try {
+    const port = await new Promise((resolve, reject) => {
+      let said = '';
+      board.stdout.on('data', (d) => {
+        said += d;
+        const m = said.match(/listening on [^:]+:(\d+)/);
+        if (m) resolve(m[1]);
+      });
+      board.on('exit', () => reject(new Error('the board did not start')));
+    });
+    fs.writeFileSync(path.join(refs, 'board.txt'), 'at 300 key Space tap\nat 1000 key Enter tap\n' +
+        'at 2500 key Right down\nat 3500 key Right up\nat 5000 key Esc tap\nat 8500 key Space tap\nat 30000 end\n');
+    const page = await h.openPage(browser);
+    const url = 'http://127.0.0.1:' + port;
+    await page.goto(page.base + '/index.html?seed=4&script=/refs/board.txt&board=' + encodeURIComponent(url));
+    await waitFor(page, 'window.kaldreon.boardOffered === true', 60000);
+    check(true, 'the tab offers a game over to the board');
+    // The machine menu's entry does what the button does.
+    await page.evaluate(() => Module.onSendGame());
+    await waitFor(page, 'window.kaldreon.boardAnswer !== null', 60000).catch(() => {});
+    const answer = await page.evaluate(() => window.kaldreon.boardAnswer);
+    check(/^The board verified the game: \d+ points, level 1, rank 1$/.test(answer || ''),
+        'the game sent from the tab is verified by the board',
+        {answer, sent: (await page.evaluate(() => window.kaldreon.boardSent || '')).split('\n').slice(0, 8)});
+    const entries = await (await fetch(url + '/api/v1/board')).json();
+    check(entries.boards.length === 1 && entries.boards[0].entries.length === 1 &&
+        entries.boards[0].entries[0].name === 'PLAYER', 'the board shows the tab\'s game', entries);
+    await page.close();
+  } finally {
+    board.kill('SIGTERM');
+    fs.rmSync(scratch, {recursive: true, force: true});
+  }
+}
+
 async function main() {
   // The reference pictures from the headless machine, for the same seeds and scripts.
   const table = path.join(fixtures, 'KALDREON.SCO');
@@ -374,7 +452,9 @@ async function main() {
     console.log('SKIPPED: the browser tests need Chromium, which cannot start here: ' + e.message);
     return 0;
   }
-  const server = await h.serve(site, {'/fixtures/': fixtures, '/refs/': refs});
+  const api = path.join(refs, 'api');
+  boardEntry(api);
+  const server = await h.serve(site, {'/fixtures/': fixtures, '/refs/': refs, '/api/': api});
   const base = 'http://127.0.0.1:' + server.address().port;
   const openPage = h.openPage;
   h.openPage = async (b) => Object.assign(await openPage(b, base), {base});
@@ -396,6 +476,8 @@ async function main() {
         if (wanted('input')) await realInput(browser);
         if (wanted('others')) await others(browser);
         if (wanted('sync')) await failedSync(browser);
+        if (wanted('watch')) await watched(browser);
+        if (wanted('board')) await sentFromTab(browser);
         if (wanted('install')) await player.install(browser);
       }),
       group('touch', () => player.touch(browser)),

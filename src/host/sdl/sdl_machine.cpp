@@ -57,6 +57,10 @@ view::Start FirstWindow(const WindowOptions& options, bool hercules) {
 
 }  // namespace
 
+void SdlMachine::SetGameSender(GameSender* sender) {
+  host_->machineKeys.SetGameSender(sender);
+}
+
 SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& window, PlayerChanges* changes)
     : MachineHost(options),
       host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this), options, window, changes)) {
@@ -80,6 +84,9 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
     throw std::runtime_error("SDL window: " + why);
   }
   SDL_SetWindowMinimumSize(h.window, 320, 240);
+  h.display = LinkDisplay(h.window);
+  // A key during a frame's wait starts the frame early; a recorded or replayed run keeps the grid.
+  SetEarlyFrames(window.earlyFrames && !window.steadyClock);
   // Leaving a fullscreen start gives the window its own size back.
   h.windowedW = start.size.w, h.windowedH = start.size.h;
   h.settleUntilUs = h.clock.Us() + kSettleUs;
@@ -88,6 +95,7 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
     h.displayPeriodUs = 1000000 / uint64_t(mode.refresh_rate);
   h.blank.assign(720 * 348, 0);
   h.audio.SetVolume(Volume());
+  PrepareFramebuffer();
   // The first picture paints the whole window, bars included; the sound device and the pads open
   // after it (OpenDevices), so that it comes sooner.
 }
@@ -130,6 +138,7 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 
 void SdlMachine::OnStop() {
   Host& h = *host_;
+  PixelsWarm();
   h.settings.Flush();  // handed over; the keeper's owner waits for the disk
   // The window goes first: closing the sound device waits for its thread (a buffer's time or
   // more, by the driver), and the player should not look at a dead window meanwhile.

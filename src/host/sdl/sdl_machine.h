@@ -10,7 +10,9 @@
 // Frames are paced on the machine clock and shown without waiting for vertical sync: the frame
 // grid stays exact at any --fps and on any display, and a wait never blocks in the driver. On a
 // display whose rate differs slightly from --fps one frame in many seconds is shown twice or not
-// at all; that beat is the price of a clock that never drifts from the game's.
+// at all; that beat is the price of a clock that never drifts from the game's. A key, a button or
+// the mouse moving during a frame's wait starts that frame at once (at most half a frame early,
+// the frames after it easing back onto the grid), the wait asleep on the display connection.
 //
 // Window size: --scale N gives N times 640x480 (720x540 with --hercules), one window pixel per
 // emulated pixel across at N = 1; without it the window the settings left (size, place where the
@@ -26,8 +28,8 @@
 // The jobs, one file each: sdl_machine.cpp (set-up and stop), sdl_pacing.cpp (the clock, waits,
 // rests), sdl_input.cpp (keys, mouse, pads), sdl_window_place.cpp (fullscreen, the window's place,
 // the title's notes), sdl_events.cpp (the event pump and the pause while unfocused),
-// sdl_present.cpp (the picture), sdl_menu.cpp (the machine menu); their shared state is in
-// sdl_window.h.
+// sdl_present.cpp (the picture), sdl_menu.cpp (the machine menu), sdl_display_wait.cpp (sleeping
+// on the display connection); their shared state is in sdl_window.h.
 #pragma once
 
 #include <SDL_events.h>
@@ -58,11 +60,14 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   const char* WindowTitle() const;     // what the title bar says now
   int PadCount() const;                // game controllers open now
   uint32_t WindowId() const;           // SDL's number for the window, for tests; 0 when closed
+  // Who sends games to the online board (Ctrl+B and the notes after a game); none by default.
+  void SetGameSender(GameSender* sender);
 
  protected:
   uint64_t ClockUs() const override;
   void Advance(uint64_t us) override;
   void WaitUntil(uint64_t us) override;
+  void WaitUntilOrInput(uint64_t us) override;
   void PollHost() override;
   void Present(bool frameEnd) override;
   void Idle() override;
@@ -102,6 +107,8 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   void OnWindowEvent(const SDL_WindowEvent& e);
   void StandStill();
   // Presentation.
+  void PrepareFramebuffer();
+  void PixelsWarm();
   void PresentNow();
   void Show(const PageScaler::Damage& d);
   void Repaint();

@@ -142,6 +142,12 @@ void SdlMachine::RunMenu() {
   ShowNote({});
   DrawMenuOver();  // the picture without the menu
   if ((SDL_GetWindowFlags(h.window) & SDL_WINDOW_INPUT_FOCUS) != 0) Capture(true);
+  if (action == MenuAction::SendGame) {
+    // As Ctrl+B: the game just played goes to the board, when one is set.
+    if (!h.machineKeys.KeyDown({'b', true, false}, h.clock.Us()))
+      ShowNote("Kaldreon: no online board is set (board = URL in the settings file, or --board)");
+    return;
+  }
   h.menuActions.Do(*this, h.menu, action, h.clock.Us());
 }
 

@@ -55,6 +55,33 @@ void SdlMachine::WaitUntil(uint64_t us) {
   h.machineClock.WaitedUntil(us);
 }
 
+// A frame's wait that the player may cut short: asleep on the display connection, back at the
+// first news for the machine to look at (PollHost takes it), or when us comes.
+void SdlMachine::WaitUntilOrInput(uint64_t us) {
+  Host& h = *host_;
+  if (h.window == nullptr || h.machineClock.Virtual()) return WaitUntil(us);
+  h.audio.Rest();
+  for (;;) {
+    const uint64_t now = ClockUs();
+    if (now >= us) return;
+    uint64_t until = us;
+    if (PictureChanged()) {  // a picture held back by the display's rate, as WaitUntil shows it
+      const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
+      if (showAt <= now) {
+        PresentNow();
+        continue;
+      }
+      until = std::min(until, showAt);
+    }
+    const bool news = SleepUntilNews(h.display, h.clock, until);
+    h.lastPumpUs = h.clock.Us();
+    if (news) {
+      SDL_PumpEvents();  // what woke us, into SDL's queue for PollHost
+      return;
+    }
+  }
+}
+
 // Sleeps until deadline or until the host has an event; true when an event came.
 bool SdlMachine::WaitForEvent(uint64_t deadline) {
   Host& h = *host_;
@@ -65,10 +92,13 @@ bool SdlMachine::WaitForEvent(uint64_t deadline) {
     h.clock.SleepUntil(deadline);
     return false;
   }
-  // SDL waits on the display connection itself: no polling while nothing happens. Its timeout is
-  // in whole milliseconds, rounded up: a tick is at most a millisecond late, for one wake-up less.
-  const bool event = SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
-  h.lastPumpUs = h.clock.Us();  // it has just asked the display server
+  // Asleep on the display connection itself: no polling while nothing happens, and the next tick
+  // to the microsecond. Without a connection to sleep on, SDL's own wait, whose timeout is in
+  // whole milliseconds, rounded up: a tick at most a millisecond late, for one wake-up less.
+  const bool event = h.display.fd >= 0 ? SleepUntilNews(h.display, h.clock, deadline)
+                                       : SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
+  if (event && h.display.fd >= 0) SDL_PumpEvents();  // what woke us, for PollHost
+  h.lastPumpUs = h.clock.Us();                       // it has just asked the display server
   return event;
 }
 

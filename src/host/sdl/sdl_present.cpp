@@ -1,6 +1,8 @@
 // The window's picture: the shown page through the page scaler straight into the window's pixels,
 // only what changed, handed over as one update; at most at the display's rate while the game polls.
+#include <algorithm>
 #include <span>
+#include <system_error>
 
 #include "host/menu_overlay.h"
 #include "host/phosphor.h"
@@ -9,9 +11,35 @@
 
 namespace kal {
 
+// The window's pixels, made as soon as the window exists and painted black on a helper thread
+// while the game loads, so that the first picture is drawn into memory as warm as a later frame's.
+// Where the display server can show the window black by itself, the first picture then draws and
+// hands over only what is lit, as a frame does, not the whole window.
+void SdlMachine::PrepareFramebuffer() {
+  Host& h = *host_;
+  if (!EnsureFramebuffer()) return;
+  SDL_Surface* fb = h.framebuffer;
+  if (SDL_MUSTLOCK(fb)) return;  // pixels only while locked: the first picture touches them itself
+  const uint32_t black = SDL_MapRGB(fb->format, 0, 0, 0);
+  uint32_t* pixels = static_cast<uint32_t*>(fb->pixels);
+  const std::size_t count = std::size_t(fb->pitch) / 4 * std::size_t(fb->h);
+  try {
+    h.warmPixels = std::thread([pixels, count, black] { std::fill(pixels, pixels + count, black); });
+  } catch (const std::system_error&) {
+    return;  // no thread: the first picture touches them itself, whole
+  }
+  if (h.shadow == nullptr && PaintWindowBlack(h.display, black)) h.scaler.AssumeBlack();
+}
+
+void SdlMachine::PixelsWarm() {
+  Host& h = *host_;
+  if (h.warmPixels.joinable()) h.warmPixels.join();
+}
+
 bool SdlMachine::EnsureFramebuffer() {
   Host& h = *host_;
   if (h.window == nullptr) return false;
+  PixelsWarm();  // nothing replaces or draws into the pixels while they are being touched
   // A resize does not always announce itself (a fullscreen switch without a window manager):
   // the window's own size is the authority.
   int pw = 0, ph = 0;
@@ -66,7 +94,10 @@ void SdlMachine::PresentNow() {
   std::span<const uint8_t> page = open ? s.ShownPixels() : std::span<const uint8_t>(h.blank);
   SDL_Surface* fb = h.framebuffer;
   if (SDL_MUSTLOCK(fb)) SDL_LockSurface(fb);
-  PageScaler::Damage d = h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint);
+  // An expose before the first picture asks for nothing more than that picture: the window is
+  // black there already (its own background, or the whole first picture).
+  PageScaler::Damage d =
+      h.scaler.Draw(page, static_cast<uint32_t*>(fb->pixels), fb->pitch, h.repaint && h.shownOnce);
   DrawEscNote(d);
   if (SDL_MUSTLOCK(fb)) SDL_UnlockSurface(fb);
   h.repaint = false;

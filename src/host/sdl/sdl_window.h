@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include "host/esc_guard.h"
@@ -18,6 +19,7 @@
 #include "host/pads.h"
 #include "host/page_scaler.h"
 #include "host/sdl/sdl_audio.h"
+#include "host/sdl/sdl_display_wait.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
 #include "host/view.h"
@@ -52,6 +54,7 @@ struct SdlMachine::Host {
   int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;
+  DisplayLink display;                 // what the window's waits sleep on
   SDL_Surface* framebuffer = nullptr;  // the window's pixels, or a 32-bit stand-in for them
   SDL_Surface* shadow = nullptr;       // the stand-in when the window is not 32-bit
   bool framebufferStale = true;
@@ -73,6 +76,9 @@ struct SdlMachine::Host {
   Gamepads pads;
   PadReader padReader;
   bool shownOnce = false;  // the first picture is up: the slower devices may open now
+  // Touches the window's new pixels while the game loads (the first picture's cost is otherwise
+  // the kernel handing them out one page at a time); joined before anything draws into them.
+  std::thread warmPixels;
   bool focusLost = false, minimised = false;
   MachineMenu menu;
   bool menuWanted = false;

@@ -24,11 +24,13 @@ struct Settings {
   ScaleMode scale = ScaleMode::Sharp;
   std::optional<Phosphor> colour;
   bool pauseOnFocusLoss = true;
+  bool earlyFrames = true;
   bool hercules = false;
   bool autoFire = false;
   GameSpeed speed = GameSpeed::Full;
-  bool escGuard = true;  // the player's first Esc is held back until a second confirms it
-  KeyMap keys;           // the [keys] and [pad] sections
+  bool escGuard = true;              // the player's first Esc is held back until a second confirms it
+  std::optional<std::string> board;  // the online board's address; unset: no board
+  KeyMap keys;                       // the [keys] and [pad] sections
   friend bool operator==(const Settings&, const Settings&) = default;
 };
 

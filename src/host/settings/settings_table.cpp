@@ -94,6 +94,21 @@ requires std::is_enum_v<E> std::string WriteValue(const SettingRow& row, E e) {
   return std::string(row.words[static_cast<std::size_t>(e)]);
 }
 
+// An address of the online board: http:// or https://, then printable characters with no space,
+// quote or '#' (which would start a comment in the file); nothing else is ever sent anywhere.
+bool ReadValue(const SettingRow&, std::string_view v, std::string& out) {
+  if (!(v.starts_with("http://") || v.starts_with("https://")) || v.size() > 256) return false;
+  const std::string_view rest = v.substr(v.find("//") + 2);
+  if (rest.empty() || rest.front() == '/') return false;
+  for (const char c : v)
+    if (c <= ' ' || c > '~' || c == '"' || c == '\'' || c == '#' || c == '\\') return false;
+  out = std::string(v);
+  return true;
+}
+std::string WriteValue(const SettingRow&, const std::string& v) {
+  return v;
+}
+
 bool ReadValue(const SettingRow&, std::string_view v, WindowPlace& out) {
   return ParseWindow(std::string(v), out);
 }
@@ -262,6 +277,17 @@ constexpr SettingRow kRows[] = {
         .group = OptionGroup::Window,
         .menu = {.label = "Pause on focus loss"},
     }),
+    Row<&Settings::earlyFrames>({
+        .section = "machine",
+        .key = "early-frames",
+        .comment = "A key starts the next frame at once, at most half a frame early: yes, or no for "
+                   "the fixed grid.",
+        .words = kYesNo,
+        .switches = {{{"--no-early-frames", "no",
+                       "keep every frame on the fixed grid of the frame rate, even when a key comes"}}},
+        .group = OptionGroup::Window,
+        .tab = false,  // the window's own pacing: the tab has no early frames
+    }),
     Row<&Settings::hercules>({
         .section = "machine",
         .key = "adapter",
@@ -308,6 +334,18 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--no-esc-guard", "no", "let the first Esc give up the game (or quit) at once"}}},
         .group = OptionGroup::Input,
         .menu = {.label = "Esc guard"},
+    }),
+    Row<&Settings::board>({
+        .section = "machine",
+        .key = "board",
+        .comment = "The online board your games may be sent to (after each game you are asked): "
+                   "an http:// or https:// address.",
+        .example = "http://127.0.0.1:8080",
+        .option = "--board",
+        .metavar = "URL",
+        .help = "the online board that --submit and the offer after each game send to (default: none)",
+        .group = OptionGroup::Game,
+        .tab = false,  // the page's own address option for its visit, never a kept setting
     }),
     {
         .section = "keys",

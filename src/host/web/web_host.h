@@ -47,6 +47,8 @@ void kal_host_paused(int paused, int why, double clockUs, double frames, double 
 void kal_host_menu(int open);
 void kal_host_menu_rows(int x, int width, int top, int rowHeight, int rows, int textX, int glyphWidth);
 void kal_host_keep(const char* choices);
+void kal_host_offer(int on);
+void kal_host_send_game();
 void kal_host_typing(int wanted);
 int kal_host_pads(int* state, int maxPads);
 }

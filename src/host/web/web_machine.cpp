@@ -330,7 +330,11 @@ void WebMachine::TakeMenu(MenuAction action) {
     ShowMenu();
     return;
   }
-  h.menuActions.Do(*this, h.menu, action, RealUs());
+  if (action == MenuAction::SendGame) {
+    kal_host_send_game();  // the page sends it, as its button does
+  } else {
+    h.menuActions.Do(*this, h.menu, action, RealUs());
+  }
   h.menu.Close();
   kal_host_wake();
 }
@@ -371,3 +375,16 @@ void WebMachine::StandStillInMenu() {
 }
 
 }  // namespace kal
+
+void kal::WebMachine::OfferGame(bool on) {
+  kal_host_offer(on ? 1 : 0);
+}
+
+extern "C" {
+// The run's recording so far, for the page to send to the online board; valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* kal_page_game(void* machine) {
+  static std::string game;
+  game = static_cast<kal::WebMachine*>(machine)->RecordingSoFar();
+  return game.c_str();
+}
+}

@@ -72,6 +72,9 @@ class WebMachine : public MachineHost {
   // (Module.kalPage.menuInput(n), a MenuInput's number; menuPoint(x, y, click) for the mouse and
   // the touch screen); F1 and a pad's Back open it too, and the keys and the pads drive it.
   void OpenMenu();
+  // The online board: the page is told when a game may be sent (after it is over, until the next
+  // one starts) and takes the run's recording so far (RecordingSoFar) to send it itself.
+  void OfferGame(bool on);
   void MenuInputNow(int input);
   // Esc as the menu's Send Esc (and the page's own menu) taps it.
   void SendEsc();

@@ -350,6 +350,8 @@ mergeInto(LibraryManager.library, {
       running: () => !!KalHost.machine,
       picture: () => KalHost.native(),
       syncing: () => KalHost.syncing || Object.keys(KalHost.dirty).length > 0,
+      // The run's recording so far (the online board's), as text.
+      game: () => (KalHost.machine ? UTF8ToString(Module._kal_page_game(KalHost.machine)) : ''),
     };
     KalHost.gameDir = PATH.normalize(UTF8ToString(gameDir));
     KalHost.storeDir = PATH.normalize(UTF8ToString(storeDir));
@@ -628,6 +630,16 @@ mergeInto(LibraryManager.library, {
     KalHost.volume = percent;
     if (KalHost.audio) KalHost.audio.gain.gain.value = percent / 100;
     if (changed) KalHost.hook('onVolume', percent);
+  },
+
+  kal_host_offer__deps: ['$KalHost'],
+  kal_host_offer: function(on) {
+    KalHost.hook('onOffer', !!on);
+  },
+
+  kal_host_send_game__deps: ['$KalHost'],
+  kal_host_send_game: function() {
+    KalHost.hook('onSendGame');
   },
 
   kal_host_end__deps: ['$KalHost'],

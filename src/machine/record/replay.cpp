@@ -132,8 +132,8 @@ bool IsRunEndStatus(uint64_t code, bool byGame) {
   return false;
 }
 
-uint64_t ReplayHash(const uint8_t* data, std::size_t size) {
-  uint64_t h = 0xCBF29CE484222325ull;
+uint64_t ReplayHash(const uint8_t* data, std::size_t size, uint64_t before) {
+  uint64_t h = before;
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 0x100000001B3ull;
   return h;
 }
@@ -261,11 +261,39 @@ bool ReplayWriter::Open(const std::filesystem::path& file, std::string_view game
   return true;
 }
 
+void ReplayWriter::OpenInMemory(std::string_view game, bool hercules, int fps, std::size_t maxBytes) {
+  inMemory_ = true;
+  maxBytes_ = maxBytes;
+  memory_.clear();
+  crc_ = 0;
+  lastUs_ = 0;
+  failed_ = false;
+  Line(std::string(kReplayFormat));
+  Line("game " + std::string(game));
+  Line(std::string("machine ") + (hercules ? "hercules " : "cga ") + std::to_string(fps));
+}
+
 void ReplayWriter::Line(const std::string& text) {
-  if (!fp_) return;
+  if (!fp_ && !inMemory_) return;
   const std::string whole = text + "\n";
   crc_ = Crc32(crc_, whole);
+  if (inMemory_) {
+    // Past its bound the run is no longer kept: what was kept goes, never half a recording.
+    if (failed_ || memory_.size() + whole.size() > maxBytes_) {
+      failed_ = true;
+      std::string().swap(memory_);
+      return;
+    }
+    memory_ += whole;
+    return;
+  }
   if (std::fwrite(whole.data(), 1, whole.size(), fp_) != whole.size()) failed_ = true;
+}
+
+std::string ReplayWriter::SoFar(uint64_t timeUs) const {
+  if (!inMemory_ || failed_) return {};
+  const std::string end = std::to_string(std::max(lastUs_, timeUs)) + " end 0 machine\n";
+  return memory_ + end + "check " + Hex(Crc32(crc_, end), 8) + "\n";
 }
 
 void ReplayWriter::Write(const ReplayRecord& r) {
@@ -313,6 +341,11 @@ void ReplayWriter::Write(const ReplayRecord& r) {
 }
 
 bool ReplayWriter::Finish(uint64_t timeUs, int code, bool byGame) {
+  if (inMemory_) {
+    inMemory_ = false;  // nothing to write: the run's recording goes with the machine
+    std::string().swap(memory_);
+    return true;
+  }
   if (!fp_) return false;
   ReplayRecord end;
   end.timeUs = timeUs;

@@ -83,8 +83,11 @@ Replay ParseReplay(std::string_view text, std::string_view game);
 Replay ReadReplayFile(const std::filesystem::path& file, std::string_view game);
 
 // The hashes a recording keeps: FNV-1a (64 bits) of bytes, and CRC-32 for the check line.
+inline constexpr uint64_t kReplayHashStart = 0xCBF29CE484222325ull;
 uint64_t ReplayHash(std::string_view bytes);
-uint64_t ReplayHash(const uint8_t* data, std::size_t size);
+// The hash of what came before (from kReplayHashStart) and these bytes after it: a file hashed a
+// piece at a time has the hash of its whole.
+uint64_t ReplayHash(const uint8_t* data, std::size_t size, uint64_t before = kReplayHashStart);
 uint32_t Crc32(uint32_t crc, std::string_view bytes);
 
 // Writes a recording as it happens, line by line; the check line goes last, at Finish.
@@ -98,11 +101,17 @@ class ReplayWriter {
   // false when the file cannot be created, or is there and is not a regular file (a FIFO or a
   // device is never opened for writing: it could hold the program in open() for ever).
   bool Open(const std::filesystem::path& file, std::string_view game, bool hercules, int fps);
+  // Or into memory, as long as it stays within maxBytes (a longer run is no longer kept).
+  void OpenInMemory(std::string_view game, bool hercules, int fps, std::size_t maxBytes);
+  // A recording held in memory as it would end now: everything so far, then an end record (the
+  // machine stopped the run at timeUs) and the check line. Empty when none is kept (a file's, or
+  // one past its bound).
+  std::string SoFar(uint64_t timeUs) const;
   void Write(const ReplayRecord& r);
   // The end record and the check line; true when everything reached the disk. A recording that
   // could not be written whole is removed: a partial one could never be played.
   bool Finish(uint64_t timeUs, int code, bool byGame);
-  bool IsOpen() const { return fp_ != nullptr; }
+  bool IsOpen() const { return fp_ != nullptr || inMemory_; }
 
  private:
   void Line(const std::string& text);
@@ -111,6 +120,9 @@ class ReplayWriter {
   uint32_t crc_ = 0;
   uint64_t lastUs_ = 0;
   bool failed_ = false;
+  bool inMemory_ = false;
+  std::string memory_;
+  std::size_t maxBytes_ = 0;
 };
 
 }  // namespace kal

@@ -285,10 +285,11 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_EQ(heard.Take(), Bytes{}) << "Back is no key of the game's";
 
   // F1: Keys, the Space row, Z for it, F1 closes; Z is Space at once.
-  hand = TypeLater(100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
-                         SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
-                         SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
-                         SDL_SCANCODE_DOWN, SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
+  hand = TypeLater(
+      100, {SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP, SDL_SCANCODE_UP,
+            SDL_SCANCODE_UP, SDL_SCANCODE_RETURN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN, SDL_SCANCODE_DOWN,
+            SDL_SCANCODE_RETURN, SDL_SCANCODE_Z, SDL_SCANCODE_F1});
   PushKey(SDL_SCANCODE_F1);
   Play(m, 20);
   hand.join();
@@ -306,9 +307,14 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   Play(m, 20);
   hand.join();
   Play(m, 50);
-  EXPECT_EQ(heard.Take(), Bytes{0x01});
-  Play(m, 100);
-  EXPECT_EQ(heard.Take(), Bytes{0x81});
+  Bytes esc = heard.Take();
+  ASSERT_FALSE(esc.empty());
+  EXPECT_EQ(esc[0], 0x01) << "Esc down first";
+  // On a busy machine the tenth of a second may have passed already; the release comes either way.
+  Play(m, 150);
+  const Bytes rest = heard.Take();
+  esc.insert(esc.end(), rest.begin(), rest.end());
+  EXPECT_EQ(esc, (Bytes{0x01, 0x81}));
 
   keeper.Flush();
   keeper.Settle();
@@ -472,6 +478,38 @@ TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
     const std::string png = dir.Read("shot.png");
     ASSERT_GT(png.size(), 26u);
     EXPECT_EQ(png[25], 0) << "the script's shots stay grey";
+  }
+}
+
+// A key during a frame's wait starts the frame early on real time, at most half a frame before
+// its grid point; the steady clock of a recording or replay, and the grid setting, keep the grid.
+TEST_F(SdlHost, AKeyStartsTheFrameEarlyOnRealTimeOnly) {
+  constexpr int kFps = 10;  // a frame of 100 ms: room for a slow machine in the real-time bounds
+  constexpr uint64_t kFrame = 1000000 / kFps, kHalf = kFrame / 2;
+  const struct { bool steady, early; } cases[] = {{false, true}, {false, false}, {true, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "steady " << c.steady << ", early " << c.early);
+    SdlMachine m(MachineOptions{.fps = kFps, .keepSpeakerLog = false},
+                 WindowOptions{.steadyClock = c.steady, .earlyFrames = c.early});
+    m.EndFrame();
+    m.EndFrame();
+    const uint64_t due = (m.NowUs() / kFrame + 1) * kFrame;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.state = SDL_PRESSED;
+    e.key.keysym.scancode = SDL_SCANCODE_A;
+    e.key.keysym.sym = SDLK_a;
+    SDL_PushEvent(&e);
+    m.EndFrame();
+    const uint64_t started = m.NowUs();
+    EXPECT_GE(started, due - kHalf) << "never more than half a frame early";
+    if (c.steady) {
+      EXPECT_EQ(started, due);
+    } else if (c.early) {
+      EXPECT_LT(started, due - kHalf / 2);
+    } else {
+      EXPECT_GE(started, due);
+    }
   }
 }
 

@@ -292,6 +292,21 @@ TEST_F(ToyReplay, OtherContentStopsTheReplayWithItsReason) {
   EXPECT_EQ(replayed.heard, "");
 }
 
+// A content file is hashed a piece at a time: one of many pieces is still hashed whole, to its
+// last byte.
+TEST_F(ToyReplay, AContentFileOfManyPiecesIsHashedToItsLastByte) {
+  std::string big;
+  while (big.size() < 300000) big += "a line of content, one of many\r\n";
+  Put("game/DATA.TXT", big);
+  RunToy(dir, input, "toy.rec", "");
+  EXPECT_EQ(RunToy(dir, shots, "", "toy.rec").code, 0) << "the same content replays";
+  big[big.size() - 3] = 'X';
+  Put("game/DATA.TXT", big);
+  const ToyRun replayed = RunToy(dir, shots, "", "toy.rec");
+  EXPECT_EQ(replayed.code, kExitReplayUnusable);
+  EXPECT_NE(replayed.err.find("recorded with another data.txt"), std::string::npos) << replayed.err;
+}
+
 TEST_F(ToyReplay, AReplayThatLeavesTheRecordedRunSaysWhere) {
   RunToy(dir, input, "toy.rec", "");
   const ToyRun replayed = RunToy(dir, shots, "", "toy.rec", true);
