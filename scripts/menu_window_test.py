@@ -139,7 +139,7 @@ def main():
         run = Run(args.binary, p, data, home)
         time.sleep(0.7)  # into the intro, which moves
         run.keys("F1")
-        if not wait_for(lambda: run.title() == "Kaldreon - Paused", 3):
+        if not wait_for(lambda: run.title().startswith("Kaldreon - Paused in the machine menu"), 3):
             problems.append(f"F1: the title says {run.title()!r}, not that the machine is paused")
         time.sleep(0.3)
         before = grab(p, run.window)

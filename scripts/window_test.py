@@ -131,7 +131,7 @@ def unfocused_stops(binary, display, work):
                 logo = wait_for_window(p, "^xlogo$", process=other)
                 if logo:
                     p.xdotool("windowactivate", "--sync", logo)
-                if not wait_for_window(p, r"^Kaldreon \(paused\)$", seconds=5, process=game):
+                if not wait_for_window(p, r"^Kaldreon - Paused while the window is not in front: click it to go on$", seconds=5, process=game):
                     problems.append(f"{how}: the window did not stand still when unfocused")
                     continue
                 time.sleep(0.5)

@@ -135,16 +135,23 @@
   };
 
   // ---- sound starts with the player's own first key, click or touch ----
-  let touched = false;
+  // A pad's first press is the player's too (the hint moves on), but browsers let no pad start
+  // the sound, so the hint then says what does.
+  let touched = false, padPressed = false;
   const free = () => (touched ? (document.body.classList.contains('touch') ?
       'Drag on the picture to steer, tap it to fire; the stick is the cursor keys.' :
       'Click the picture to steer with the mouse.') :
-      'Press a key, click or touch to begin: the sound starts then.');
+      padPressed ? 'The pad plays: the D-pad or the stick steers, Back opens the machine menu. ' +
+          'A key, click or touch starts the sound.' :
+      'Press a key, click, touch or press a pad\'s button to begin: the sound starts with a key, click or touch.');
+  const begun = () => {
+    if (page.state === 'running' && !document.pointerLockElement) hint.textContent = free();
+  };
   for (const type of ['keydown', 'mousedown', 'touchstart']) {
     window.addEventListener(type, () => {
       if (touched) return;
       touched = true;
-      if (page.state === 'running' && !document.pointerLockElement) hint.textContent = free();
+      begun();
     }, true);
   }
 
@@ -200,6 +207,11 @@
     // A touch screen offers its letters by itself while the game waits for typed characters (a
     // name, a letter to choose on the title page), after a moment so that a quick look at the
     // buffer shows nothing; they go again with the wait, unless the player opened them.
+    onPadPress: () => {
+      if (touched || padPressed) return;
+      padPressed = true;
+      begun();
+    },
     onTyping: (wanted) => {
       page.typing = wanted;
       clearTimeout(lettersSoon);

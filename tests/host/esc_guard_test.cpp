@@ -1,5 +1,6 @@
 // The Esc guard on the whole program, fed as the window and the tab feed it: the player's keys and
-// pads through HeldKeys on the headless machine, at set machine times. With the guard on, one Esc
+// pads through HeldKeys on the headless machine, at set machine times (a pad's south on the
+// game-over page, too, which passes it and types nothing at the prompt). With the guard on, one Esc
 // on a level's page, in play, at the name prompt or on the title changes nothing; a second within two
 // seconds does what Esc does; with the guard off the first does. A script's Esc is never held back.
 #include "host/esc_guard.h"
@@ -62,7 +63,7 @@ class PlayerMachine : public HeadlessMachine {
           keys_.Keyboard(a.key, false, false);
           break;
         case Act::PadDown:
-          pads.set(std::size_t(HostKey::Esc));
+          pads.set(std::size_t(a.key));
           keys_.Pads(pads);
           break;
         case Act::PadUp:
@@ -300,6 +301,27 @@ TEST_F(EscGuardRun, ARecordingKeepsWhatReachedThePc) {
   EXPECT_FALSE(replay.ReplayDiverged());
   EXPECT_EQ(replay.FrameCount(), recorded);
   EXPECT_EQ(int(replay.NowUs() / 1000), ended);
+}
+
+// A pad's south is Space: pressed on the game-over page it passes the page, and nothing of it
+// reaches the name prompt, however short or long it is held; the name is what the keyboard then
+// types.
+TEST_F(EscGuardRun, APadsSouthPassesTheGameOverPageAndTypesNothing) {
+  const std::string table = dir.Read("KALDREON.SCO");
+  const struct { int down, held; } kSouths[] = {{6100, 10}, {6100, 80}, {6500, 80}, {6500, 1500}};
+  for (const auto& c : kSouths) {
+    SCOPED_TRACE(testing::Message() << "south at " << c.down << " for " << c.held << " ms");
+    dir.Write("KALDREON.SCO", table);
+    Run(kToLevelTwo + "at 5000 key Esc tap\n", false,
+        {{c.down, Act::PadDown, HostKey::Space},
+         {c.down + c.held, Act::PadUp, HostKey::Space},
+         {9000, Act::KeyDown, HostKey::A},
+         {9050, Act::KeyUp, HostKey::A},
+         {9500, Act::KeyDown, HostKey::Enter},
+         {9550, Act::KeyUp, HostKey::Enter}});
+    const std::string first = dir.Read("KALDREON.SCO").substr(0, 2);
+    EXPECT_EQ(first, "A ") << "the page passed, and only the A typed";
+  }
 }
 
 }  // namespace

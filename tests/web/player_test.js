@@ -87,8 +87,17 @@ module.exports = function (h, check, refs) {
     await started(page);
     const layout = await page.evaluate(() => ({touch: document.body.classList.contains('touch'),
       canvas: document.getElementById('canvas').getBoundingClientRect().toJSON(),
-      stick: document.getElementById('stick').getBoundingClientRect().toJSON()}));
+      stick: document.getElementById('stick').getBoundingClientRect().toJSON(),
+      buttons: document.getElementById('buttons').getBoundingClientRect().toJSON(),
+      bar: document.getElementById('bar').getBoundingClientRect().toJSON(), width: innerWidth}));
     check(layout.touch && layout.canvas.top < layout.stick.top, 'touch: portrait puts the picture above the controls', layout);
+    // The biggest picture the 4:3 shape allows on a tall screen: the whole width (less the rounding
+    // to whole device pixels) from the top; the controls take all the height between it and the bar.
+    const near = (a, b) => Math.abs(a - b) <= 1;
+    check(layout.canvas.width >= layout.width - 4 && near(layout.canvas.height * 4, layout.canvas.width * 3) &&
+      near(layout.canvas.top, 0) && [layout.stick, layout.buttons].every((c) =>
+        near(c.top, layout.canvas.bottom) && near(c.bottom, layout.bar.top)),
+      'touch: in portrait the picture has the width at 4:3, and the controls the rest of the height, no gap between', layout);
     await allOnScreen(page, '390x844');
 
     await h.sleep(500);
@@ -475,9 +484,14 @@ module.exports = function (h, check, refs) {
         await h.sleep(80);
       }
     };
-    const kSouth = 0, kEast = 1, kWest = 2, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
+    const kSouth = 0, kEast = 1, kBack = 8, kUp = 12, kDown = 13, kRight = 15;
     await h.sleep(1500);  // a pad is looked for once a second
+    const hintBefore = await page.evaluate(() => document.getElementById('hint').textContent);
     await press(kSouth);  // the intro ends
+    const hintAfter = await page.evaluate(() => document.getElementById('hint').textContent);
+    check(/pad's button to begin/.test(hintBefore) && /^The pad plays: .*Back opens the machine menu/.test(hintAfter),
+      'menus: a pad\'s first press counts as the player\'s, and the hint then says what starts the sound',
+      {hintBefore, hintAfter});
     await h.sleep(700);
     await press(kSouth);  // a game
     await h.sleep(700);
@@ -500,8 +514,7 @@ module.exports = function (h, check, refs) {
     await h.sleep(2500);
     await press(kSouth);  // past the game-over page
     await h.sleep(1200);
-    // West rubs out what the game may have taken already (the south that passed the page).
-    await press(kBack, kUp, kUp, kUp, kSouth, kWest, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
+    await press(kBack, kUp, kUp, kUp, kSouth, kSouth, kRight, kSouth, kDown, kDown, kDown, kSouth, kDown, kDown, kDown,
       kSouth);
     await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 10000).catch(() => {});
     const kept = await table(page);

@@ -1,6 +1,7 @@
 // The window's event pump: the host's events to the machine's input or the window's state, at
 // most once a millisecond; and the pause while the window is unfocused or minimised.
 #include <string>
+#include <string_view>
 
 #include "host/sdl/sdl_machine.h"
 #include "host/sdl/sdl_window.h"
@@ -11,6 +12,10 @@ namespace kal {
 namespace {
 constexpr uint64_t kPumpEveryUs = 1000;
 constexpr uint64_t kMenuHoldUs = 1000000;  // the right button held this long opens the menu
+// The title while the window's pause stands the PC still says why and how it goes on (the
+// program's title first, so the taskbar still names the game).
+constexpr std::string_view kUnfocusedPause = " - Paused while the window is not in front: click it to go on";
+constexpr std::string_view kMinimisedPause = " - Paused while minimised: bring the window back to go on";
 }  // namespace
 
 void SdlMachine::PollHost() {
@@ -108,7 +113,10 @@ void SdlMachine::StandStill() {
   Host& h = *host_;
   const uint64_t from = h.clock.Us();
   h.audio.Hold(true);
-  ShowNote(std::string(kProgramTitle) + " (paused)");
+  const auto say = [&] {
+    ShowNote(std::string(kProgramTitle).append(h.minimised ? kMinimisedPause : kUnfocusedPause));
+  };
+  say();
   // A close or a signal is taken at once (within a tenth of a second for a signal, which wakes
   // no display connection); the way out then never stands still again (Leaving).
   bool closed = false;
@@ -119,7 +127,10 @@ void SdlMachine::StandStill() {
       closed = true;
       break;
     }
-    if (e.type == SDL_WINDOWEVENT) OnWindowEvent(e.window);
+    if (e.type == SDL_WINDOWEVENT) {
+      OnWindowEvent(e.window);
+      say();  // minimised or only behind another window now
+    }
     if (e.type == SDL_CONTROLLERDEVICEADDED || e.type == SDL_CONTROLLERDEVICEREMOVED) h.pads.Handle(e);
     if (h.repaint) Repaint();
     // Keys, the mouse and the pads' buttons meanwhile are not the game's.

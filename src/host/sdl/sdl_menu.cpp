@@ -3,6 +3,7 @@
 // player changes there reaches the machine, the window and the keeper at once (PlayerSettings).
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "host/menu_overlay.h"
 #include "host/phosphor.h"
@@ -12,6 +13,12 @@
 #include "machine/exit_status.h"
 
 namespace kal {
+
+namespace {
+// The title while the menu is open says what stands the PC still and how it goes on.
+constexpr std::string_view kMenuPause =
+    " - Paused in the machine menu: choose Resume, or press F1, Esc or a pad's Back to go on";
+}  // namespace
 
 void SdlMachine::OnMenuKey() {
   host_->menuWanted = true;
@@ -58,7 +65,7 @@ void SdlMachine::RunMenu() {
   h.audio.Hold(true);
   ReleaseAll();
   Capture(false);  // the pointer is the menu's now
-  ShowNote(std::string(kProgramTitle) + " - Paused");
+  ShowNote(std::string(kProgramTitle).append(kMenuPause));
   // A recording made or played keeps the speed it started with: a new one waits for the next start.
   h.menu.Open(h.settings.ForMenu(), FrameRateFixed());
   // The pad's Back that opened it is not also the press that closes it, and the pointer let go

@@ -4,8 +4,8 @@
 // on Module: onStore(ok, text), onShot(name, imageData, pngBytes), onPointer(captured),
 // onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, why, clockUs, frames, ticks})
 // (why: 'hidden', 'blurred', 'menu' or 'page-menu'), onVolume(percent), onNote(text), onMenu(open),
-// onTyping(wanted) while the program waits for typed characters,
-// onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
+// onPadPress() at the first press of a pad's button, onTyping(wanted) while the program waits for
+// typed characters, onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
 // Module.kalPage: the page's own controls (key(code, down), button(n, down), motion(dx, dy) in page
 // pixels over the picture, hold(open) while the page's own menu is open, close()), the machine
 // menu (menu() opens and closes it, menuInput(n), menuPoint(x, y, click) in CSS pixels from the
@@ -614,6 +614,10 @@ mergeInto(LibraryManager.library, {
       }
       const at = (state >> 2) + i * 5;
       HEAP32[at] = bits;
+      if (bits && !KalHost.padPressed) {
+        KalHost.padPressed = true;  // the player's first press of a pad's button: the page hears it once
+        KalHost.hook('onPadPress');
+      }
       const axes = p.axes || [];
       for (let k = 0; k < 4; ++k) {
         const v = Number(axes[k]) || 0;

@@ -54,10 +54,14 @@ void CountTick(void* n) {
 }
 
 TEST_F(SdlHost, LosingFocusStopsThePcWhereItStandsUntilItComesBack) {
-  for (const auto& [pause, goesOff, comesBack] :
-       {std::tuple{true, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED},
-        std::tuple{true, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED},
-        std::tuple{false, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED}}) {
+  // The title meanwhile says why the PC stands and how it goes on.
+  const std::string unfocused = "Kaldreon - Paused while the window is not in front: click it to go on";
+  const std::string minimised = "Kaldreon - Paused while minimised: bring the window back to go on";
+  for (const auto& [pause, goesOff, comesBack, title] :
+       {std::tuple{true, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED, unfocused},
+        std::tuple{true, SDL_WINDOWEVENT_MINIMIZED, SDL_WINDOWEVENT_RESTORED, minimised},
+        std::tuple{false, SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_FOCUS_GAINED,
+                   std::string("Kaldreon")}}) {
     SCOPED_TRACE(std::to_string(pause) + " " + std::to_string(goesOff));
     SdlMachine m(MachineOptions{}, WindowOptions{.pauseOnFocusLoss = pause});
     int ticks = 0;
@@ -66,8 +70,11 @@ TEST_F(SdlHost, LosingFocusStopsThePcWhereItStandsUntilItComesBack) {
     m.EndFrame();
     const uint64_t frames = m.FrameCount();
     PushWindowEvent(static_cast<uint8_t>(goesOff));
-    std::thread back([comesBack = comesBack] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    std::string titleInside;
+    std::thread back([&m, &titleInside, comesBack = comesBack] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      titleInside = m.WindowTitle();
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
       PushWindowEvent(static_cast<uint8_t>(comesBack));
     });
     const auto wall0 = std::chrono::steady_clock::now();
@@ -80,6 +87,8 @@ TEST_F(SdlHost, LosingFocusStopsThePcWhereItStandsUntilItComesBack) {
     const double cpuMs = (ThreadCpuSeconds() - cpu0) * 1000;
     const uint64_t machineMs = (m.NowUs() - machine0) / 1000;
     back.join();
+    EXPECT_EQ(titleInside, title);
+    EXPECT_STREQ(m.WindowTitle(), "Kaldreon");
     if (pause) {
       EXPECT_GE(wallMs, 350) << "the PC stood still until the window came back";
       EXPECT_LT(machineMs, 30u) << "and its clock went on from where it stopped";
@@ -278,7 +287,9 @@ TEST_F(SdlHost, ThePadsBackAndF1OpenTheMenuWhileThePcStandsStill) {
   EXPECT_LT((m.NowUs() - machine0) / 1000, 60u) << "the machine's clock stood meanwhile";
   EXPECT_LE(ticks - ticks0, 2);
   EXPECT_EQ(m.FrameCount(), frames);
-  EXPECT_EQ(titleInside, "Kaldreon - Paused");
+  EXPECT_EQ(
+      titleInside,
+      "Kaldreon - Paused in the machine menu: choose Resume, or press F1, Esc or a pad's Back to go on");
   EXPECT_STREQ(m.WindowTitle(), "Kaldreon");
   EXPECT_EQ(m.Volume(), 80);
   Play(m, 30);
@@ -382,6 +393,42 @@ TEST_F(SdlHost, TheEscGuardHoldsTheFirstEscAndTheMenuSetsTheSpeed) {
   const Settings kept = ReadSettings(file).settings;
   EXPECT_EQ(kept.speed, GameSpeed::P70);
   EXPECT_FALSE(kept.escGuard);
+}
+
+// The game leaves a page on a pad's south and then reads typed characters through the system's
+// handler (the name prompt): the south still held, however long, and its release type nothing
+// there; only a press made at the prompt does.
+TEST_F(SdlHost, APadsSouthThatLeavesAPageTypesNothingAtThePrompt) {
+  SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{}, nullptr);
+  const Handler system = m.GetVector(kKeyboardVector);
+  Heard heard{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.EndFrame();
+  Pad pad;
+  ASSERT_TRUE(pad.Ok()) << SDL_GetError();
+  for (int i = 0; i < 100 && m.PadCount() == 0; ++i) Play(m, 10);
+  ASSERT_EQ(m.PadCount(), 1);
+  for (const int heldMs : {20, 700}) {
+    SCOPED_TRACE(heldMs);
+    m.SetVector(kKeyboardVector, Handler{Heard::Key, &heard});
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    for (int i = 0; i < 100 && heard.bytes.empty(); ++i) m.DelayMs(1);  // the page waits for Space
+    ASSERT_EQ(heard.Take(), Bytes{0x39});
+    m.SetVector(kKeyboardVector, system);  // the prompt
+    while (m.KeyWaiting()) m.ReadNextKey();
+    Play(m, heldMs);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Play(m, 100);
+    EXPECT_FALSE(m.KeyWaiting()) << "nothing typed by the south that left the page";
+    pad.Button(SDL_CONTROLLER_BUTTON_A, true);
+    Play(m, 50);
+    pad.Button(SDL_CONTROLLER_BUTTON_A, false);
+    Play(m, 50);
+    ASSERT_TRUE(m.KeyWaiting());
+    EXPECT_EQ(m.ReadNextKey(), ' ') << "a press at the prompt is a space";
+    EXPECT_FALSE(m.KeyWaiting());
+  }
 }
 
 // A player with only a pad types a name: Back opens the menu, its Letters page picks A, B and 2
