@@ -37,7 +37,7 @@ scripts/package_check.sh
 
 scripts/fuzz.sh 20
 scripts/soak.py --games 30 --chain 30
-scripts/file_faults.py
+scripts/file_faults.py --linked-rounds 10
 scripts/window_test.py
 scripts/menu_window_test.py
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.

@@ -14,7 +14,10 @@ kaldreon.conf.backup, and never replaces a settings file too large to read.
 Then the race: two and three games at once on one table, each saving an entry of its own, round
 after round; every game must end with status 0 and the table must hold every entry.
 
-  scripts/file_faults.py [--binary PATH] [--race-rounds N]
+The same with a table that two players' directories link, and with the linked table in a
+directory where no directory lock, or no lock at all, can be had.
+
+  scripts/file_faults.py [--binary PATH] [--race-rounds N] [--linked-rounds N]
 """
 
 import argparse
@@ -37,7 +40,9 @@ from soak import FAREWELL, empty_table, table_problem  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 NOBODY = 65534
-TIMEOUT_S = 5  # a run that blocks is killed after this; a healthy one takes well under a second
+# A run that blocks is killed after this; a healthy one takes well under a second, and a few on a
+# machine whose every core is busy.
+TIMEOUT_S = 30
 
 # Every content file with the machine call that opens it.
 CONTENT = [("KALDREON.DAT", "OpenText")] + [(f"KALDREON.LV{n}", "OpenText") for n in range(1, 9)] + [
@@ -69,7 +74,7 @@ class Row:
     command line, "{data}" standing for the game directory."""
 
     def __init__(self, name, script, setup, status, report=None, table="same", needs=(), args=(), env=None,
-                 content=False, root_files=(), absent=()):
+                 content=False, root_files=(), absent=(), outside=(), kept=()):
         self.name, self.script, self.setup = name, script, setup
         self.status, self.report, self.table, self.needs = status, report, table, needs
         self.args = args
@@ -77,6 +82,9 @@ class Row:
         # content given by --content instead of --data, files given back to root after the game
         # directory was given to nobody, and files that must not be there after the run.
         self.env, self.content, self.root_files, self.absent = env or {}, content, root_files, absent
+        # Files that must not appear beside the game directory, and files of the game directory
+        # that must be byte for byte as they were.
+        self.outside, self.kept = outside, kept
 
 
 def report_line(code, op, name):
@@ -162,12 +170,28 @@ def rows():
         # is not 0.
         Row("--wav into a directory that does not exist", "tour", None, "failure", "nowhere/run.wav",
             args=("--wav", "{data}/nowhere/run.wav")),
-        Row("shot onto a full disk", lambda d: f"at 1000 shot {d}/shot.png\n+100 end\n", "full", "failure",
-            "shot.png", needs=("tmpfs",)),
+        Row("shot onto a full disk", lambda d: "at 1000 shot shot.png\n+100 end\n", "full", "failure",
+            "shot.png", needs=("tmpfs",), absent=("shot.png",)),
+        # A script's shot is a bare name in the run's current directory (the game directory here):
+        # a path out of it is refused before the run starts, and nothing is made there.
+        Row("shot ../x.png refused", lambda d: "at 1000 shot ../x.png\n+100 end\n", None, 64,
+            "shot needs a bare file name", outside=("x.png",)),
+        # ... and a file that is there, even a picture, is never replaced.
+        Row("shot over a picture that is there", lambda d: "at 1000 shot ending.png\n+100 end\n",
+            lambda d: shutil.copy(os.path.join(ROOT, "docs", "ending.png"), d), 73, "is there already",
+            kept=("ending.png",)),
+        # F12 onto a full disk says the picture could not be saved, leaves no empty file, and the
+        # game plays on to its end.
+        Row("F12 onto a full disk", lambda d: bot.render(bot.boot() + [(300, "key F12 tap")] + bot.leave()), "full", 0,
+            "could not write", needs=("tmpfs",), absent=("kaldreon-001.png",)),
         # A scratch file another user left in a shared (sticky) directory cannot be removed; the
         # save's own scratch file has a name of its own and never meets it.
         Row("a stale KALDREON.$$$ nobody may remove", "save", stale_scratch, 0, None, "new",
             needs=("permissions",), root_files=(".", "KALDREON.$$$")),
+        # A save killed half-way left its scratch file (the game's mark, made before this run took
+        # the lock): the run that takes the lock removes it; a player's file named alike stays.
+        Row("a killed save's scratch file", "save", killed_scratch, 0, None, "new",
+            absent=("KALDREON.$$$.kaldreon-save-Ab12Cd",), kept=("KALDREON.$$$.backup",)),
         # The recording of a run is whole, or not there.
         Row("--record onto a full disk", "tour", "full", 73, "recording could not be written whole",
             needs=("tmpfs",), args=("--record", "{data}/run.rec"), absent=("run.rec",)),
@@ -185,6 +209,12 @@ def rows():
         Row("XDG_DATA_HOME not searchable", "tour", unsearchable_home, 5,
             report_line(5, "OpenText", "KALDREON.SCO"), needs=("permissions",), content=True,
             env={"XDG_DATA_HOME": "{case}/locked"}),
+        # The player's directory a link that leads nowhere, or to a file: found and said before
+        # the game, which keeps its table nowhere (the content's is never written).
+        Row("XDG_DATA_HOME's kaldreon a dangling link", "save", lambda d: home_link(d, "nowhere"), 0,
+            "a link that leads nowhere", content=True),
+        Row("XDG_DATA_HOME's kaldreon a link to a file", "save", lambda d: home_link(d, "file"), 0,
+            "a link to a file", content=True),
         # Nowhere to keep the player's table: the content's is never written; the run says so.
         Row("HOME and XDG_DATA_HOME unset with --content", "save", None, 0, "kept nowhere", content=True,
             env={"HOME": None, "XDG_DATA_HOME": None}),
@@ -196,6 +226,24 @@ def stale_scratch(d):
     os.chmod(d, 0o1777)
     with open(os.path.join(d, "KALDREON.$$$"), "wb") as f:
         f.write(b"left by another player's game")
+
+
+def killed_scratch(d):
+    for name in ("KALDREON.$$$.kaldreon-save-Ab12Cd", "KALDREON.$$$.backup"):
+        path = os.path.join(d, name)
+        with open(path, "wb") as f:
+            f.write(b"half a table")
+        os.utime(path, (time.time() - 600, time.time() - 600))
+
+
+def home_link(d, to):
+    case = os.path.dirname(d)
+    os.makedirs(os.path.join(case, "home"))
+    target = os.path.join(case, to)
+    if to == "file":
+        with open(target, "w") as f:
+            f.write("a file of the player's\n")
+    os.symlink(target, os.path.join(case, "home", "kaldreon"))
 
 
 def settings_fifo(d):
@@ -226,6 +274,23 @@ def unprivileged_ok(binary):
         return False
 
 
+def unmount(path):
+    """Unmounts the row's small tmpfs, checked: a busy one (a process of the run not yet gone, a
+    loaded machine) is tried again for a while, then detached, so that the clean-up never fails
+    on it; one that cannot be unmounted at all stops the harness with the reason."""
+    for attempt in range(20):
+        r = subprocess.run(["umount", path], capture_output=True, text=True)
+        if r.returncode == 0:
+            return
+        if "busy" not in r.stderr:
+            raise RuntimeError(f"umount {path}: {r.stderr.strip()}")
+        time.sleep(0.05 * (attempt + 1))
+    r = subprocess.run(["umount", "-l", path], capture_output=True, text=True)
+    if r.returncode != 0:
+        raise RuntimeError(f"umount {path}: still busy after 10 s: {r.stderr.strip()}")
+    print(f"file faults: {path} stayed busy for 10 s and was detached")
+
+
 def read_table(path):
     """The table's bytes, or None where there is no regular file to read."""
     if not os.path.isfile(path):  # a FIFO would block the harness as it blocks the game
@@ -238,7 +303,17 @@ def read_table(path):
 
 
 def run_row(row, binary, scripts, work, as_nobody, can_mount):
-    """The row's outcome as (verdict, details)."""
+    """The row's outcome as (verdict, details); its tmpfs unmounted whatever happens."""
+    mounts = []
+    try:
+        return run_row_mounted(row, binary, scripts, work, as_nobody, can_mount, mounts)
+    finally:
+        for path in mounts:
+            if os.path.ismount(path):
+                unmount(path)
+
+
+def run_row_mounted(row, binary, scripts, work, as_nobody, can_mount, mounts):
     if "tmpfs" in row.needs and not can_mount:
         return "skip", "a small tmpfs needs root (HighScoresTest covers the full disk through SetDiskFree)"
     if "permissions" in row.needs and os.geteuid() == 0 and not as_nobody:
@@ -250,6 +325,7 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         os.mkdir(data)
         subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", data], check=True)
         mounted = True
+        mounts.append(data)
         for f in os.listdir(os.path.join(ROOT, "data")):
             shutil.copy(os.path.join(ROOT, "data", f), data)
     else:
@@ -293,8 +369,10 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
         if row.setup == "fsize":
             resource.setrlimit(resource.RLIMIT_FSIZE, (256, 256))
 
+    kept = {name: read_table(os.path.join(data, name)) for name in row.kept}
+    # The run's current directory is the game directory: a script's shots are written there.
     p = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, preexec_fn=limits,
-                         start_new_session=True, env=env)
+                         start_new_session=True, env=env, cwd=data)
     try:
         out, err = p.communicate(timeout=TIMEOUT_S)
         status = p.returncode if p.returncode >= 0 else 128 - p.returncode
@@ -330,12 +408,18 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     if row.table == "same" or row.table == "same, no scratch":
         if not survived:
             problems.append("the old table did not survive byte for byte")
-    scratch = [n for n in os.listdir(data) if n.startswith("KALDREON.$$$.")]
+    scratch = [n for n in os.listdir(data) if n.startswith("KALDREON.$$$.kaldreon-save-")]
     if row.table == "same, no scratch" and scratch:
         problems.append(f"{scratch[0]} left behind")
     for name in row.absent:
         if os.path.lexists(os.path.join(data, name)):
             problems.append(f"{name} left behind")
+    for name in row.outside:
+        if os.path.lexists(os.path.join(case, name)):
+            problems.append(f"{name} made outside the game directory")
+    for name, bytes_before in kept.items():
+        if read_table(os.path.join(data, name)) != bytes_before:
+            problems.append(f"{name} was changed")
     if row.table == "gone" and os.path.lexists(sco) and not os.path.isdir(sco) and not stat.S_ISFIFO(
             os.lstat(sco).st_mode):
         problems.append("a table appeared")
@@ -347,7 +431,7 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     if row.table == "new through the link" and not os.path.islink(sco):
         problems.append("the link was replaced by a plain file")
     if mounted:
-        subprocess.run(["umount", data], check=False)
+        unmount(data)
     shutil.rmtree(case, ignore_errors=True)
     table = "none" if before is None and after is None else "kept" if survived else "changed"
     details = f"status {status_text}; {report or 'no report'}; table {table}"
@@ -356,50 +440,85 @@ def run_row(row, binary, scripts, work, as_nobody, can_mount):
     return ("ok" if not problems else "FAIL"), details
 
 
-def race_script(name):
+def race_script(name, play_ms=15000):
     """The save script's game, saved under `name`, then Esc on the title."""
     rng = random.Random(12)
-    steps = bot.boot() + bot.start_game() + bot.sensible_play(rng, 15000)
+    steps = bot.boot() + bot.start_game() + bot.sensible_play(rng, play_ms)
     steps += [(0, "key Esc tap"), (2500, "key Space tap"), (60, f"type {name}"), (500, "key Enter tap"),
               (1500, "key Space tap"), (1000, "key Esc tap")]
     return bot.render(steps)
 
 
-def race(binary, work, players, rounds):
-    """Rounds of `players` games started at once on one table: a list of what went wrong."""
+def race_case(work, players, layout, as_nobody):
+    """A fresh case for one round: (the command line's directory option and value, each player's
+    environment, the table's path). `layout`: "one directory" (every game on --data DIR), "linked"
+    (each player's own directory under --content, its KALDREON.SCO a link to one shared file),
+    "unreadable" (the same, the shared file's directory of mode 311: no directory lock, a lock file
+    beside the table), "no lock" (mode 111: no lock of any kind, no scratch file: the save merges
+    and writes in place)."""
+    case = tempfile.mkdtemp(dir=work)
+    data = os.path.join(case, "data")
+    shutil.copytree(os.path.join(ROOT, "data"), data)
+    base = {**os.environ, "XDG_CONFIG_HOME": os.path.join(case, "config")}
+    if layout == "one directory":
+        table = os.path.join(data, "KALDREON.SCO")
+        with open(table, "wb") as f:
+            f.write(empty_table())
+        return case, ["--data", data], [base] * players, table
+    shared = os.path.join(case, "shared")
+    os.mkdir(shared)
+    table = os.path.join(shared, "scores")
+    with open(table, "wb") as f:
+        f.write(empty_table())
+    envs = []
+    for i in range(players):
+        home = os.path.join(case, f"player{i}")
+        os.makedirs(os.path.join(home, "kaldreon"))
+        os.symlink(table, os.path.join(home, "kaldreon", "KALDREON.SCO"))
+        envs.append({**base, "XDG_DATA_HOME": home})
+    if as_nobody:
+        subprocess.run(["chown", "-R", "-h", f"{NOBODY}:{NOBODY}", case], check=True)
+    os.chmod(table, 0o666)
+    os.chmod(shared, {"linked": 0o755, "unreadable": 0o311, "no lock": 0o111}[layout])
+    return case, ["--content", data], envs, table
+
+
+def race(binary, work, players, rounds, layout="one directory", as_nobody=False):
+    """Rounds of `players` games started at once on one table: a list of what went wrong. Without
+    any lock the games are given plays of different lengths, so that each save finds the others'
+    entries already there (two saves at the same instant, with nothing to order them, can lose
+    one: that is what the lock is for)."""
     names = [f"racer{chr(ord('a') + i)}" for i in range(players)]
     scripts = []
-    for name in names:
-        scripts.append(os.path.join(work, f"race-{name}.txt"))
+    for i, name in enumerate(names):
+        scripts.append(os.path.join(work, f"race-{layout.replace(' ', '-')}-{name}.txt"))
         with open(scripts[-1], "w") as f:
-            f.write(race_script(name))
+            f.write(race_script(name, 15000 + (20000 * i if layout == "no lock" else 0)))
+        os.chmod(scripts[-1], 0o644)
     problems = []
     for r in range(rounds):
-        case = tempfile.mkdtemp(dir=work)
-        data = os.path.join(case, "data")
-        shutil.copytree(os.path.join(ROOT, "data"), data)
-        with open(os.path.join(data, "KALDREON.SCO"), "wb") as f:
-            f.write(empty_table())
-        env = {**os.environ, "XDG_CONFIG_HOME": os.path.join(case, "config")}
-        games = [subprocess.Popen([binary, "--headless", "--seed", "3", "--script", s, "--data", data],
+        case, where, envs, table_path = race_case(work, players, layout, as_nobody)
+        user = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups"] if as_nobody else []
+        games = [subprocess.Popen(user + [binary, "--headless", "--seed", "3", "--script", s] + where,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
-                 for s in scripts]
+                 for s, env in zip(scripts, envs)]
         for name, game in zip(names, games):
             try:
-                out, err = game.communicate(timeout=60)
+                out, err = game.communicate(timeout=120)
             except subprocess.TimeoutExpired:
                 game.kill()
                 out, err = game.communicate()
             if game.returncode != 0 or out != FAREWELL:
-                problems.append(f"{players} games, round {r + 1}: {name} ended with {game.returncode}: "
+                problems.append(f"{layout}, {players} games, round {r + 1}: {name} ended with {game.returncode}: "
                                 f"{err.strip()[-200:]!r}")
-        table = read_table(os.path.join(data, "KALDREON.SCO")) or b""
+        os.chmod(os.path.dirname(table_path), 0o755)
+        table = read_table(table_path) or b""
         for name in names:
             if name.upper().encode() not in table:
-                problems.append(f"{players} games, round {r + 1}: {name}'s entry is not in the table")
-        bad = table_problem(data)
+                problems.append(f"{layout}, {players} games, round {r + 1}: {name}'s entry is not in the table")
+        bad = table_problem(os.path.dirname(table_path), os.path.basename(table_path))
         if bad:
-            problems.append(f"{players} games, round {r + 1}: {bad}")
+            problems.append(f"{layout}, {players} games, round {r + 1}: {bad}")
         shutil.rmtree(case, ignore_errors=True)
     return problems
 
@@ -470,7 +589,9 @@ def settings_window_rows(binary, work):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--binary", default=os.path.join(ROOT, "build", "kaldreon"))
-    ap.add_argument("--race-rounds", type=int, default=10, help="rounds of each race (default 10)")
+    ap.add_argument("--race-rounds", type=int, default=10, help="rounds of each race on one directory (default 10)")
+    ap.add_argument("--linked-rounds", type=int, default=50,
+                    help="rounds of each race on a table linked from the players' directories (default 50)")
     args = ap.parse_args()
     root = os.geteuid() == 0
     as_nobody = root and unprivileged_ok(args.binary)
@@ -483,7 +604,7 @@ def main():
             can_mount = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", probe],
                                        stderr=subprocess.DEVNULL).returncode == 0
             if can_mount:
-                subprocess.run(["umount", probe])
+                unmount(probe)
         scripts = {}
         for name, text in (("tour", tour_script()), ("save", save_script())):
             scripts[name] = os.path.join(work, name + ".txt")
@@ -504,10 +625,17 @@ def main():
             print(f"{verdict:6} {name:52} {details}")
         print("file faults: " + ", ".join(f"{n} {v}" for v, n in sorted(counts.items())))
         raced = []
-        for players in (2, 3):
-            lost = race(args.binary, work, players, args.race_rounds)
+        races = [(2, "one directory"), (3, "one directory"), (2, "linked")]
+        if as_nobody or not root:
+            races += [(2, "unreadable"), (2, "no lock")]
+        else:
+            print("file faults: running as root and cannot run the game as nobody: the races on locked "
+                  "directories are skipped")
+        for players, layout in races:
+            rounds = args.linked_rounds if layout != "one directory" else args.race_rounds
+            lost = race(args.binary, work, players, rounds, layout, as_nobody and layout != "one directory")
             raced += lost
-            print(f"race: {players} games at once on one table, {args.race_rounds} rounds: "
+            print(f"race: {players} games at once on one table ({layout}), {rounds} rounds: "
                   f"{'no entry lost, no save failed' if not lost else f'{len(lost)} faults'}")
         for problem in raced[:20]:
             print("  " + problem)

@@ -50,12 +50,13 @@ def empty_table():
     return b"".join(b"Nobody".ljust(30) + b"     1\r\n0\r\n" for _ in range(10))
 
 
-def table_problem(data_dir):
+def table_problem(data_dir, table="KALDREON.SCO"):
     """What is wrong with the game directory's table after a game, or None."""
-    left = [n for n in os.listdir(data_dir) if n.startswith("KALDREON.$$$.")]  # a save's own scratch
+    stem = table.rsplit(".", 1)[0] if "." in table else table
+    left = [n for n in os.listdir(data_dir) if n.startswith(stem + ".$$$.kaldreon-save-")]  # a save's own scratch
     if left:
         return f"the scratch file {left[0]} was left behind"
-    with open(os.path.join(data_dir, "KALDREON.SCO"), "rb") as f:
+    with open(os.path.join(data_dir, table), "rb") as f:
         table = f.read()
     if not table.endswith(b"\r\n"):
         return "the table does not end with CR LF"
@@ -150,18 +151,19 @@ def chained_run(binary, games, seed, work, mark_every=1):
     steps = bot.boot() + bot.start_game()
     for k in range(games):
         if k % mark_every == 0:
-            steps.append((0, f"shot {marks}/{k:05d}.png"))
+            steps.append((0, f"shot {k:05d}.png"))  # written in the run's directory: marks
         # Short games: a bot that lost all its lives before it gives up would go astray.
         steps += bot.sensible_play(rng, rng.randint(3000, 9000)) if k % 2 == 0 else \
             bot.random_play(rng, rng.randint(3000, 9000))
         steps += bot.end_of_game(rng)
-    steps.append((0, f"shot {marks}/{games:05d}.png"))
+    steps.append((0, f"shot {games:05d}.png"))
     steps += bot.leave()
     script = os.path.join(work, "chain.txt")
     with open(script, "w") as f:
         f.write(bot.render(steps))
     env = {**os.environ, **SANITIZER_ENV}
-    p = subprocess.Popen([binary, str(seed), script, data_dir], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    p = subprocess.Popen([binary, str(seed), script, data_dir], cwd=marks, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE,
                          text=True, env=env)
     expected = sorted(set(range(0, games, mark_every)) | {games})
     rss, problems, seen = {}, [], 0

@@ -20,7 +20,7 @@
   const overlayButtons = $('overlay-buttons');
   const page = (window.kaldreon = {
     shots: {}, audio: null, store: null, ended: null, firstPicture: null, log: [], errors: [], warnings: [],
-    pauses: [], state: 'loading', loaded: 0, menuHook: null,
+    pauses: [], state: 'loading', loaded: 0, menuHook: null, storeWords: [],
   });
 
   // ---- the page's voice ----
@@ -88,9 +88,12 @@
   // Kept as the lines the machine hands over; the machine reads them back, and lets go with a
   // word of any that no longer reads (an older page's).
   const kKept = 'kaldreon.settings';
+  // A run of a link's script is the machine as the address says, and keeps nothing in this
+  // browser (as a replay keeps nothing on the desktop): no table, no pictures, no menu choices.
+  const scripted = params.has('script');
   let kept = '';
   try {
-    kept = localStorage.getItem(kKept) || '';
+    kept = scripted ? '' : localStorage.getItem(kKept) || '';
   } catch (e) {
     kept = '';  // no storage for this page: nothing was kept
   }
@@ -155,12 +158,16 @@
     }, true);
   }
 
+  const kScriptKeepsNothing = 'A scripted run keeps nothing in this browser: no high-score entry, no file, no ' +
+      'menu choice (its pictures are offered here to download).';
+
   // ---- the machine ----
   let keepOffline = () => {};  // the offline copy, set up below
   let lettersSoon = 0, lettersByThemselves = false;
   const body = document.body;
   const Module = {
     canvas,
+    kalKeepNothing: scripted,
     fullscreenTarget: $('stage'),
     arguments: args,
     noInitialRun: true,
@@ -176,6 +183,7 @@
     },
     onStore: (ok, text) => {
       page.store = {ok, text};
+      page.storeWords.push(text);
       status.textContent = text;
       status.classList.toggle('failed', !ok);
     },
@@ -203,6 +211,11 @@
       const script = params.get('script');
       hint.textContent = !script ? free() : 'Playing ' + (script.startsWith('data:') ? 'an input script' : script) +
           ' on the machine\'s own clock.';
+      if (script) {
+        page.store = {ok: true, text: kScriptKeepsNothing};
+        status.textContent = kScriptKeepsNothing;
+        status.classList.remove('failed');
+      }
     },
     // A touch screen offers its letters by itself while the game waits for typed characters (a
     // name, a letter to choose on the title page), after a moment so that a quick look at the
@@ -228,10 +241,19 @@
     },
     onKeep: (choices) => {
       kept = choices;
+      if (scripted) return;
       try {
         localStorage.setItem(kKept, choices);
+        page.choicesLost = false;
       } catch (e) {
-        console.log('kaldreon: the menu\'s choices are not kept: ' + e);  // the game goes on as chosen
+        // The game goes on as chosen; the player hears once that the choices will not last.
+        console.log('kaldreon: the menu\'s choices are not kept: ' + e);
+        if (page.choicesLost) return;
+        page.choicesLost = true;
+        status.textContent = 'The menu\'s choices could not be kept in this browser (' +
+            (/quota/i.test(String(e && e.name) + String(e)) ? 'its storage for this page is full' : 'it keeps nothing for this page') +
+            '): they last until the page is closed.';
+        status.classList.add('failed');
       }
     },
     // Each pause says what it is and how to go on. The menus are drawn where the player looks
@@ -307,10 +329,8 @@
     release: null,
     handingOver: false,
     whenHeld(start) {
-      if (this.held || !navigator.locks) {
-        this.held = true;
-        return start();
-      }
+      if (this.held) return start();
+      if (!navigator.locks) return channel ? this.claim(start) : ((this.held = true), start());
       // A reload may come before the page it replaces has let go: ask again shortly first.
       const attempt = (tries) => navigator.locks.request('kaldreon-table', {ifAvailable: true}, (l) => {
         if (l) return this.keep(start);
@@ -327,10 +347,44 @@
         start();
       });
     },
+    // Without Web Locks (a page not served over https or from this machine) the tabs agree over
+    // the channel: a tab claims the table, and plays when no tab says it holds it and no earlier
+    // claim of another is standing in the same moment (the lower mark goes first); the holder
+    // answers every claim and says when it lets go. The game's own merge at each save keeps what
+    // another tab kept meanwhile.
+    id: Math.random(),
+    claiming: null,
+    claim(start) {
+      this.claiming = {start, lost: false};
+      channel.postMessage({type: 'claim', id: this.id});
+      setTimeout(() => {
+        const c = this.claiming;
+        this.claiming = null;
+        if (c.lost) return this.busy(start);
+        this.held = true;
+        this.noLocks = true;
+        status.textContent = 'This browser offers no Web Locks here, so the tabs take turns by telling each other: ' +
+            'one tab at a time plays and keeps the high-score table.';
+        start();
+      }, 400);
+    },
+    heard(m) {
+      if (m.type === 'claim' && this.held) channel.postMessage({type: 'held'});
+      else if (m.type === 'claim' && this.claiming && m.id < this.id) this.claiming.lost = true;
+      else if (m.type === 'held' && this.claiming) this.claiming.lost = true;
+      else if (m.type === 'released' && this.waiting && !navigator.locks) {
+        this.waiting = false;
+        this.claim(this.waitingStart);
+      }
+    },
     // Queued for the lock: the game starts here by itself when the other tab closes or hands over.
     wait(start) {
       if (this.waiting) return;
       this.waiting = true;
+      if (!navigator.locks) {
+        this.waitingStart = start;
+        return;
+      }
       navigator.locks.request('kaldreon-table', () => {
         this.waiting = false;
         return this.keep(start);
@@ -363,12 +417,21 @@
         show('Kaldreon went on in another tab.', [['Play here again', () => this.takeOver()]]);
         if (this.release) this.release();
         this.release = null;
+        if (!navigator.locks && channel) channel.postMessage({type: 'released'});
         this.wait(() => run());
       };
       done();
     },
   };
-  if (channel) channel.onmessage = (e) => e.data && e.data.type === 'take-over' && lock.askedToHandOver();
+  if (channel) {
+    channel.onmessage = (e) => {
+      if (!e.data) return;
+      if (e.data.type === 'take-over') lock.askedToHandOver();
+      else lock.heard(e.data);
+    };
+    // A tab that goes lets the waiting ones claim the table.
+    window.addEventListener('pagehide', () => lock.held && !navigator.locks && channel.postMessage({type: 'released'}));
+  }
 
   // ---- loading: the program, its code and its content fetched at once, with progress ----
   const kFiles = ['kaldreon.js', 'kaldreon.wasm', 'kaldreon.data'];

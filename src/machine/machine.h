@@ -104,6 +104,9 @@ class Machine {
   // the operation and the file: the calls return only when they succeeded. Only regular files
   // open; anything else (a directory, a FIFO, a device) is error 5.
   void OpenText(TextFile& f, std::string_view name);
+  // OpenText with the I/O check off for a file that is not there: false, and f stays closed
+  // (any other failure stops as OpenText does).
+  bool OpenTextIfThere(TextFile& f, std::string_view name);
   // Created or emptied, for writing. An existing file keeps its old content until CloseText has
   // the new content whole on the disk, and then the new takes its place in one step; a failure
   // before that leaves it as it was. A read-only file is error 5; through a symbolic link the

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -60,10 +61,10 @@ int OpenRegular(const std::filesystem::path& path, int flags, int& error) {
 }
 
 // The file to be written for `path`. A file that is there already keeps its content for now: the
-// new content goes to a scratch file of this run's own beside it (the name with the extension $$$
-// and a unique tail), or beside the file itself when `path` is a symbolic link, with the file's
-// owner and mode, and takes its place at the close, so that a full disk or a stop half-way leaves
-// the old content whole, and no other run's scratch file is ever in the way or ours to remove. A
+// new content goes to a scratch file of this run's own beside it (the name with the extension $$$,
+// the game's mark and a unique tail: ScratchOf), or beside the file itself when `path` is a symbolic link,
+// with the file's owner and mode, and takes its place at the close, so that a full disk or a stop half-way
+// leaves the old content whole, and no other run's scratch file is ever in the way or ours to remove. A
 // read-only file is refused, as DOS refuses it. Where the directory takes no new file but the
 // file may be written, it is emptied and written where it stands: nothing better can be done
 // there, and the content still reaches the disk.
@@ -80,7 +81,7 @@ int CreateForWriting(const std::filesystem::path& path, OpenFile& f, int& error)
   std::filesystem::path scratch = target;
   scratch.replace_extension(".$$$");
   if (scratch != target) {
-    std::string unique = scratch.string() + ".XXXXXX";
+    std::string unique = scratch.string() + std::string(kScratchMark) + "XXXXXX";
     const int fd = ::mkostemp(unique.data(), O_CLOEXEC);
     if (fd >= 0) {
       // The file keeps its owner, so that a game run as root does not take a player's table from
@@ -111,7 +112,44 @@ bool SyncDirectory(const std::filesystem::path& dir) {
   return ok;
 }
 
+// The whole of `from` written over `to` where it stands (emptied first), synced: for a file the
+// directory does not let this run replace.
+bool WriteInPlace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return false;
+  int error = 0;
+  const int out = OpenRegular(to, O_WRONLY | O_TRUNC, error);
+  bool ok = out >= 0;
+  char buffer[4096];
+  while (ok) {
+    const ssize_t n = ::read(in, buffer, sizeof buffer);
+    if (n <= 0) {
+      ok = n == 0;
+      break;
+    }
+    ok = ::write(out, buffer, static_cast<std::size_t>(n)) == n;
+  }
+  ok = ok && ::fsync(out) == 0;
+  if (out >= 0) ok = ::close(out) == 0 && ok;
+  ::close(in);
+  return ok;
+}
+
 }  // namespace
+
+bool IsScratchOf(std::string_view entry, std::string_view file) {
+  // KALDREON.SCO's scratch is KALDREON.$$$ with the mark and mkstemp's six characters.
+  const std::size_t dot = file.rfind('.');
+  const std::string_view stem = dot == std::string_view::npos || dot == 0 ? file : file.substr(0, dot);
+  const std::size_t head = stem.size() + 4 + kScratchMark.size();
+  if (entry.size() != head + 6 || entry.substr(0, stem.size()) != stem ||
+      entry.substr(stem.size(), 4) != ".$$$" ||
+      entry.substr(stem.size() + 4, kScratchMark.size()) != kScratchMark)
+    return false;
+  for (const char c : entry.substr(head))
+    if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+  return true;
+}
 
 OpenFile& Machine::Impl::FileSlot(int slot, std::string_view op, bool writing) {
   Machine& m = machine;
@@ -127,7 +165,7 @@ const MemoryFile* Machine::Impl::FindMemoryFile(std::string_view name) const {
   return nullptr;
 }
 
-int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_view op) {
+int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_view op, bool orNone) {
   Machine& m = machine;
   Impl& s = *this;
   int slot = 0;
@@ -157,6 +195,7 @@ int Machine::Impl::OpenSlot(std::string_view name, bool writing, std::string_vie
     f->inMemory = writing;
   } else {
     const int err = FindGameFile(DirFor(name, writing), name, !writing, path);
+    if (err == kErrFileNotFound && orNone) return -1;
     if (err != 0) m.RuntimeError(err, op, name);
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) m.RuntimeError(kErrAccessDenied, op, name);
@@ -207,8 +246,18 @@ void Machine::Impl::CloseSlot(int& slot, std::string_view op) {
   int code = f.writing ? kErrWriteFailed : kErrAccessDenied;
   if (!f.scratch.empty()) {
     if (!failed && std::rename(f.scratch.c_str(), f.replaces.c_str()) != 0) {
-      failed = true;
-      code = kErrAccessDenied;
+      // A shared sticky directory lets nobody rename over another player's file, though the file
+      // itself may be written: it is, in place, rather than the entry lost.
+      const bool refused = errno == EPERM || errno == EACCES;
+      if (!refused || !WriteInPlace(f.scratch, f.replaces)) {
+        failed = true;
+        code = refused ? kErrAccessDenied : kErrWriteFailed;
+      } else {
+        ::unlink(f.scratch.c_str());
+        f.scratch.clear();
+        f.replaces.clear();
+        return;
+      }
     }
     if (failed) {
       ::unlink(f.scratch.c_str());
@@ -250,6 +299,13 @@ void Machine::OpenText(TextFile& f, std::string_view name) {
   impl_->EnterFile();
   if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);  // reopened
   f.slot = impl_->OpenSlot(name, false, "OpenText");
+}
+
+bool Machine::OpenTextIfThere(TextFile& f, std::string_view name) {
+  impl_->EnterFile();
+  if (f.slot >= 0 && f.slot < Impl::kFiles && impl_->files[f.slot].fp) CloseText(f);
+  f.slot = impl_->OpenSlot(name, false, "OpenText", true);
+  return f.slot >= 0;
 }
 
 void Machine::CreateText(TextFile& f, std::string_view name) {

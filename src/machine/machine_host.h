@@ -161,11 +161,14 @@ class MachineHost : public Machine {
   // the recording's adapter and frame rate. Call before the run starts. Throws ReplayError,
   // naming the line, for a file record of any name but the player's file (or a second one).
   void LoadReplay(Replay replay);
-  // One game at a time on a player's table: the directory that keeps it is locked (an advisory
-  // lock, flock) until the machine goes. Busy when another run holds it (with `wait`, only when
-  // a close request came while waiting for it); None when there is nothing to guard (a replay,
-  // a table kept nowhere) or the directory takes no lock. Call before the run starts.
-  TableLock LockPlayersTable(bool wait);
+  // One game at a time on a player's table: the table is locked where it really is (through a
+  // link, at the file it names: the directory that holds it, or a lock file beside it where that
+  // directory cannot be read; an advisory lock, flock) until the machine goes. Busy when another
+  // run holds it after waiting up to waitMs for it (or a close request came while waiting); None
+  // when there is nothing to guard (a replay, a table kept nowhere) or no lock can be had, where
+  // the game's save merges with the table on the disk. Taking it removes the scratch files of
+  // saves killed before. Call before the run starts.
+  TableLock LockPlayersTable(uint32_t waitMs);
   // A replay that found the game going another way than the recording (its message was printed).
   bool ReplayDiverged() const;
 

@@ -9,12 +9,14 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "machine/bios_keyboard.h"
 #include "machine/key_map.h"
 #include "machine/machine.h"
 #include "machine/machine_host.h"
+#include "machine/record/capture_file.h"
 #include "machine/record/input_script.h"
 #include "machine/record/replay.h"
 #include "machine/record/wav_file.h"
@@ -35,6 +37,12 @@ struct InputEvent {
   bool down;
   int16_t dx, dy;
 };
+
+// What marks the machine's own scratch files (a write that takes an old file's place at its
+// close): a player names no file of theirs like this, so only these are ever removed.
+inline constexpr std::string_view kScratchMark = ".kaldreon-save-";
+// Whether the directory entry `entry` is a scratch file of ours for the file named `file`.
+bool IsScratchOf(std::string_view entry, std::string_view file);
 
 struct OpenFile {
   std::FILE* fp = nullptr;
@@ -155,7 +163,7 @@ struct Machine::Impl {
   bool filesInMemory = false;
   std::deque<MemoryFile> memoryFiles;
   const MemoryFile* FindMemoryFile(std::string_view name) const;
-  int lockFd = -1;  // the player's directory, held for the run (LockPlayersTable)
+  int lockFd = -1;  // the table's lock, held for the run (LockPlayersTable)
   // The directory a name of the game is looked up in: the user directory for what the game
   // creates, renames or keeps as the user file, the game directory for the rest.
   const std::filesystem::path& DirFor(std::string_view name, bool writing);
@@ -248,7 +256,9 @@ struct Machine::Impl {
   void PresentIfChanged();
   void Snapshot();
   bool ShotNear(uint64_t now) const;
-  bool WriteScreenshot(const std::filesystem::path& file) const;
+  bool WriteScreenshot(const std::filesystem::path& file, CaptureMode mode) const;
+  // The names the script's shots made in this run: the only files a shot may write again.
+  std::vector<std::string> shotsMade;
   // F12: the last picture shown as the player saw it (4:3), the next free kaldreon-NNN.png in
   // the pictures directory; the backend hears where.
   void SaveScreenshot();
@@ -263,7 +273,7 @@ struct Machine::Impl {
   // goes, the file it was to replace stays as it was); Writing tells whether any file is open for
   // writing.
   OpenFile& FileSlot(int slot, std::string_view op, bool writing);
-  int OpenSlot(std::string_view name, bool writing, std::string_view op);
+  int OpenSlot(std::string_view name, bool writing, std::string_view op, bool orNone = false);
   void CloseSlot(int& slot, std::string_view op);
   static void Abandon(OpenFile& f);
   void Release(OpenFile& f);  // the machine goes: a file still open is dropped as a stop leaves it

@@ -60,16 +60,24 @@ void Machine::Impl::FireScript(uint64_t now) {
       case ScriptAction::Kind::Shot:
         if (shownWidth == 0) PresentIfChanged();  // the last picture shown, never a half-drawn one
         // A run that was to make a picture and could not is a failed run, not one to go on with.
-        if (!MayHoldPicture(a.file)) {
-          Err() << kProgramName << ": " << a.file
-                << " is there and is no PNG picture: a shot replaces pictures only\n";
-          machine.OnStop();
-          throw ProgramStop{kExitCaptureFailed};
-        }
-        if (!WriteScreenshot(a.file)) {
-          Err() << kProgramName << ": could not write " << a.file << "\n";
-          machine.OnStop();
-          throw ProgramStop{kExitCaptureFailed};
+        // A script may come from anyone: its shot makes a new file, or writes again one this run
+        // made, and never touches anything else that is there.
+        {
+          const bool ours = std::find(shotsMade.begin(), shotsMade.end(), a.file) != shotsMade.end();
+          std::error_code ec;
+          if (!ours &&
+              std::filesystem::symlink_status(a.file, ec).type() != std::filesystem::file_type::not_found) {
+            Err() << kProgramName << ": " << a.file
+                  << " is there already: a shot makes a new file and never replaces one\n";
+            machine.OnStop();
+            throw ProgramStop{kExitCaptureFailed};
+          }
+          if (!WriteScreenshot(a.file, ours ? CaptureMode::Own : CaptureMode::New)) {
+            Err() << kProgramName << ": could not write " << a.file << "\n";
+            machine.OnStop();
+            throw ProgramStop{kExitCaptureFailed};
+          }
+          if (!ours) shotsMade.push_back(a.file);
         }
         break;
       case ScriptAction::Kind::Close:

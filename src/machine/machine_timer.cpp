@@ -182,11 +182,11 @@ uint64_t MachineHost::FrameCount() const {
   return impl_->frames;
 }
 
-bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file) const {
-  if (shownWidth > 0 && shownKept) return WritePagePng(file, shown, shownWidth, shownHeight);
+bool Machine::Impl::WriteScreenshot(const std::filesystem::path& file, CaptureMode mode) const {
+  if (shownWidth > 0 && shownKept) return WritePagePng(file, shown, shownWidth, shownHeight, mode);
   const Surface& gfx = machine.surface_;
   if (!gfx.IsOpen()) return false;
-  return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height());
+  return WritePagePng(file, gfx.ShownPixels(), gfx.Width(), gfx.Height(), mode);
 }
 
 void Machine::Impl::SaveScreenshot() {
@@ -202,8 +202,10 @@ void Machine::Impl::SaveScreenshot() {
     char name[32];
     std::snprintf(name, sizeof name, "kaldreon-%03d.png", n);
     const std::filesystem::path file = dir.empty() ? std::filesystem::path(name) : dir / name;
-    if (std::filesystem::exists(file, ec)) continue;
-    const bool saved = WriteGreyPng(file, FourByThree(page, w, h, ScreenshotHeight(w, h)));
+    // Any name taken is passed over, a link too (one leading nowhere included): a screenshot is a
+    // new file, written checked, and says "could not be saved" when it was not.
+    if (std::filesystem::symlink_status(file, ec).type() != std::filesystem::file_type::not_found) continue;
+    const bool saved = WriteGreyPng(file, FourByThree(page, w, h, ScreenshotHeight(w, h)), CaptureMode::New);
     if (!saved) Err() << kProgramName << ": could not write " << file.string() << "\n";
     machine.OnScreenshot(file.string(), saved);
     return;
@@ -211,7 +213,7 @@ void Machine::Impl::SaveScreenshot() {
 }
 
 bool MachineHost::WriteScreenshot(const std::filesystem::path& file) const {
-  return impl_->WriteScreenshot(file);
+  return impl_->WriteScreenshot(file, CaptureMode::Replace);
 }
 
 void MachineHost::SaveScreenshot() {

@@ -74,13 +74,13 @@ void ShowHighScores(Game& g) {
 void EnterHighScore(Game& g) {
   g.gfx.ClearViewport();
   if (g.cheatMode) return;  // cheat-mode games are never entered
-  for (std::size_t k = 1; k <= 10; ++k) {
-    if (!(g.highScores[k].score < g.state.score)) continue;
-    // Entries k .. 9 move one place down, from the bottom up; the old 10th is lost.
-    for (std::size_t j = 10; j > k; --j) g.highScores[j] = g.highScores[j - 1];
+  // The first place whose score is below the game's (strictly: an equal score goes below).
+  const std::size_t k = HighScorePlace(g.highScores, g.state.score);
+  if (k != 0) {
+    HighScoreEntry made;
+    made.score = g.state.score;
+    InsertHighScore(g.highScores, made);  // the name is empty until it is typed
     HighScoreEntry& entry = g.highScores[k];
-    entry.score = g.state.score;
-    entry.name.clear();
 
     SetKeyboardHandler(g, g.systemKeyboardHandler);
     FlushKeyboard(g);
@@ -99,8 +99,7 @@ void EnterHighScore(Game& g) {
       AppendRight(entry.name, g.state.level, 1);
     }
     SaveHighScores(g);
-    ShowHighScores(g);
-    return;  // one entry per game at most
+    ShowHighScores(g);  // one entry per game at most
   }
 }
 

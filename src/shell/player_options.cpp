@@ -1,6 +1,8 @@
 #include "shell/player_options.h"
 
+#include <filesystem>
 #include <iostream>
+#include <system_error>
 
 #include "content/high_scores.h"
 #include "desktop/user_dirs.h"
@@ -13,6 +15,10 @@ namespace {
 
 // A file the content always has: an install is recognised by it.
 constexpr const char* kContentProbe = "KALDREON.DAT";
+
+// How long a scripted run waits for the game that holds its table, first without a word and then
+// having said so: a scripted run never hangs.
+constexpr uint32_t kTableQuietWaitMs = 5000, kTableWaitMs = 55000;
 
 }  // namespace
 
@@ -51,7 +57,25 @@ int ApplyPlayerOptions(PlayerOptions& p, bool headless, MachineOptions& o, Windo
     if (!content.empty()) {
       o.dataDir = content;
       o.userDir = UserDataDir();
-      if (o.userDir.empty() && p.replay.empty()) {
+      // A player's directory that is no directory (a link leading nowhere, or to a file) would
+      // take no table, and the entry would be lost at the save, after a whole game: it is found
+      // here and said before the game, which keeps its table nowhere.
+      // (One that cannot be searched is the table's own run-time error, at its first read.)
+      std::error_code seen, what;
+      const auto link = std::filesystem::symlink_status(o.userDir, seen);
+      const auto target = std::filesystem::status(o.userDir, what);
+      if (!o.userDir.empty() && p.replay.empty() && !seen &&
+          link.type() != std::filesystem::file_type::not_found &&
+          (what ? what == std::errc::no_such_file_or_directory : !std::filesystem::is_directory(target))) {
+        const bool leads = target.type() != std::filesystem::file_type::not_found;
+        std::cerr << kProgramName << ": " << o.userDir.string() << " is "
+                  << (!std::filesystem::is_symlink(link) ? "not a directory"
+                      : leads                            ? "a link to a file"
+                                                         : "a link that leads nowhere")
+                  << ": the score table is kept nowhere (this run's entries go with it)\n";
+        o.userDir.clear();
+        o.keepNothing = true;
+      } else if (o.userDir.empty() && p.replay.empty()) {
         // The content is never the player's to write: a table with nowhere to live is this
         // run's alone.
         std::cerr << kProgramName
@@ -89,10 +113,17 @@ int StartPlayerRun(PlayerOptions& p, bool headless, MachineHost& machine) {
       return kExitReplayUnusable;
     }
   }
-  // A player is told at once; a scripted run waits its turn.
-  if (machine.LockPlayersTable(headless) == TableLock::Busy) {
-    std::cerr << kProgramName
-              << ": another game is running on this score table; only one may keep it at a time\n";
+  // A player is told at once. A scripted run waits its turn: a short while without a word (other
+  // scripted runs end soon), then it says so, and it waits only so long.
+  TableLock lock = machine.LockPlayersTable(headless ? kTableQuietWaitMs : 0);
+  if (lock == TableLock::Busy && headless) {
+    std::cerr << kProgramName << ": another game is running on this score table; waiting up to "
+              << kTableWaitMs / 1000 << " s more for it to end\n";
+    lock = machine.LockPlayersTable(kTableWaitMs);
+  }
+  if (lock == TableLock::Busy) {
+    std::cerr << kProgramName << ": another game is running on this score table" << (headless ? " still" : "")
+              << "; only one may keep it at a time\n";
     return kExitTableInUse;
   }
   if (!p.record.empty() && !machine.StartRecording(p.record, kProgramVersion)) {

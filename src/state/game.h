@@ -156,6 +156,7 @@ struct Game {
   Table1<Text, 20> outroLines;
   SpawnSchedule schedule;
   Table1<HighScoreEntry, 10> highScores;
+  Table1<HighScoreEntry, 10> savedHighScores;  // the table as this run last read or wrote it
 
   // play records
   uint16_t shipX = kShipStartX;

@@ -191,6 +191,76 @@ TEST_F(HighScoresTest, ADirectoryThatTakesNoNewFileHasTheTableWrittenInPlace) {
   EXPECT_EQ(FileCount(d.dir.path()), 1u);
 }
 
+// Two games on one table that no lock keeps apart: each read it at its start, each saves its
+// own entry; the later save reads the table again and keeps the earlier one's entry too, and
+// the earlier game's next save keeps the later one's. An entry both games made alike (same
+// name, level and score) is kept twice.
+TEST_F(HighScoresTest, TwoGamesSavingOneTableKeepEveryEntry) {
+  std::string start;
+  for (int k = 1; k <= 10; ++k)
+    start +=
+        Name(std::string(1, char('A' + k - 1)), "     1") + "\r\n" + std::to_string(110 - 10 * k) + "\r\n";
+  d.dir.Write("KALDREON.SCO", start);
+  HeadlessMachine other(d.Options(false));
+  Game a{d.m}, b{other};
+  LoadHighScores(a);
+  LoadHighScores(b);
+  const auto enter = [](Game& g, const char* name, uint16_t score) {
+    InsertHighScore(g.highScores, {Text(Name(name, "     3")), score});
+    SaveHighScores(g);
+  };
+  const auto names = [&] {
+    std::string table;
+    Game read{d.m};
+    LoadHighScores(read);
+    for (const HighScoreEntry& e : read.highScores)
+      table += std::string(e.name.view().substr(0, e.name.view().find(' '))) + std::to_string(e.score) + " ";
+    return table;
+  };
+  enter(a, "ALICE", 95);
+  enter(b, "BOB", 55);
+  EXPECT_EQ(names(), "A100 ALICE95 B90 C80 D70 E60 BOB55 F50 G40 H30 ");
+  EXPECT_EQ(b.highScores[2].name, Name("ALICE", "     3")) << "the game shows the table as saved";
+  enter(a, "CAROL", 85);
+  EXPECT_EQ(names(), "A100 ALICE95 B90 CAROL85 C80 D70 E60 BOB55 F50 G40 ");
+  enter(a, "SAM", 75);
+  enter(b, "SAM", 75);
+  EXPECT_EQ(names(), "A100 ALICE95 B90 CAROL85 C80 SAM75 SAM75 D70 E60 BOB55 ");
+  // A table gone since the start is made again from this game's own.
+  std::filesystem::remove(d.dir.path() / "KALDREON.SCO");
+  enter(b, "DAN", 65);
+  EXPECT_EQ(names(), "A100 ALICE95 B90 CAROL85 C80 SAM75 SAM75 D70 DAN65 E60 ");
+}
+
+// A shared sticky directory (mode 1777) lets no player rename over a table another player owns,
+// even one the table's mode lets everybody write: the save writes it in place instead of losing
+// the entry. Run as nobody on root's table; without root there is no other user to be.
+TEST_F(HighScoresTest, ASharedStickyDirectoryHasAnotherPlayersTableWrittenInPlace) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root, to save as another user than the table's owner";
+  const auto path = d.dir.path() / "KALDREON.SCO";
+  d.dir.Write("KALDREON.SCO", "old\r\n");
+  std::filesystem::permissions(path, std::filesystem::perms(0666));
+  std::filesystem::permissions(d.dir.path(), std::filesystem::perms(01777));
+  const std::string table = NewTable(d.g);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(99);
+    _exit(d.Stop([&] { SaveHighScores(d.g); }) & 0xFF);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  std::filesystem::permissions(d.dir.path(), std::filesystem::perms(0755));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot run the save as nobody";
+  EXPECT_EQ(WEXITSTATUS(status), 0xFF) << "the save stopped with this code";
+  EXPECT_EQ(d.dir.Read("KALDREON.SCO"), table);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 0u) << "still root's";
+  EXPECT_EQ(FileCount(d.dir.path()), 1u) << "no scratch file left";
+}
+
 TEST_F(HighScoresTest, AMissingFileStopsTheProgram) {
   EXPECT_EQ(d.Stop([&] { LoadHighScores(d.g); }), kErrFileNotFound);
 }

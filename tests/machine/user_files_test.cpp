@@ -3,6 +3,8 @@
 // read from the game directory, which may be read-only. And where those directories are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -135,22 +137,67 @@ TEST_F(UserFiles, ASaveNeverMeetsAnotherRunsScratchFile) {
 // One game at a time on a table: the second is told, until the first has gone.
 TEST_F(UserFiles, TheTableIsOneRunsAtATime) {
   auto first = std::make_unique<HeadlessMachine>(Options());
-  EXPECT_EQ(first->LockPlayersTable(false), TableLock::Held);
+  EXPECT_EQ(first->LockPlayersTable(0), TableLock::Held);
   {
     HeadlessMachine second(Options());
-    EXPECT_EQ(second.LockPlayersTable(false), TableLock::Busy);
+    EXPECT_EQ(second.LockPlayersTable(0), TableLock::Busy);
     MachineOptions elsewhere = Options();
     elsewhere.userDir = dir.path() / "other";
     HeadlessMachine third(elsewhere);
-    EXPECT_EQ(third.LockPlayersTable(false), TableLock::Held) << "another table is another lock";
+    EXPECT_EQ(third.LockPlayersTable(0), TableLock::Held) << "another table is another lock";
   }
   first.reset();
   HeadlessMachine later(Options());
-  EXPECT_EQ(later.LockPlayersTable(false), TableLock::Held);
+  EXPECT_EQ(later.LockPlayersTable(0), TableLock::Held);
   MachineOptions nowhere = Options();
   nowhere.keepNothing = true;
   HeadlessMachine kept(nowhere);
-  EXPECT_EQ(kept.LockPlayersTable(false), TableLock::None) << "a table kept nowhere needs no lock";
+  EXPECT_EQ(kept.LockPlayersTable(0), TableLock::None) << "a table kept nowhere needs no lock";
+}
+
+// Two players whose tables link one file meet one lock, where the file really is; a lock that
+// stays busy is waited on only as long as asked.
+TEST_F(UserFiles, TablesLinkedToOneFileShareItsLock) {
+  std::filesystem::create_directories(dir.path() / "shared");
+  dir.Write("shared/scores", "shipped\r\n");
+  MachineOptions mine = Options(), theirs = Options();
+  theirs.userDir = dir.path() / "theirs" / "kaldreon";
+  for (const auto& d : {mine.userDir, theirs.userDir}) {
+    std::filesystem::create_directories(d);
+    std::filesystem::create_symlink(dir.path() / "shared" / "scores", d / "kaldreon.sco");
+  }
+  HeadlessMachine first(mine);
+  ASSERT_EQ(first.LockPlayersTable(0), TableLock::Held);
+  HeadlessMachine second(theirs);
+  EXPECT_EQ(second.LockPlayersTable(0), TableLock::Busy);
+  EXPECT_EQ(second.LockPlayersTable(50), TableLock::Busy) << "a bounded wait";
+}
+
+// The lock holder removes the scratch files of saves killed before it took the lock, beside the
+// table where it really is, and nothing else: not a player's file named like one.
+TEST_F(UserFiles, TheLockHolderRemovesOnlyDeadScratchFiles) {
+  std::filesystem::create_directories(dir.path() / "shared");
+  dir.Write("shared/KALDREON.SCO", "shipped\r\n");
+  std::filesystem::create_directories(dir.path() / "home" / "kaldreon");
+  std::filesystem::create_symlink(dir.path() / "shared" / "KALDREON.SCO",
+                                  dir.path() / "home/kaldreon/KALDREON.SCO");
+  const std::vector<std::string> kept = {"KALDREON.$$$",
+                                         "KALDREON.$$$.backup",
+                                         "KALDREON.$$$.Ab12Cd",
+                                         "KALDREON.SCO.kaldreon-save-Ab12Cd",
+                                         "KALDREON.$$$.kaldreon-save-Ab12",
+                                         "KALDREON.SCO"};
+  for (const std::string& name : kept)
+    if (name != "KALDREON.SCO") dir.Write("shared/" + name, "a player's own");
+  dir.Write("shared/KALDREON.$$$.kaldreon-save-Xy34Zw", "killed half-way");
+  const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "shared"))
+    std::filesystem::last_write_time(e.path(), old);
+  HeadlessMachine m(Options());
+  ASSERT_EQ(m.LockPlayersTable(0), TableLock::Held);
+  std::vector<std::string> left = kept;
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(test::Names(dir.path() / "shared"), left);
 }
 
 // Nowhere to keep the player's table: it is read from the game directory, and what the game

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "content/high_scores.h"
 #include "screens/screen_rig.h"
 
 namespace kal {
@@ -78,6 +79,7 @@ TEST_P(EnterHighScoreCase, TakesTheNameAndSavesTheTable) {
   FillTable(rig.g);
   const std::string before = FileOf(rig.g);
   rig.dir.Write("KALDREON.SCO", before);
+  LoadHighScores(rig.g);  // the table as the game read it at its start
   rig.g.state.score = c.score;
   rig.g.state.level = c.level;
   std::vector<HighScoreEntry> expected(rig.g.highScores.begin(), rig.g.highScores.end());
@@ -154,6 +156,7 @@ TEST(EnterHighScore, EscEndsTheProgramAndTheFileKeepsItsContent) {
   FillTable(rig.g);
   const std::string before = FileOf(rig.g);
   rig.dir.Write("KALDREON.SCO", before);
+  LoadHighScores(rig.g);  // the table as the game read it at its start
   rig.g.state.score = 5000;
   EXPECT_EQ(rig.RunToStop([&] { EnterHighScore(rig.g); }), 0);
   EXPECT_EQ(rig.dir.Read("KALDREON.SCO"), before);

@@ -31,6 +31,13 @@ ProgramRun Kaldreon(const std::string& args, const std::string& shell = "") {
   return test::Shell(shell + std::string(KALDREON_BINARY_DIR) + "/kaldreon " + args);
 }
 
+// A run whose script's shot makes shot.png in dir, its current directory (a shot makes a new file:
+// the last run's picture goes first).
+ProgramRun KaldreonShooting(const test::TempDir& dir, const std::string& args) {
+  std::filesystem::remove(dir.path() / "shot.png");
+  return Kaldreon(args, "cd " + dir.path().string() + " && ");
+}
+
 // The version project(VERSION) gave the build, as its cache keeps it: the one place it is written.
 std::string ProjectVersion() {
   std::ifstream cache(std::string(KALDREON_BINARY_DIR) + "/CMakeCache.txt");
@@ -184,17 +191,18 @@ TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {
 TEST_F(CommandLine, AScriptedHeadlessRunRepeatsByteForByte) {
   const std::string data = std::string(KALDREON_SOURCE_DIR) + "/data";
   if (!std::filesystem::exists(data + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
-  const std::string shot = (dir.path() / "shot.png").string();
   dir.Write("play.txt",
             "at 3000 key Space tap\n+2000 key Space tap\n+1500 key Space down\n+3000 key Left down\n"
-            "+1000 key Left up\n+500 mouse move 40 0\n+400 mouse left down\n+2000 shot " +
-                shot + "\n+100 key Esc tap\n+3000 key Esc tap\n+2000 close\n");
+            "+1000 key Left up\n+500 mouse move 40 0\n+400 mouse left down\n+2000 shot shot.png\n"
+            "+100 key Esc tap\n+3000 key Esc tap\n+2000 close\n");
   std::string pictures[2], sounds[2];
   ProgramRun runs[2];
   for (int i = 0; i < 2; ++i) {
     const std::string wav = (dir.path() / "run.wav").string();
+    std::filesystem::remove(dir.path() / "shot.png");  // a shot makes a new file
     runs[i] = Kaldreon("--headless --seed 7 --data " + data + " --script " +
-                       (dir.path() / "play.txt").string() + " --wav " + wav);
+                           (dir.path() / "play.txt").string() + " --wav " + wav,
+                       "cd " + dir.path().string() + " && ");
     pictures[i] = dir.Read("shot.png");
     sounds[i] = dir.Read("run.wav");
   }
@@ -261,7 +269,7 @@ TEST_F(SavingRun, AFileSizeLimitDuringTheSaveIsRuntimeError101) {
 TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   dir.Write("shot.txt", "at 1000 shot shot.png\n+500 end\n");
   dir.Write("f12.txt", "at 1000 key F12 tap\n+500 shot after.png\n+500 end\n");
-  dir.Write("missing.txt", "at 1000 shot nowhere/shot.png\n+500 end\n");
+  dir.Write("missing.txt", "at 1000 shot ../up.png\n+500 end\n");
   dir.Write("end.txt", "at 1500 end\n");
   const std::string wav = " --wav run.wav";
   const struct {
@@ -272,8 +280,11 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   } cases[] = {
       {"a shot past the file-size limit", "--headless --data data --script shot.txt", "0", kExitCaptureFailed,
        "kaldreon: could not write shot.png\n", "shot.png"},
-      {"a shot into a directory that is not there", "--headless --data data --script missing.txt",
-       "unlimited", kExitCaptureFailed, "kaldreon: could not write nowhere/shot.png\n", "nowhere"},
+      {"a shot aimed out of the current directory", "--headless --data data --script missing.txt",
+       "unlimited", kExitUsage,
+       "kaldreon: missing.txt line 1: shot needs a bare file name, without a directory (it is written in the "
+       "current directory)\n",
+       "../up.png"},
       {"the recording after a save that failed: the first failure stands", Args() + wav, "0", 101,
        "Runtime error 101 at WriteLine KALDREON.SCO.\nkaldreon: could not write run.wav\n", "run.wav"},
       {"the recording of a good run past the file-size limit",
@@ -281,10 +292,11 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
        "kaldreon: could not write run.wav\n", "run.wav"},
       {"the recording into a directory that is not there", Args() + " --wav nowhere/run.wav", "unlimited",
        kExitCaptureFailed, "kaldreon: cannot write nowhere/run.wav\n", "nowhere"},
-      // A headless run takes its pictures from the script only: F12 there saves nothing.
+      // F12's picture that cannot be written says so and leaves nothing, and the run goes on.
       {"F12 in a headless run, then a shot past the file-size limit",
        "--headless --data data --script f12.txt", "0", kExitCaptureFailed,
-       "kaldreon: could not write after.png\n", "kaldreon-001.png"},
+       "kaldreon: could not write data/kaldreon-001.png\nkaldreon: could not write after.png\n",
+       "data/kaldreon-001.png"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -296,32 +308,35 @@ TEST_F(SavingRun, ACaptureThatCannotBeWrittenEndsTheRunWithStatus73) {
   }
   // Where the captures can be written, the same runs end well.
   EXPECT_EQ(Run("--headless --data data --script f12.txt").code, 0);
-  EXPECT_FALSE(dir.Exists("kaldreon-001.png"));
+  EXPECT_GT(dir.Read("data/kaldreon-001.png").size(), 100u);
   EXPECT_GT(dir.Read("after.png").size(), 100u);
   EXPECT_EQ(Run(Args() + wav).code, 0);
   EXPECT_GT(dir.Read("run.wav").size(), 44u + 48000u * 2);
 }
 
-// A script handed over by a stranger may name any path: its shots make or replace PNG pictures
-// only. A file of another kind there, or a link, is left as it was and the run ends with 73.
-TEST_F(SavingRun, AShotReplacesPicturesOnly) {
+// A script handed over by a stranger writes only new files: whatever is there under a shot's name
+// (a file of the player's, a picture of an earlier run, a link, even one leading nowhere) is left
+// as it was and the run ends with 73. A picture the run made itself it may take again.
+TEST_F(SavingRun, AShotNeverReplacesAFileTheRunDidNotMake) {
   dir.Write("profile.png", "echo owned\n");
   std::filesystem::create_symlink(dir.path() / "data" / "KALDREON.SCO", dir.path() / "table.png");
-  for (const std::string target : {"profile.png", "table.png"}) {
+  std::filesystem::create_symlink(dir.path() / "nowhere" / "x", dir.path() / "dangling.png");
+  dir.Write("twice.txt", "at 1000 shot again.png\n+500 shot again.png\n+500 end\n");
+  ASSERT_EQ(Run("--headless --data data --script twice.txt").code, 0) << "its own picture, taken again";
+  const std::string earlier = dir.Read("again.png");
+  ASSERT_GT(earlier.size(), 100u);
+  for (const std::string target : {"profile.png", "table.png", "dangling.png", "again.png"}) {
     SCOPED_TRACE(target);
     dir.Write("shot.txt", "at 1000 shot " + target + "\n+500 end\n");
     const ProgramRun r = Run("--headless --data data --script shot.txt", "unlimited");
     EXPECT_EQ(r.code, 73);
     EXPECT_EQ(r.output,
-              "kaldreon: " + target + " is there and is no PNG picture: a shot replaces pictures only\n");
+              "kaldreon: " + target + " is there already: a shot makes a new file and never replaces one\n");
   }
   EXPECT_EQ(dir.Read("profile.png"), "echo owned\n");
   EXPECT_EQ(dir.Read("data/KALDREON.SCO"), table);
-  // A picture of an earlier run is replaced as before.
-  dir.Write("shot.txt", "at 1000 shot again.png\n+500 end\n");
-  ASSERT_EQ(Run("--headless --data data --script shot.txt", "unlimited").code, 0);
-  EXPECT_EQ(Run("--headless --data data --script shot.txt", "unlimited").code, 0);
-  EXPECT_GT(dir.Read("again.png").size(), 100u);
+  EXPECT_FALSE(dir.Exists("nowhere"));
+  EXPECT_EQ(dir.Read("again.png"), earlier);
 }
 
 // The height in a PNG file's header.
@@ -339,10 +354,9 @@ TEST_F(CommandLine, ADamagedSettingsFileWarnsOnceAndTheRunGoesOn) {
   if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
   const std::string damaged = "[machine]\nvolume = 50\nadapter = vga\nthis is no setting\n";
   WriteSettingsFile(damaged);
-  const std::string shot = (dir.path() / "shot.png").string();
-  dir.Write("shot.txt", "at 1000 shot " + shot + "\n+10 end\n");
-  const ProgramRun r =
-      Kaldreon("--headless --seed 1 --data " + Shipped() + " --script " + (dir.path() / "shot.txt").string());
+  dir.Write("shot.txt", "at 1000 shot shot.png\n+10 end\n");
+  const ProgramRun r = KaldreonShooting(
+      dir, "--headless --seed 1 --data " + Shipped() + " --script " + (dir.path() / "shot.txt").string());
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.output, "kaldreon: " + SettingsFile().string() +
                           ":3: 'vga' is not a value for adapter; the default is used\n")
@@ -351,8 +365,8 @@ TEST_F(CommandLine, ADamagedSettingsFileWarnsOnceAndTheRunGoesOn) {
   const std::string png = dir.Read("shot.png");
   EXPECT_EQ(PngRows(png), 200) << "the adapter's default: the colour adapter's 200 rows";
 
-  const ProgramRun ignored = Kaldreon("--no-config --headless --seed 1 --data " + Shipped() + " --script " +
-                                      (dir.path() / "shot.txt").string());
+  const ProgramRun ignored = KaldreonShooting(dir, "--no-config --headless --seed 1 --data " + Shipped() +
+                                                       " --script " + (dir.path() / "shot.txt").string());
   EXPECT_EQ(ignored.code, 0);
   EXPECT_EQ(ignored.output, "") << "--no-config reads nothing";
 }
@@ -402,8 +416,7 @@ TEST_F(CommandLine, TheVolumeScalesTheRecordingAndTheCommandLineWinsOverTheFile)
 
 TEST_F(CommandLine, TheAdapterComesFromTheFileUnlessTheCommandLineNamesOne) {
   if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
-  const std::string shot = (dir.path() / "shot.png").string();
-  dir.Write("shot.txt", "at 1000 shot " + shot + "\n+10 end\n");
+  dir.Write("shot.txt", "at 1000 shot shot.png\n+10 end\n");
   const std::string other = (dir.path() / "other.conf").string();
   dir.Write("other.conf", "adapter = hercules\n");
   WriteSettingsFile("[machine]\nadapter = hercules\n");
@@ -418,15 +431,17 @@ TEST_F(CommandLine, TheAdapterComesFromTheFileUnlessTheCommandLineNamesOne) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.options);
-    const ProgramRun r = Kaldreon(std::string(c.options) + " --headless --seed 1 --data " + Shipped() +
+    const ProgramRun r =
+        KaldreonShooting(dir, std::string(c.options) + " --headless --seed 1 --data " + Shipped() +
                                   " --script " + (dir.path() / "shot.txt").string());
     EXPECT_EQ(r.code, 0) << r.output;
     const std::string png = dir.Read("shot.png");
     EXPECT_EQ(PngRows(png), c.rows);
   }
   std::filesystem::remove(SettingsFile());
-  const ProgramRun named = Kaldreon("--config " + other + " --headless --seed 1 --data " + Shipped() +
-                                    " --script " + (dir.path() / "shot.txt").string());
+  const ProgramRun named =
+      KaldreonShooting(dir, "--config " + other + " --headless --seed 1 --data " + Shipped() + " --script " +
+                                (dir.path() / "shot.txt").string());
   EXPECT_EQ(named.code, 0) << named.output;
   const std::string png = dir.Read("shot.png");
   EXPECT_EQ(PngRows(png), 348) << "--config names the file";
@@ -445,11 +460,11 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
   if (!std::filesystem::exists(Shipped() + "/KALDREON.DAT")) GTEST_SKIP() << "no shipped content";
   WriteSettingsFile("[machine]\nvolume = 50\n[keys]\nZ = Space\n");
   const auto titleShot = [&](const char* key, const std::string& options) {
-    const std::string shot = (dir.path() / "title.png").string();
-    std::filesystem::remove(shot);
-    dir.Write("skip.txt", std::string("at 300 key ") + key + " tap\nat 1000 shot " + shot + "\n+10 end\n");
+    std::filesystem::remove(dir.path() / "title.png");
+    dir.Write("skip.txt", std::string("at 300 key ") + key + " tap\nat 1000 shot title.png\n+10 end\n");
     const ProgramRun r = Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " +
-                                  (dir.path() / "skip.txt").string() + " " + options);
+                                      (dir.path() / "skip.txt").string() + " " + options,
+                                  "cd " + dir.path().string() + " && ");
     EXPECT_EQ(r.code, 0) << key << " " << options << ": " << r.output;
     return dir.Read("title.png");
   };
@@ -459,8 +474,10 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
   EXPECT_TRUE(byZ == bySpace) << "Z skipped the intro as Space does";
   EXPECT_FALSE(titleShot("Z", "--no-config") == bySpace) << "the plain machine: Z is only Z";
   WriteSettingsFile("[keys]\nZ = Space\nQ = Sapce\n");
+  std::filesystem::remove(dir.path() / "title.png");
   const ProgramRun damaged =
-      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string());
+      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string(),
+               "cd " + dir.path().string() + " && ");
   EXPECT_EQ(damaged.output, "kaldreon: " + SettingsFile().string() + ":3: 'Sapce' is no key\n")
       << "one warning naming the file and the line";
   // A map without a key for Space would keep the intro from ever being skipped: it is refused with

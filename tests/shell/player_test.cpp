@@ -42,7 +42,8 @@ std::string LowTable() {
 
 // A game played blind for half a minute (firing, the mouse sweeping), given up, and the name
 // typed into the table; shots of the game over, the name entry and the table, in dir.
-std::string PlayScript(const fs::path& dir, bool shotsOnly) {
+// Its shots are written in the run's current directory.
+std::string PlayScript(bool shotsOnly) {
   struct Action {
     int ms;
     std::string what;
@@ -69,9 +70,9 @@ std::string PlayScript(const fs::path& dir, bool shotsOnly) {
                                                {end + 6000, "key Enter tap"},
                                                {end + 7100, "end"}})
       a.push_back(x);
-  a.push_back({end + 3000, "shot " + (dir / "over.png").string()});
-  a.push_back({end + 5000, "shot " + (dir / "name.png").string()});
-  a.push_back({end + 7000, "shot " + (dir / "table.png").string()});
+  a.push_back({end + 3000, "shot over.png"});
+  a.push_back({end + 5000, "shot name.png"});
+  a.push_back({end + 7000, "shot table.png"});
   std::stable_sort(a.begin(), a.end(), [](const Action& l, const Action& r) { return l.ms < r.ms; });
   std::string text;
   for (const Action& x : a) text += "at " + std::to_string(x.ms) + " " + x.what + "\n";
@@ -101,15 +102,17 @@ TEST_F(PlayerRun, AHeadlessGameReplaysToTheSamePicturesAndScore) {
   const fs::path replayed = Content("replayed", "");
   fs::create_directories(dir.path() / "a");
   fs::create_directories(dir.path() / "b");
-  dir.Write("play.txt", PlayScript(dir.path() / "a", false));
-  dir.Write("shots.txt", PlayScript(dir.path() / "b", true));
+  dir.Write("play.txt", PlayScript(false));
+  dir.Write("shots.txt", PlayScript(true));
   const fs::path rec = dir.path() / "game.rec";
-  const ProgramRun first = Shell(kProgram + " --headless --seed 3 --data " + Quote(recorded) + " --script " +
-                                 Quote(dir.path() / "play.txt") + " --record " + Quote(rec));
+  const ProgramRun first =
+      Shell("cd " + Quote(dir.path() / "a") + " && " + kProgram + " --headless --seed 3 --data " +
+            Quote(recorded) + " --script " + Quote(dir.path() / "play.txt") + " --record " + Quote(rec));
   ASSERT_EQ(first.code, 0) << first.output;
   EXPECT_NE(dir.Read("recorded/KALDREON.SCO").find("ACE"), std::string::npos) << "the score was entered";
-  const ProgramRun second = Shell(kProgram + " --headless --data " + Quote(replayed) + " --replay " +
-                                  Quote(rec) + " --script " + Quote(dir.path() / "shots.txt"));
+  const ProgramRun second =
+      Shell("cd " + Quote(dir.path() / "b") + " && " + kProgram + " --headless --data " + Quote(replayed) +
+            " --replay " + Quote(rec) + " --script " + Quote(dir.path() / "shots.txt"));
   EXPECT_EQ(second.code, first.code);
   EXPECT_EQ(second.output, first.output);
   for (const char* shot : {"over.png", "name.png", "table.png"}) {
@@ -130,26 +133,30 @@ TEST_F(PlayerRun, AHeadlessGameReplaysToTheSamePicturesAndScore) {
 TEST_F(PlayerRun, TheSpeedIsTheFrameRateAndARecordingKeepsIt) {
   const fs::path content = Content("content", LowTable());
   for (const char* d : {"speed", "fps", "replay"}) fs::create_directories(dir.path() / d);
-  dir.Write("speed.txt", PlayScript(dir.path() / "speed", false));
-  dir.Write("fps.txt", PlayScript(dir.path() / "fps", false));
-  dir.Write("replay.txt", PlayScript(dir.path() / "replay", true));
+  dir.Write("speed.txt", PlayScript(false));
+  dir.Write("fps.txt", PlayScript(false));
+  dir.Write("replay.txt", PlayScript(true));
   dir.Write("slow.conf", "[machine]\nspeed = 70\n");
   dir.Write("full.conf", "[machine]\nspeed = 100\n");
+  // Each run's shots are written in a directory of its own, its current one.
+  const auto in = [&](const char* d) { return "cd " + Quote(dir.path() / d) + " && "; };
   const std::string game = kProgram + " --headless --seed 3 --data " + Quote(content);
   const fs::path rec = dir.path() / "slow.rec";
   // The table each run leaves is put back, so that every run starts from the same one.
   const std::string table = dir.Read("content/KALDREON.SCO");
-  const ProgramRun slow = Shell(game + " --no-config --speed 70 --script " + Quote(dir.path() / "speed.txt") +
-                                " --record " + Quote(rec));
+  const ProgramRun slow = Shell(in("speed") + game + " --no-config --speed 70 --script " +
+                                Quote(dir.path() / "speed.txt") + " --record " + Quote(rec));
   ASSERT_EQ(slow.code, 0) << slow.output;
   dir.Write("content/KALDREON.SCO", table);
-  const ProgramRun fps = Shell(game + " --no-config --fps 42 --script " + Quote(dir.path() / "fps.txt"));
+  const ProgramRun fps =
+      Shell(in("fps") + game + " --no-config --fps 42 --script " + Quote(dir.path() / "fps.txt"));
   ASSERT_EQ(fps.code, 0) << fps.output;
   dir.Write("content/KALDREON.SCO", table);
   EXPECT_NE(dir.Read("slow.rec").find("machine cga 42\n"), std::string::npos)
       << "the recording names its rate";
-  const ProgramRun replay = Shell(game + " --config " + Quote(dir.path() / "full.conf") + " --replay " +
-                                  Quote(rec) + " --script " + Quote(dir.path() / "replay.txt"));
+  const ProgramRun replay =
+      Shell(in("replay") + game + " --config " + Quote(dir.path() / "full.conf") + " --replay " + Quote(rec) +
+            " --script " + Quote(dir.path() / "replay.txt"));
   EXPECT_EQ(replay.code, 0) << replay.output;
   EXPECT_EQ(replay.output, slow.output);
   for (const char* shot : {"over.png", "name.png", "table.png"}) {
@@ -263,8 +270,9 @@ TEST_F(PlayerRun, AnInstallRunsReadOnlyAndKeepsTheTableInThePlayersDirectory) {
 
   dir.Write("xdg/kaldreon/KALDREON.SCO", LowTable());
   fs::create_directories(dir.path() / "shots");
-  dir.Write("play.txt", PlayScript(dir.path() / "shots", false));
-  const ProgramRun play = Shell(player + Quote(dir.path() / "play.txt"));
+  dir.Write("play.txt", PlayScript(false));
+  const ProgramRun play =
+      Shell("cd " + Quote(dir.path() / "shots") + " && " + player + Quote(dir.path() / "play.txt"));
   EXPECT_EQ(play.code, 0) << play.output;
   EXPECT_EQ(play.output.find("Runtime error"), std::string::npos) << play.output;
   const std::string table = dir.Read("xdg/kaldreon/KALDREON.SCO");

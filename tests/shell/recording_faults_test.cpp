@@ -264,6 +264,23 @@ TEST_F(Recordings, ASecondWindowOnOneTableSaysSoWithStatus75) {
   EXPECT_EQ(dir.Read("first.out"), kFarewell);
 }
 
+// A scripted run on a table a window holds waits its turn, but not without a word and not without
+// end: it says so, and goes on once the window has gone.
+TEST_F(Recordings, AHeadlessRunOnATableAWindowHoldsSaysItWaitsThenPlays) {
+  const std::string window = "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ";
+  dir.Write("end.txt", "at 500 end\n");
+  const ProgramRun r =
+      Shell("(cd " + Path("work") + " && export XDG_CONFIG_HOME=" + Path("config") + "; " + window +
+            Program() + " --data " + Path("data") + " >/dev/null & first=$!; sleep 1.5; " +
+            "(sleep 7; kill -TERM $first) & " + Program() + " --headless --data " + Path("data") +
+            " --script " + Path("end.txt") + "; echo \"headless $?\"; wait $first)");
+  EXPECT_NE(
+      r.output.find("another game is running on this score table; waiting up to 55 s more for it to end\n"),
+      std::string::npos)
+      << r.output;
+  EXPECT_NE(r.output.find("headless 0\n"), std::string::npos) << r.output;
+}
+
 // A stop already due at the first machine call, signals, and a standard output nobody reads.
 TEST_F(Recordings, EveryStopEndsTheRunAsAnyStopDoes) {
   dir.Write("end0.txt", "at 0 end\n");

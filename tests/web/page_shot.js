@@ -1,7 +1,7 @@
 // The README's picture of the game in a browser, taken in headless Chromium:
 //   node page_shot.js SITE OUT.png
 // The page plays docs/screenshots.txt (seed 3) and is photographed, whole, at the moment of the
-// play screenshot (docs/play.png's line of the script).
+// play screenshot (play.png's line of the script).
 'use strict';
 
 const fs = require('fs');
@@ -13,8 +13,8 @@ async function main() {
   const lines = fs.readFileSync(path.join(__dirname, '..', '..', 'docs', 'screenshots.txt'), 'utf8').split('\n');
   // The moment of the play screenshot, wherever the script puts it: its lines up to then, the
   // page's own shot in its place (a script's times may not go back).
-  const play = lines.map((line) => line.match(/^at (\d+) shot docs\/play\.png/)).find((m) => m);
-  if (!play) throw new Error('docs/screenshots.txt has no shot of docs/play.png');
+  const play = lines.map((line) => line.match(/^at (\d+) shot play\.png/)).find((m) => m);
+  if (!play) throw new Error('docs/screenshots.txt has no shot of play.png');
   const at = Number(play[1]);
   const steps = lines.filter((line) => !/ (shot|end)\b/.test(line))
                     .filter((line) => !/^at \d+/.test(line) || Number(line.match(/^at (\d+)/)[1]) <= at)

@@ -4,7 +4,7 @@
 //   away    a tab hidden for 30 s comes back to the very frame, clock and tick it left; with
 //           ?pause-on-focus-loss=no it plays on
 //   tabs    two tabs: the second says the game runs in the first and takes over; the entries
-//           both saved are both in the table
+//           both saved are both in the table; the same without Web Locks (notabs: skipped)
 //   ends    without IndexedDB the game plays and says the table is not kept; Esc on the title
 //           ends the program with its last words and "Play again", which plays again; wrong,
 //           unknown and "no" options of the address; a script that is not there
@@ -267,37 +267,90 @@ module.exports = function (h, check, refs) {
     await context.close();
   }
 
-  async function tabs(browser, fixtures) {
+  // A game played with the keys from the title page (the address's esc-guard=no: one Esc gives
+  // it up), given up, and `name` entered (the weak table
+  // takes any score but 0): what a visitor's own game keeps. Each step waits for its page (the
+  // title, the name prompt, as the headless references show them), so that a loaded machine's
+  // slower page only takes longer; a game that scored nothing is played again.
+  async function enterByKeys(page, name) {
+    const key = async (k, ms) => {
+      await page.keyboard.down(k);
+      await h.sleep(60);
+      await page.keyboard.up(k);
+      await h.sleep(ms);
+    };
+    const until = async (ref, box, step, ms) => {
+      for (const end = Date.now() + ms; Date.now() < end;) {
+        if (await sameAs(page, ref, box) === 0) return true;
+        await step();
+      }
+      return false;
+    };
+    const title = {x: 0, y: 0, w: 640, h: 200}, prompt = {x: 0, y: 78, w: 640, h: 20};
+    for (let game = 0; game < 4; ++game) {
+      await until('title.png', title, () => key('Space', 400), 20000);  // past the intro or the table
+      await key('Enter', 700);  // a game, and its first page
+      await key('Space', 500);
+      for (let i = 0; i < 80; ++i) {  // firing, and side to side, for a score
+        if (i % 8 === 0) await key(i % 16 ? 'ArrowRight' : 'ArrowLeft', 0);
+        await key('Space', 90);
+      }
+      await key('Escape', 1500);  // given up: the game-over page, then the name prompt or the title
+      if (!(await until('entry.png', prompt, () => key('Space', 500), 10000))) continue;
+      for (const c of name) await key('Key' + c, 80);  // each letter held as a person holds it
+      await key('Enter', 200);
+      await waitFor(page, 'window.kaldreon.store && /Kept/.test(window.kaldreon.store.text)', 15000).catch(() => {});
+      await waitFor(page, '!Module.kalPage.syncing()', 10000).catch(() => {});
+      return;
+    }
+  }
+
+  // Two tabs on one table, with Web Locks or (withoutLocks) with only their messages to agree
+  // by: the second says the game runs in the first and takes over, and the entries both made are
+  // both kept.
+  async function tabs(browser, fixtures, withoutLocks) {
+    const what = withoutLocks ? 'tabs without Web Locks' : 'tabs';
     const context = await browser.createBrowserContext();
-    const a = await h.openPage(context);
+    const open = async () => {
+      const p = await h.openPage(context);
+      if (withoutLocks) await p.evaluateOnNewDocument(() => Object.defineProperty(Navigator.prototype, 'locks', {get: () => undefined}));
+      return p;
+    };
+    const a = await open();
     await a.goto(a.base + '/index.html');
     await started(a);
-    check(await putWeakTable(a) === 'ok', 'tabs: the weak table is put into IndexedDB');
-    await a.goto(a.base + '/index.html?seed=3&script=/fixtures/game.txt');
+    check(await putWeakTable(a) === 'ok', what + ': the weak table is put into IndexedDB');
+    const address = '/index.html?seed=3&pause-on-focus-loss=no&esc-guard=no';
+    await a.goto(a.base + address);
     await started(a);
-    // The second tab, while the first plays: its game is the same with another name.
-    const script = require('fs').readFileSync(path.join(fixtures, 'game.txt'), 'utf8').replace('type WEB', 'type TAB');
-    const b = await h.openPage(context);
-    await b.goto(b.base + '/index.html?seed=3&script=' + encodeURIComponent('data:text/plain,' + encodeURIComponent(script)));
-    await waitFor(b, 'window.kaldreon.state === "elsewhere"', 30000);
+    if (withoutLocks) {
+      const said = await a.evaluate(() => document.getElementById('status').textContent);
+      check(/no Web Locks/.test(said), what + ': the page says the tabs take turns by messages', said);
+    }
+    const b = await open();
+    await b.goto(b.base + address);
+    await waitFor(b, 'window.kaldreon.state === "elsewhere"', 30000).catch(() => {});
     const busy = await b.evaluate(() => document.getElementById('overlay-text').textContent);
-    check(/running in another tab/.test(busy), 'tabs: the second tab says Kaldreon is running in another tab', busy);
-    await waitFor(a, 'window.kaldreon.ended !== null', 60000);
+    check(/running in another tab/.test(busy), what + ': the second tab says Kaldreon is running in another tab', busy);
+    await a.bringToFront();
+    await enterByKeys(a, 'WEB');
     const first = await table(a);
+    await b.bringToFront();
     const takeOver = await b.$('#overlay-buttons button');
-    await takeOver.click();
-    await waitFor(b, 'window.kaldreon.ended !== null', 60000);
-    await waitFor(b, '!Module.kalPage.syncing()', 10000);
+    if (takeOver) await takeOver.click();
+    await started(b).catch(() => {});
+    await enterByKeys(b, 'TAB');
     const second = await table(b);
     const said = await a.evaluate(() => document.getElementById('overlay-text').textContent);
-    check(/WEB/.test(first) && /WEB/.test(second) && /TAB/.test(second), 'tabs: the entries saved in both tabs are both kept',
-      second.split('\n').slice(0, 6));
-    check(/another tab/.test(said), 'tabs: the first tab says the game went on in the other', said);
-    // And back: the first tab takes over again from the second, whose run has ended.
+    check(/WEB/.test(first) && /WEB/.test(second) && /TAB/.test(second), what + ': the entries saved in both tabs are both kept',
+      {first: first.split('\n').slice(0, 4), second: second.split('\n').slice(0, 6)});
+    check(/another tab/.test(said), what + ': the first tab says the game went on in the other', said);
+    // And back: the first tab takes over again from the second.
+    await a.bringToFront();
     await (await a.$('#overlay-buttons button')).click();
     await waitFor(a, 'window.kaldreon.state === "running"', 30000).catch(() => {});
     const back = await Promise.all([a.evaluate(() => window.kaldreon.state), b.evaluate(() => window.kaldreon.state)]);
-    check(back[0] === 'running' && back[1] === 'elsewhere', 'tabs: the first tab takes the game back', back);
+    check(back[0] === 'running' && back[1] === 'elsewhere', what + ': the first tab takes the game back', back);
     await context.close();
   }
 
@@ -620,5 +673,5 @@ module.exports = function (h, check, refs) {
     }
   }
 
-  return {touch, away, tabs, ends, pads, menus, visits, install, server};
+  return {touch, away, tabs, ends, pads, menus, visits, install, server, enterByKeys};
 };

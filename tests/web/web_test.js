@@ -5,9 +5,10 @@
 //
 // 1. A scripted run (seed 3, fixtures/game.txt, over the weak table fixtures/KALDREON.SCO put into
 //    IndexedDB first) shows on the canvas, at each of its shots, exactly the picture the headless
-//    machine's shots give for the same seed and script; its name entry is kept in IndexedDB.
+//    machine's shots give for the same seed and script; it keeps nothing (IndexedDB and the
+//    page's storage are as they were).
 // 2. After a reload, real key and mouse events: the intro is skipped, the kept table is the one
-//    entered, a game starts, the ship moves by keys and by the captured mouse, fires (and the
+//    put there, a game starts, the ship moves by keys and by the captured mouse, fires (and the
 //    speaker's samples reach the audio graph), a lost focus lets go of what is held, and Esc
 //    gives the game up.
 // 3. The Hercules screen; the speaker without AudioWorklet; a sync IndexedDB refuses is reported.
@@ -97,6 +98,24 @@ async function scripted(browser) {
     return new Promise((done) => FS.syncfs(false, (e) => done(e ? String(e) : 'ok')));
   });
   check(stored === 'ok', 'the weak table is put into IndexedDB', stored);
+  // What the browser keeps, as the scripted run finds it: IndexedDB's files and the page's storage.
+  const keptHere = () => page.evaluate(() => new Promise((done) => {
+    const r = indexedDB.open('/kaldreon');
+    r.onerror = () => done('no database');
+    r.onsuccess = () => {
+      const db = r.result, out = {local: JSON.stringify(Object.entries(localStorage))};
+      if (!db.objectStoreNames.contains('FILE_DATA')) return (db.close(), done(JSON.stringify(out)));
+      const cursor = db.transaction('FILE_DATA').objectStore('FILE_DATA').openCursor();
+      cursor.onsuccess = () => {
+        const c = cursor.result;
+        if (!c) return (db.close(), done(JSON.stringify(out)));
+        out[c.key] = c.value.mode + ':' + (c.value.contents ? Array.from(c.value.contents).join(',') : '');
+        c.continue();
+      };
+    };
+  }));
+  await page.evaluate(() => localStorage.setItem('kaldreon.settings', 'colour=green'));
+  const before = await keptHere();
 
   const started = Date.now();
   await page.goto(page.base + '/index.html?seed=3&script=/fixtures/game.txt');
@@ -117,8 +136,14 @@ async function scripted(browser) {
   }
   const last = await sameAs(page, 'canvas', 'table.png');
   check(last.ok, 'the canvas keeps the last picture after the end', last.n);
-  check(end.store && end.store.ok && /KALDREON\.SCO/.test(end.store.text), 'the page says the table was kept',
+  // A link's script plays, and keeps nothing: not its entry, not its pictures, not the menu's choices.
+  check(end.store && end.store.ok && /keeps nothing/.test(end.store.text), 'the page says a scripted run keeps nothing',
     end.store);
+  await page.waitForFunction('!Module.kalPage.syncing()', {timeout: 10000}).catch(() => {});
+  await h.sleep(500);
+  const after = await keptHere();
+  check(after === before, 'a scripted run leaves IndexedDB and the page\'s storage as they were', {before, after});
+  await page.evaluate(() => localStorage.removeItem('kaldreon.settings'));
   await page.close();
 }
 
@@ -144,8 +169,9 @@ async function realInput(browser) {
 
   await tap(page, 'KeyH');
   await h.sleep(500);
-  const table = await sameAs(page, 'canvas', 'table.png');
-  check(table.ok, 'after the reload the table is the one entered and kept', table.n);
+  const keptTable = await page.evaluate(async () => new TextDecoder().decode(FS.readFile('/game/KALDREON.SCO')) ===
+      new TextDecoder().decode(await (await fetch('/fixtures/KALDREON.SCO')).arrayBuffer()));
+  check(keptTable, 'after the reload the table is the kept one, without the scripted run\'s entry');
 
   await tap(page, 'Space');  // back to the title
   await h.sleep(400);
@@ -336,7 +362,10 @@ async function others(browser) {
   await page.close();
 }
 
-async function failedSync(browser) {
+// A visitor's own game whose save IndexedDB refuses: the page says so in the player's words (the
+// table, never the save's scratch files), once; and a full storage that loses the menu's choices
+// says so on the page too.
+async function failedSync(browser, player) {
   const context = await browser.createBrowserContext();  // storage of its own
   const page = await h.openPage(context);
   await page.goto(page.base + '/index.html');
@@ -346,18 +375,39 @@ async function failedSync(browser) {
     FS.writeFile('/kaldreon/KALDREON.SCO', table);
     await new Promise((done) => FS.syncfs(false, done));
   });
-  // From the next page on, IndexedDB takes nothing more, as with a full disk.
+  // From the next page on, IndexedDB and the page's storage take nothing more, as with a full disk.
   await page.evaluateOnNewDocument(() => {
     IDBObjectStore.prototype.put = function() {
       throw new DOMException('the disk is full', 'QuotaExceededError');
     };
+    Storage.prototype.setItem = function() {
+      throw new DOMException('the disk is full', 'QuotaExceededError');
+    };
   });
-  await page.goto(page.base + '/index.html?seed=3&script=/fixtures/game.txt');
-  await waitFor(page, 'window.kaldreon.ended !== null', 60000);
-  const shown = await page.evaluate(() => ({store: window.kaldreon.store, status: document.getElementById('status').textContent,
+  await page.goto(page.base + '/index.html?seed=3&pause-on-focus-loss=no&esc-guard=no');
+  await waitFor(page, 'window.kaldreon.state === "running"', 30000);
+  await player.enterByKeys(page, 'FUL');
+  await h.sleep(500);
+  const shown = await page.evaluate(() => ({store: window.kaldreon.store, words: window.kaldreon.storeWords,
+    status: document.getElementById('status').textContent,
     failed: document.getElementById('status').classList.contains('failed')}));
-  check(shown.store && !shown.store.ok && shown.failed && /KALDREON\.SCO/.test(shown.status) && /full/.test(shown.status),
+  check(shown.store && !shown.store.ok && shown.failed && /high-score table/.test(shown.status) && /full/.test(shown.status),
     'a sync IndexedDB refuses is reported on the page', shown);
+  check(!shown.words.some((w) => /\$\$\$|kaldreon-save|KALDREON/.test(w)) &&
+        shown.words.every((w, i) => i === 0 || w !== shown.words[i - 1]),
+    'the storage\'s words name no file and are not said twice', shown.words);
+  // A menu choice (the colour, as menu_test.js picks it), which the page's storage cannot keep.
+  await page.keyboard.press('F1');
+  await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000}).catch(() => {});
+  for (const k of ['ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowRight', 'Escape']) {
+    await page.keyboard.press(k);
+    await h.sleep(30);
+  }
+  await h.sleep(300);
+  const lost = await page.evaluate(() => ({status: document.getElementById('status').textContent,
+    failed: document.getElementById('status').classList.contains('failed')}));
+  check(lost.failed && /choices could not be kept/.test(lost.status) && /full/.test(lost.status),
+    'a full storage losing the menu\'s choices is said on the page', lost);
   await context.close();
 }
 
@@ -475,7 +525,7 @@ async function main() {
         if (wanted('scripted')) await scripted(browser);
         if (wanted('input')) await realInput(browser);
         if (wanted('others')) await others(browser);
-        if (wanted('sync')) await failedSync(browser);
+        if (wanted('sync')) await failedSync(browser, player);
         if (wanted('watch')) await watched(browser);
         if (wanted('board')) await sentFromTab(browser);
         if (wanted('install')) await player.install(browser);
@@ -483,6 +533,7 @@ async function main() {
       group('touch', () => player.touch(browser)),
       group('away', () => player.away(browser)),
       group('tabs', () => player.tabs(browser, fixtures)),
+      group('notabs', () => player.tabs(browser, fixtures, true)),
       group('ends', () => player.ends(browser)),
       group('pads', () => player.pads(browser)),
       group('menus', () => player.menus(browser)),

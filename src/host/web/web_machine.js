@@ -42,6 +42,10 @@ mergeInto(LibraryManager.library, {
     syncing: false,
     syncAgain: false,
     laying: false,  // the kept files are being laid over the packaged ones
+    keepNothing: false,  // a scripted run (the page's kalKeepNothing): nothing reaches the store
+    storeSaid: '',  // the store's last word on the page, never said twice in a row
+    tabs: null,     // BroadcastChannel: another tab's table kept, laid here for the game's merge
+    refreshing: false,
 
     audio: null,    // {context, node, voice (fallback only), suspendTimer}
     audioStarting: false,
@@ -126,6 +130,7 @@ mergeInto(LibraryManager.library, {
       return path.startsWith(dir + '/') && path.indexOf('/', dir.length + 1) < 0;
     },
     fileChanged: function(path) {
+      if (KalHost.keepNothing) return;
       path = PATH.normalize(path);
       if (KalHost.inside(path, KalHost.gameDir)) {
         KalHost.dirty[PATH.basename(path)] = true;
@@ -172,12 +177,15 @@ mergeInto(LibraryManager.library, {
         answered = true;
         clearTimeout(watchdog);
         KalHost.syncing = false;
+        // What the player hears names the table, never the save's scratch files, and only once
+        // for as long as it stays true.
         if (e) {
-          KalHost.hook('onStore', false, 'The high-score table (' + changed.join(', ') + ') could not be kept in ' +
-              'this browser: ' + KalHost.plainWords(e) + '. The game goes on; the table lasts until the page is closed.');
+          KalHost.storeWord(false, 'The high-score table could not be kept in this browser: ' + KalHost.plainWords(e) +
+              '. The game goes on; the table lasts until the page is closed.');
           err('kaldreon: sync failed: ' + (e.message || e.name || e));
-        } else {
-          if (names.length) KalHost.hook('onStore', true, 'Kept ' + names.join(', ') + ' in this browser.');
+        } else if (names.length) {
+          KalHost.storeWord(true, 'Kept the high-score table in this browser.');
+          if (KalHost.tabs) KalHost.tabs.postMessage({type: 'stored'});
         }
         if (KalHost.syncAgain) {
           KalHost.syncAgain = false;
@@ -199,6 +207,35 @@ mergeInto(LibraryManager.library, {
       } catch (e) {
         finish(e);
       }
+    },
+    storeWord: function(ok, text) {
+      if (text === KalHost.storeSaid) return;
+      KalHost.storeSaid = text;
+      KalHost.hook('onStore', ok, text);
+    },
+    // Another tab kept its table: the kept files are read again and laid into the game directory
+    // (all but those this tab changed and has not kept yet), so that the game's next save, which
+    // reads its table again and keeps the entries it did not make, keeps the other tab's too.
+    refresh: function() {
+      if (KalHost.keepNothing || !KalHost.mounted) return;
+      if (KalHost.syncing || KalHost.refreshing) return KalHost.soon(() => setTimeout(KalHost.refresh, 50));
+      KalHost.refreshing = true;
+      FS.syncfs(true, (e) => {
+        KalHost.refreshing = false;
+        if (e) return;
+        KalHost.laying = true;
+        try {
+          for (const name of FS.readdir(KalHost.storeDir)) {
+            const from = KalHost.storeDir + '/' + name;
+            if (name === '.' || name === '..' || KalHost.dirty[name] || !FS.isFile(FS.stat(from).mode)) continue;
+            FS.writeFile(KalHost.gameDir + '/' + name, FS.readFile(from));
+          }
+        } catch (e) {
+          err('kaldreon: the other tab\'s table could not be read: ' + e);
+        } finally {
+          KalHost.laying = false;
+        }
+      });
     },
     // What the browser's storage said, as the player would put it.
     plainWords: function(e) {
@@ -392,6 +429,13 @@ mergeInto(LibraryManager.library, {
 
   kal_host_store_open__deps: ['$KalHost'],
   kal_host_store_open: function() {
+    // A scripted run (a link's script) plays the kept table but keeps nothing: not its table,
+    // not its pictures.
+    KalHost.keepNothing = !!Module.kalKeepNothing;
+    if (!KalHost.tabs && typeof BroadcastChannel === 'function') {
+      KalHost.tabs = new BroadcastChannel('kaldreon-store');
+      KalHost.tabs.onmessage = (e) => e.data && e.data.type === 'stored' && KalHost.refresh();
+    }
     return Asyncify.handleSleep((wakeUp) => {
       const store = KalHost.storeDir, game = KalHost.gameDir;
       let done = false;
@@ -400,7 +444,7 @@ mergeInto(LibraryManager.library, {
         done = true;
         clearTimeout(watchdog);
         if (!ok) {
-          KalHost.hook('onStore', false, text);
+          KalHost.storeWord(false, text);
           err('kaldreon: ' + text);
         }
         wakeUp(ok ? 1 : 0);

@@ -1,6 +1,7 @@
 #include "machine/record/capture_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,8 +9,25 @@
 
 namespace kal {
 
-CaptureFile::CaptureFile(const std::filesystem::path& file)
-    : path_(file), fp_(std::fopen(file.c_str(), "wb")), ok_(fp_ != nullptr) {}
+CaptureFile::CaptureFile(const std::filesystem::path& file, CaptureMode mode) : path_(file) {
+  if (mode == CaptureMode::Replace) {
+    fp_ = std::fopen(file.c_str(), "wb");
+  } else {
+    const int flags =
+        O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | (mode == CaptureMode::New ? O_EXCL : O_TRUNC);
+    const int fd = ::open(file.c_str(), flags, 0666);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);  // a device or a FIFO under the name: never written, never removed
+      errno = EEXIST;
+    } else if (fd >= 0) {
+      fp_ = ::fdopen(fd, "wb");
+      if (!fp_) ::close(fd);
+    }
+  }
+  if (!fp_) openError_ = errno != 0 ? errno : EIO;
+  ok_ = fp_ != nullptr;
+}
 
 CaptureFile::~CaptureFile() {
   if (fp_) {

@@ -3,19 +3,29 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
 namespace kal {
 
+// How a capture meets a file already at its name.
+enum class CaptureMode : uint8_t {
+  Replace,  // created, or emptied and written: a file the player named on the command line
+  New,      // created, never anything already there (a link, even one to nowhere, included)
+  Own,      // created, or a regular file of this run's own emptied; never through a link
+};
+
 class CaptureFile {
  public:
-  explicit CaptureFile(const std::filesystem::path& file);  // created or emptied
-  ~CaptureFile();                                           // one not finished is removed
+  explicit CaptureFile(const std::filesystem::path& file, CaptureMode mode = CaptureMode::Replace);
+  ~CaptureFile();  // one not finished is removed
   CaptureFile(const CaptureFile&) = delete;
   CaptureFile& operator=(const CaptureFile&) = delete;
 
   void Write(const void* bytes, std::size_t n);
+  // Why the file could not be opened (an errno; EEXIST: something is there), 0 when it was.
+  int OpenError() const { return openError_; }
   // Flushed and closed: true when every byte reached the file; otherwise it is removed.
   bool Finish();
 
@@ -27,8 +37,9 @@ class CaptureFile {
   void Remove();
 
   std::filesystem::path path_;
-  std::FILE* fp_;
-  bool ok_;
+  std::FILE* fp_ = nullptr;
+  bool ok_ = false;
+  int openError_ = 0;
 };
 
 }  // namespace kal

@@ -1,8 +1,8 @@
 #include "machine/record/four_by_three.h"
 
-#include <stb/stb_image_write.h>
-
 #include <algorithm>
+
+#include "machine/record/png_file.h"
 
 namespace kal {
 
@@ -62,10 +62,9 @@ GreyPicture FourByThree(std::span<const uint8_t> page, int width, int height, in
   return p;
 }
 
-bool WriteGreyPng(const std::filesystem::path& file, const GreyPicture& picture) {
+bool WriteGreyPng(const std::filesystem::path& file, const GreyPicture& picture, CaptureMode mode) {
   if (picture.width <= 0 || picture.height <= 0) return false;
-  return stbi_write_png(file.string().c_str(), picture.width, picture.height, 1, picture.grey.data(),
-                        picture.width) != 0;
+  return WriteGreyPixelsPng(file, picture.grey.data(), picture.width, picture.height, mode);
 }
 
 }  // namespace kal

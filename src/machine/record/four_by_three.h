@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+#include "machine/record/capture_file.h"
+
 namespace kal {
 
 struct GreyPicture {
@@ -24,6 +26,7 @@ GreyPicture FourByThree(std::span<const uint8_t> page, int width, int height, in
 // columns, 1080 for Hercules' 720), never below twice the page's own.
 int ScreenshotHeight(int width, int height);
 
-bool WriteGreyPng(const std::filesystem::path& file, const GreyPicture& picture);
+bool WriteGreyPng(const std::filesystem::path& file, const GreyPicture& picture,
+                  CaptureMode mode = CaptureMode::Replace);
 
 }  // namespace kal

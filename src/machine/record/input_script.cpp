@@ -135,6 +135,9 @@ struct Parser {
       // A script may come from anyone: its pictures are PNG files and nothing else, so a shot
       // can never be aimed at a file of another kind (a start-up file, the score table).
       if (!EndsInPng(file)) Fail("shot needs a file name ending in .png");
+      // ... and a bare name, written in the run's current directory: never a path elsewhere.
+      if (file.find('/') != std::string_view::npos || file.find('\\') != std::string_view::npos)
+        Fail("shot needs a bare file name, without a directory (it is written in the current directory)");
       Add(ms, ScriptAction::Kind::Shot);
       out.back().file = std::string(file);
     } else if (verb == "close") {

@@ -1,8 +1,6 @@
 #include "machine/record/png_file.h"
 
-#include <array>
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "machine/record/capture_file.h"
@@ -21,30 +19,23 @@
 
 namespace kal {
 
-bool MayHoldPicture(const std::filesystem::path& file) {
-  std::error_code ec;
-  const std::filesystem::file_status st = std::filesystem::symlink_status(file, ec);
-  if (st.type() == std::filesystem::file_type::not_found) return true;
-  if (ec || st.type() != std::filesystem::file_type::regular) return false;
-  static constexpr std::array<char, 8> kSignature = {'\x89', 'P', 'N', 'G', '\r', '\n', '\x1a', '\n'};
-  std::array<char, 8> head{};
-  std::ifstream in(file, std::ios::binary);
-  return in.read(head.data(), head.size()) && head == kSignature;
-}
-
-bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pixels, int width, int height) {
-  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return false;
-  std::vector<uint8_t> grey(static_cast<std::size_t>(width) * height);
-  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = pixels[i] ? 255 : 0;
-  // Encoded in memory and written here, where every write is checked: the writer's own file
-  // output does not check its writes and leaves an empty file on a full disk.
+bool WriteGreyPixelsPng(const std::filesystem::path& file, const uint8_t* grey, int width, int height,
+                        CaptureMode mode) {
   int length = 0;
-  unsigned char* png = stbi_write_png_to_mem(grey.data(), width, width, height, 1, &length);
+  unsigned char* png = stbi_write_png_to_mem(grey, width, width, height, 1, &length);
   if (!png) return false;
-  CaptureFile f(file);
+  CaptureFile f(file, mode);
   f.Write(png, static_cast<std::size_t>(length));
   std::free(png);
   return f.Finish();
+}
+
+bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pixels, int width, int height,
+                  CaptureMode mode) {
+  if (width <= 0 || height <= 0 || pixels.size() < static_cast<std::size_t>(width) * height) return false;
+  std::vector<uint8_t> grey(static_cast<std::size_t>(width) * height);
+  for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = pixels[i] ? 255 : 0;
+  return WriteGreyPixelsPng(file, grey.data(), width, height, mode);
 }
 
 }  // namespace kal

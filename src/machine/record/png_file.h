@@ -5,13 +5,15 @@
 #include <filesystem>
 #include <span>
 
+#include "machine/record/capture_file.h"
+
 namespace kal {
 
-// Whether a picture may be written at file: nothing is there yet, or a regular file that is
-// already a PNG picture. A scripted shot replaces pictures only, never a file of another kind,
-// a link or a device.
-bool MayHoldPicture(const std::filesystem::path& file);
-
-bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pixels, int width, int height);
+bool WritePagePng(const std::filesystem::path& file, std::span<const uint8_t> pixels, int width, int height,
+                  CaptureMode mode = CaptureMode::Replace);
+// A grey picture (one byte a pixel, rows of `width`) as a PNG, encoded in memory (the encoder's own
+// file output checks none of its writes) and written checked.
+bool WriteGreyPixelsPng(const std::filesystem::path& file, const uint8_t* grey, int width, int height,
+                        CaptureMode mode);
 
 }  // namespace kal

@@ -40,6 +40,12 @@ TEST(InputScript, ALineThatDoesNotParseIsNamed) {
       {"at 10 shot\n", 1, "shot needs a file name"},
       {"at 10 shot .bashrc\n", 1, "shot needs a file name ending in .png"},
       {"at 10 shot KALDREON.SCO\n", 1, "shot needs a file name ending in .png"},
+      {"at 10 shot ../up.png\n", 1,
+       "shot needs a bare file name, without a directory (it is written in the current directory)"},
+      {"at 10 shot /tmp/x.png\n", 1,
+       "shot needs a bare file name, without a directory (it is written in the current directory)"},
+      {"at 10 shot ..\\..\\OTHER\\x.png\n", 1,
+       "shot needs a bare file name, without a directory (it is written in the current directory)"},
       {"at 10 end now\n", 1, "unexpected 'now' at the end of the line"},
       {"at 10 key A tap twice\n", 1, "unexpected 'twice' at the end of the line"},
       // No time past 24 hours of machine time: none that wraps, none that idles for years.
@@ -216,11 +222,12 @@ RunResult RunToy(const test::TempDir& dir, const std::string& tag) {
   RunResult result;
   const auto png = dir.path() / (tag + ".png");
   const auto wav = dir.path() / (tag + ".wav");
+  const test::WorkingDirectory here(dir.path());
   {
     HeadlessMachine m(MachineOptions{.seed = 1234, .wavPath = wav});
     m.LoadInputScript(
         "at 100 key Space tap\n+200 mouse move 30 -20\n+100 type Ab1\n+50 mouse left down\n+300 shot " +
-        png.string() + "\n+200 end\n");
+        png.filename().string() + "\n+200 end\n");
     Toy toy{m, {}};
     m.SeedRandom();
     m.SetVector(kKeyboardVector, Handler{Toy::Key, &toy});

@@ -186,6 +186,8 @@ ToyRun RunToy(const test::TempDir& dir, const std::string& script, const std::st
               const std::string& replay, bool drawExtra = false) {
   ToyRun result;
   std::ostringstream err;
+  const test::WorkingDirectory here(dir.path());
+  std::filesystem::remove(dir.path() / "shot.png");  // each run's shot is its own new file
   {
     MachineOptions o{.dataDir = dir.path() / "game", .userDir = dir.path() / "user", .userFile = "T.SCO"};
     o.err = &err;
@@ -245,9 +247,8 @@ class ToyReplay : public ::testing::Test {
     shot = dir.path() / "shot.png";
     input =
         "at 100 key Space tap\n+200 mouse move 30 -20\n+100 type Ab1\n+50 mouse left down\n+20 mouse "
-        "move -7 9\n+300 mouse left up\n+1 key Left tap\n+600 shot " +
-        shot.string() + "\n+200 end\n";
-    shots = "at 1371 shot " + shot.string() + "\n";
+        "move -7 9\n+300 mouse left up\n+1 key Left tap\n+600 shot shot.png\n+200 end\n";
+    shots = "at 1371 shot shot.png\n";
   }
   void Put(const std::string& name, const std::string& bytes) { dir.Write(name, bytes); }
   test::TempDir dir;
