@@ -483,15 +483,19 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
   // A map without a key for Space would keep the intro from ever being skipped: it is refused with
   // one line, and the run plays on the default keys.
   WriteSettingsFile("[machine]\nvolume = 50\n[keys]\nSpace = none\n");
+  std::filesystem::remove(dir.path() / "title.png");  // a shot never replaces a file
   const ProgramRun unplayable =
-      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string());
+      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string(),
+               "cd " + dir.path().string() + " && ");
   EXPECT_EQ(unplayable.output, "kaldreon: " + SettingsFile().string() +
                                    ":4: Nothing would send Space; the default keys are used\n");
   EXPECT_TRUE(titleShot("Space", "") == bySpace) << "Space skipped the intro";
   // The command line's map is the run's, one entry an option, checked the same way.
   EXPECT_TRUE(titleShot("Z", "--no-config --keys Q=Esc --keys Z=Space") == bySpace) << "--keys Z=Space";
+  std::filesystem::remove(dir.path() / "title.png");
   const ProgramRun byOption = Kaldreon("--no-config --keys Space=none --headless --seed 3 --data " +
-                                       Shipped() + " --script " + (dir.path() / "skip.txt").string());
+                                           Shipped() + " --script " + (dir.path() / "skip.txt").string(),
+                                       "cd " + dir.path().string() + " && ");
   EXPECT_EQ(byOption.output, "kaldreon: --keys: Nothing would send Space; the default keys are used\n");
 }
 
