@@ -3,7 +3,7 @@
 # same tests under AddressSanitizer and UndefinedBehaviorSanitizer (any report fails the run),
 # the shipped content through the checker, the Debian package (a Release build) with its metainfo
 # and desktop entry; then the proofs from outside: every fuzz target for a bounded time, a short
-# soak of whole games, the file-fault table and the real window; then the browser version built
+# soak of whole games, the file-fault table, the real window and its recordings replayed; then the browser version built
 # with Emscripten and driven in headless Chromium (skipped, saying so, only where Chromium cannot
 # start). Warnings are errors in every build here.
 set -euo pipefail
@@ -40,6 +40,9 @@ scripts/soak.py --games 30 --chain 30
 scripts/file_faults.py --linked-rounds 10
 scripts/window_test.py
 scripts/menu_window_test.py
+# Two windowed sessions of half a minute, recorded and replayed headless and in a window (long runs
+# of it: scripts/replay_soak.py --parallel 3 --sessions 2 --seconds 600).
+scripts/replay_soak.py --parallel 2 --sessions 1 --seconds 30
 # Debian's Emscripten finds its JavaScript optimizer's parser (acorn) only through NODE_PATH.
 export NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DKALDREON_WERROR=ON >/dev/null

@@ -454,8 +454,8 @@ def race_case(work, players, layout, as_nobody):
     environment, the table's path). `layout`: "one directory" (every game on --data DIR), "linked"
     (each player's own directory under --content, its KALDREON.SCO a link to one shared file),
     "unreadable" (the same, the shared file's directory of mode 311: no directory lock, a lock file
-    beside the table), "no lock" (mode 111: no lock of any kind, no scratch file: the save merges
-    and writes in place)."""
+    beside the table), "no lock" (mode 111: no directory lock, no lock file, no scratch file: the table
+    itself is the lock, and the save merges and writes in place)."""
     case = tempfile.mkdtemp(dir=work)
     data = os.path.join(case, "data")
     shutil.copytree(os.path.join(ROOT, "data"), data)
@@ -484,16 +484,13 @@ def race_case(work, players, layout, as_nobody):
 
 
 def race(binary, work, players, rounds, layout="one directory", as_nobody=False):
-    """Rounds of `players` games started at once on one table: a list of what went wrong. Without
-    any lock the games are given plays of different lengths, so that each save finds the others'
-    entries already there (two saves at the same instant, with nothing to order them, can lose
-    one: that is what the lock is for)."""
+    """Rounds of `players` games started at once on one table: a list of what went wrong."""
     names = [f"racer{chr(ord('a') + i)}" for i in range(players)]
     scripts = []
-    for i, name in enumerate(names):
+    for name in names:
         scripts.append(os.path.join(work, f"race-{layout.replace(' ', '-')}-{name}.txt"))
         with open(scripts[-1], "w") as f:
-            f.write(race_script(name, 15000 + (20000 * i if layout == "no lock" else 0)))
+            f.write(race_script(name))
         os.chmod(scripts[-1], 0o644)
     problems = []
     for r in range(rounds):

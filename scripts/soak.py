@@ -10,10 +10,10 @@ astray (a game lost before the bot gave it up); no sanitizer report; the table w
 every game: 20 CR LF lines of names and scores, the scores in order, no scratch file left.
 
 Then one long run plays many games in a row in one process (kaldreon-soak-run: the headless run
-without the speaker log that the headless program keeps for its recording), every 5th game's
-start marked by a screenshot the bot watches for (few: each is an allocation the game itself never
-makes), with the same checks, on the sanitizer build and again on the normal build, whose resident
-memory must be flat from the 10th game on.
+in a few lines), every 5th game's start marked by a screenshot the bot watches for (few: each is an
+allocation the game itself never makes), with the same checks, on the sanitizer build, again on the
+normal build, and on the program itself (`kaldreon --headless`), whose resident memory must be flat
+from the 10th game on, as must the normal build's.
 
   scripts/soak.py [--games N] [--chain M] [--seed S] [--jobs J] [--curve K]
 """
@@ -162,9 +162,11 @@ def chained_run(binary, games, seed, work, mark_every=1):
     with open(script, "w") as f:
         f.write(bot.render(steps))
     env = {**os.environ, **SANITIZER_ENV}
-    p = subprocess.Popen([binary, str(seed), script, data_dir], cwd=marks, stdout=subprocess.PIPE,
-                         stderr=subprocess.PIPE,
-                         text=True, env=env)
+    if os.path.basename(binary) == "kaldreon":  # the program itself, as a player runs it
+        command = [binary, "--headless", "--no-config", "--seed", str(seed), "--script", script, "--data", data_dir]
+    else:
+        command = [binary, str(seed), script, data_dir]
+    p = subprocess.Popen(command, cwd=marks, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env)
     expected = sorted(set(range(0, games, mark_every)) | {games})
     rss, problems, seen = {}, [], 0
     while True:
@@ -199,6 +201,8 @@ def main():
                     help="the long run on the sanitizer build")
     ap.add_argument("--memory-binary", default=os.path.join(ROOT, "build", "kaldreon-soak-run"),
                     help="the long run on the normal build")
+    ap.add_argument("--program-binary", default=os.path.join(ROOT, "build", "kaldreon"),
+                    help="the long run on the program itself (kaldreon --headless)")
     ap.add_argument("--seed", type=int, default=1)
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     ap.add_argument("--curve", type=int, default=0, help="print the long run's memory every N games")
@@ -239,13 +243,14 @@ def main():
               + f"; {entered} names entered in the table")
 
         if args.chain > 0:
-            # The long run goes through kaldreon-soak-run, the program's headless run without the
-            # log of every speaker change that the headless program keeps for its recording (it
-            # grows with the play; the windowed game keeps none): on the sanitizer build for its
-            # reports, and on the normal build for its memory. The sanitizer holds freed memory in
-            # its quarantine (up to 256 MB), so its figures are shown and not judged.
+            # The long run goes through kaldreon-soak-run (the program's headless run, its machine
+            # made in a few lines) on the sanitizer build for its reports and on the normal build
+            # for its memory, and through the program itself (`kaldreon --headless`, which keeps
+            # the speaker's changes only for a WAV file) for its memory. The sanitizer holds freed
+            # memory in its quarantine (up to 256 MB), so its figures are shown and not judged.
             for label, binary, judged in (("sanitizer build", args.chain_binary, False),
-                                          ("normal build", args.memory_binary, True)):
+                                          ("normal build", args.memory_binary, True),
+                                          ("program itself", args.program_binary, True)):
                 if not os.path.exists(binary):
                     print(f"soak: long run FAILED: no {binary}")
                     failures += 1

@@ -142,10 +142,11 @@ uint32_t* FbRow(uint32_t* pixels, int pitchBytes, int y) {
 
 // Which tiles of each source row changed: each row's mask and whether any of it did, the page
 // taken over into the last picture. Returns whether anything is to be drawn.
+// The page may be the last picture itself (a repaint).
 bool PageScaler::TakeChanges(std::span<const uint8_t> page, bool full) {
   const int tiles = std::min((srcW_ + kTile - 1) / kTile, 64 * kWords);
   const int tracked = std::min(srcW_, tiles * kTile);
-  bool any = full;
+  bool any = false;
   for (int y = 0; y < srcH_; ++y) {
     const uint8_t* now = page.data() + std::size_t(y) * srcW_;
     uint8_t* was = last_.data() + std::size_t(y) * srcW_;
@@ -153,8 +154,8 @@ bool PageScaler::TakeChanges(std::span<const uint8_t> page, bool full) {
     for (int k = 0; k < kWords; ++k) mask[k] = 0;
     rowDirty_[std::size_t(y)] = 0;
     if (full) {
-      for (int t = 0; t < tiles; ++t) mask[t / 64] |= uint64_t(1) << (t % 64);
-      std::memcpy(was, now, std::size_t(srcW_));
+      if (now != was) std::memcpy(was, now, std::size_t(srcW_));
+      if (!MarkLit(now, mask, tracked)) continue;
     } else if (std::memcmp(now, was, std::size_t(srcW_)) != 0) {
       TakeRow(now, was, mask, tracked);
     } else {
@@ -192,15 +193,25 @@ void PageScaler::TakeRow(const uint8_t* now, uint8_t* was, uint64_t* mask, int t
   if (tracked < srcW_) std::memcpy(was + tracked, now + tracked, std::size_t(srcW_ - tracked));
 }
 
-void PageScaler::PaintBars(uint32_t* pixels, int pitchBytes) const {
+// A row of a whole picture: its lit tiles are marked, as changes from a dark row; false when
+// the row is dark.
+bool PageScaler::MarkLit(const uint8_t* now, uint64_t* mask, int tracked) {
+  bool any = false;
+  for (int x = 0; x < tracked; x += kTile) {
+    const int n = std::min(kTile, tracked - x);
+    bool lit = false;
+    for (int i = 0; i < n; ++i) lit |= now[x + i] != 0;
+    if (!lit) continue;
+    mask[x / kTile / 64] |= uint64_t(1) << (x / kTile % 64);
+    any = true;
+  }
+  return any;
+}
+
+void PageScaler::PaintBlack(uint32_t* pixels, int pitchBytes) const {
   for (int y = 0; y < fbH_; ++y) {
     uint32_t* row = FbRow(pixels, pitchBytes, y);
-    if (y < view_.y || y >= view_.y + view_.h) {
-      std::fill(row, row + fbW_, lut_[0]);
-    } else {
-      std::fill(row, row + view_.x, lut_[0]);
-      std::fill(row + view_.x + view_.w, row + fbW_, lut_[0]);
-    }
+    std::fill(row, row + fbW_, lut_[0]);
   }
 }
 
@@ -298,12 +309,12 @@ PageScaler::Damage PageScaler::Draw(std::span<const uint8_t> page, uint32_t* pix
   if (srcW_ <= 0 || srcH_ <= 0 || view_.w <= 0 || page.size() < last_.size()) return {};
   full = full || fresh_;
   fresh_ = false;
-  if (!TakeChanges(page, full)) return {};
-  if (full) {
-    PaintBars(pixels, pitchBytes);
-  } else {
-    PrefetchChanged(pixels, pitchBytes);
-  }
+  // A whole picture is black where the page is dark, and most of a page is: the window is painted
+  // black in one sweep and only the lit tiles are scaled into it, as if they had changed from an
+  // all-dark page. The first picture costs little more than a frame's changes that way.
+  if (full) PaintBlack(pixels, pitchBytes);
+  if (!TakeChanges(page, full) && !full) return {};
+  if (!full) PrefetchChanged(pixels, pitchBytes);
   // Output rows come in groups sampling the same source rows alike.
   Run runs[kMaxRuns];
   Boxes boxes;

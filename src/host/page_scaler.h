@@ -49,11 +49,13 @@ class PageScaler {
     int x0, x1;  // picture columns, inclusive
   };
   struct Boxes;
-  // Draw's jobs, in order: take the changes over, paint the bars (a full draw) or fetch the rows
-  // to be written ahead, then draw each group of rows alike.
+  // Draw's jobs, in order: paint everything black (a full draw, from an all-dark last picture),
+  // take the changes over, fetch the rows to be written ahead (a partial draw), then draw each
+  // group of rows alike.
+  void PaintBlack(uint32_t* pixels, int pitchBytes) const;
   bool TakeChanges(std::span<const uint8_t> page, bool full);
   void TakeRow(const uint8_t* now, uint8_t* was, uint64_t* mask, int tracked) const;
-  void PaintBars(uint32_t* pixels, int pitchBytes) const;
+  static bool MarkLit(const uint8_t* now, uint64_t* mask, int tracked);
   void PrefetchChanged(uint32_t* pixels, int pitchBytes) const;
   void DrawGroup(int top, int end, const Run* runs, int runCount, uint32_t* pixels, int pitchBytes);
   void DrawRow(int oy, int x0, int x1, uint32_t* __restrict row) const;

@@ -4,7 +4,7 @@
 // A run of the game ends with 0 (Quit) or, through the run-time error stop, with the DOS or
 // run-time error code it reports as "Runtime error NNN at ..." (the game and its checker compare
 // against them). Around the game the program ends with sysexits' numbers where one fits, and with
-// timeout(1)'s 124 for a run that went on past its script or recording.
+// timeout(1)'s 124 for a run that went on past its script.
 #pragma once
 
 #include <string_view>
@@ -17,13 +17,13 @@ inline constexpr std::string_view kProgramTitle = "Kaldreon";  // the window's t
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitNoMachine = 1;  // the machine could not be made (no display, no video)
 inline constexpr int kExitUsage = 64;     // a wrong option or value, or a script that does not parse
-// A recording that cannot be replayed: damaged, or made for another adapter, speed or content.
+// A recording that cannot be replayed: damaged, or made for another adapter, speed or content; or
+// a replay that left it (a picture that differs, a game that did not end where the recorded one did).
 inline constexpr int kExitReplayUnusable = 65;
 inline constexpr int kExitBoardUnavailable = 69;  // the online board cannot be reached, or did not answer
 inline constexpr int kExitCaptureFailed = 73;     // a capture (shot, WAV, recording) could not be written
 inline constexpr int kExitTableInUse = 75;        // a second game on a player's score table
-// A headless run 60 s of machine time past its script's last action, or a replay a minute past
-// the end of its recording.
+// A headless run 60 s of machine time past its script's last action.
 inline constexpr int kExitTimedOut = 124;
 
 inline constexpr int kErrFileNotFound = 2;

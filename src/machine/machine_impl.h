@@ -93,7 +93,8 @@ struct Machine::Impl {
   uint64_t tickIndex = 0;       // ticks due so far, delivered or skipped
   uint64_t nextTickUs = 0;
   uint64_t frames = 0;
-  int idlePolls = 0;  // polls in a row that found nothing since the last wait
+  uint64_t frameStartUs = 0;  // where the frame in progress began (the end of the last frame's wait)
+  int idlePolls = 0;          // polls in a row that found nothing since the last wait
   // Early frames (SetEarlyFrames): the player's input changed since the current frame started,
   // the grid point the current frame was due at (by its number from the epoch), and how long
   // before it the frame started.
@@ -101,6 +102,29 @@ struct Machine::Impl {
   bool playerInput = false;
   uint64_t frameSlot = 0;
   uint64_t frameLeadUs = 0;
+
+  // ---- when the host is heard ----
+  // A recording holds only the machine time of each input, so the call that takes an input must
+  // follow from the time alone. Two calls can meet at one time: a frame's end or a delay begins at
+  // the time of the call before it, with no machine time between, and the host may speak in either
+  // (real time passed while the game drew). So a call hears the host (takes its queued input and
+  // the recording's) unless it is one of the game's own calls inside a frame that began less than a
+  // frame ago — the frame's input comes at its end, as the window has always delivered it — or it
+  // starts where the call before it heard the host and ended. The replay asks the same question.
+  bool waiting = false;                // Service runs inside a wait (WaitTo, ReadNextKey)
+  bool heard = false;                  // the last Service heard the host
+  uint64_t serviceStartUs = 0;         // the clock where this Service began
+  uint64_t serviceEndUs = UINT64_MAX;  // the clock where the last Service ended
+  bool Hears(uint64_t now) const;
+  // A wait's Service, which hears the host but for the call before it (see Hears).
+  void WaitingService() {
+    struct Reset {
+      bool& f;
+      ~Reset() { f = false; }
+    } reset{waiting};
+    waiting = true;
+    Service();
+  }
 
   // ---- keyboard ----
   BiosKeyboard bios;
@@ -223,7 +247,8 @@ struct Machine::Impl {
   bool Service();
   bool Deliver();
   bool DeliveryDue(uint64_t now) const {
-    return nextTickUs <= now || (queueCount > 0 && queue[queueHead].timeUs <= now) || replayNextUs <= now;
+    return nextTickUs <= now ||
+           (heard && ((queueCount > 0 && queue[queueHead].timeUs <= now) || replayNextUs <= now));
   }
   void Interrupt(const Handler& h);
   void RunEvent(const InputEvent& e);
@@ -238,6 +263,8 @@ struct Machine::Impl {
   void QueueKeyBytes(HostKey key, bool down);
   void PcKeyDown(HostKey pc, bool repeat);
   void PcKeyUp(HostKey pc);
+  void PcKeyRepeat(HostKey pc);
+  bool KeyQueued(HostKey pc) const;  // a byte of the key waits in the queue
   void AutoFire();
   static void BiosHandler(void* impl);
 

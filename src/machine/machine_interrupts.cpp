@@ -30,9 +30,17 @@ void Machine::Impl::Start() {
   nextTickUs = TickTimeUs(tickIndex + 1);
 }
 
+bool Machine::Impl::Hears(uint64_t now) const {
+  if (heard && now == serviceEndUs) return false;  // the call before it took what there was
+  if (waiting || frames == 0) return true;
+  return now - frameStartUs >= 1000000 / static_cast<uint64_t>(options.fps);
+}
+
 bool Machine::Impl::Service() {
   if (!started) Start();
   lastClockUs = machine.ClockUs();
+  serviceStartUs = lastClockUs;
+  heard = Hears(serviceStartUs);
   std::atomic<bool>* request = options.closeRequest;
   if (request && request->load(std::memory_order_relaxed) && request->exchange(false)) QueueClose();
   machine.PollHost();
@@ -42,6 +50,7 @@ bool Machine::Impl::Service() {
   if (replayNextUs <= now) FeedReplay(now);
   const bool any = DeliveryDue(now) && Deliver();
   lastClockUs = any ? machine.ClockUs() : now;
+  serviceEndUs = lastClockUs;
   // A close waits while a file is open for writing: a file the game has begun to write (the table
   // with the name just confirmed) is finished and closed before the program may end, and the
   // close comes at the first call after that.
@@ -62,11 +71,11 @@ bool Machine::Impl::Deliver() {
   bool any = false;
   for (;;) {
     const uint64_t now = machine.ClockUs();
-    if (replaying && replayNextUs <= now && DeliverReplayed(now)) {
+    if (replaying && heard && replayNextUs <= now && DeliverReplayed(now)) {
       any = true;
       continue;
     }
-    const bool inputDue = queueCount > 0 && queue[queueHead].timeUs <= now;
+    const bool inputDue = heard && queueCount > 0 && queue[queueHead].timeUs <= now;
     if (nextTickUs <= now && (!inputDue || nextTickUs <= queue[queueHead].timeUs)) {
       if (now - nextTickUs > kTickLagLimitUs) {
         tickIndex = (now - epochUs) * kPitHz / (65536ull * 1000000);

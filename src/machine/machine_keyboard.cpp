@@ -49,7 +49,7 @@ uint8_t Machine::ReadNextKey() {
     const uint64_t now = ClockUs();
     Idle();
     if (ClockUs() == now) WaitUntil(std::max(s.WakeTime(UINT64_MAX), now + 1));
-    s.Service();
+    s.WaitingService();
   }
   s.idlePolls = 0;
   return s.bios.Take();
@@ -74,7 +74,7 @@ void Machine::Impl::KeyDown(HostKey key, bool repeat) {
     return;
   }
   if (sentAs[i]) {  // held already: the keyboard's repeat sends the make code again
-    QueueKeyBytes(*sentAs[i], true);
+    PcKeyRepeat(*sentAs[i]);
     return;
   }
   const std::optional<HostKey> pc = keyMap.PcKeyOf(key);
@@ -103,7 +103,28 @@ void Machine::Impl::KeyUp(HostKey key) {
 void Machine::Impl::PcKeyDown(HostKey pc, bool repeat) {
   uint8_t& n = holders[static_cast<std::size_t>(pc)];
   if (n == 0) playerInput = true;  // a repeat is no change of what the player holds
-  if (n++ == 0 || repeat) QueueKeyBytes(pc, true);
+  if (n++ == 0) {
+    QueueKeyBytes(pc, true);
+  } else if (repeat) {
+    PcKeyRepeat(pc);
+  }
+}
+
+// A repeat of a held key. While auto-fire has Space up for this frame the repeat is not passed on:
+// the PC would hear Space down where auto-fire let it go, and the player's release, taken for one
+// auto-fire already gave, would never reach it.
+void Machine::Impl::PcKeyRepeat(HostKey pc) {
+  if (pc == HostKey::Space && autoFireUp) return;
+  QueueKeyBytes(pc, true);
+}
+
+bool Machine::Impl::KeyQueued(HostKey pc) const {
+  const uint8_t code = HostKeyInfoOf(pc).code;
+  for (std::size_t k = 0; k < queueCount; ++k) {
+    const InputEvent& e = queue[(queueHead + k) % kQueue];
+    if (e.kind == InputEvent::Kind::KeyByte && (e.byte & 0x7F) == code) return true;
+  }
+  return false;
 }
 
 void Machine::Impl::PcKeyUp(HostKey pc) {
@@ -120,6 +141,8 @@ void Machine::Impl::PcKeyUp(HostKey pc) {
 // trigger it saw released, so this is a shot every second frame, the most it takes.
 void Machine::Impl::AutoFire() {
   if (!autoFire || holders[static_cast<std::size_t>(HostKey::Space)] == 0) return;
+  // A press the game has not heard yet (it comes at this frame's end) is held for a frame first.
+  if (KeyQueued(HostKey::Space)) return;
   autoFireUp = !autoFireUp;
   QueueKeyBytes(HostKey::Space, !autoFireUp);
 }

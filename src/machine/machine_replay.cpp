@@ -88,7 +88,8 @@ void MachineHost::LoadReplay(Replay replay) {
   s.replaying = true;
   s.replayNext = s.replaySeed = s.replayRead = s.replayFrame = 0;
   s.replayEndUs = s.replay.empty() ? 0 : s.replay.back().timeUs;
-  if (s.scriptLoaded) s.scriptEndUs = std::max(s.scriptEndUs, s.replayEndUs + kPastEndUs);
+  // A script's deadline comes after the replay's own, which says why the run did not end.
+  if (s.scriptLoaded) s.scriptEndUs = std::max(s.scriptEndUs, s.replayEndUs + kPastEndUs + 1);
   s.SkipToReplayInput();
 }
 
@@ -116,6 +117,8 @@ bool Machine::Impl::DeliverReplayed(uint64_t now) {
   const ReplayRecord& r = replay[replayNext];
   if (!IsInput(r.kind) || r.timeUs > now) return false;
   const uint64_t came = r.timeUs - r.lagUs;
+  // A call takes only what had come by the time it began: what came later waits for the next.
+  if (came > serviceStartUs) return false;
   if (nextTickUs <= now && nextTickUs <= came) return false;
   InputEvent e{came, InputEvent::Kind::KeyByte, r.byte, r.down, 0, 0};
   switch (r.kind) {
@@ -150,11 +153,14 @@ void Machine::Impl::FeedReplay(uint64_t now) {
     throw ProgramStop{static_cast<int>(end.value)};
   }
   if (end.down && now >= end.timeUs + kPastEndUs) {
+    // The game went on where the recorded one ended: it left the recording, like a picture that
+    // differs, and no script's deadline speaks for it.
     replayNextUs = UINT64_MAX;
+    diverged = true;
     Err() << kProgramName
           << ": the replay ran a minute past the end of the recording without ending as it did\n";
     machine.OnStop();
-    throw ProgramStop{kExitTimedOut};
+    throw ProgramStop{kExitReplayUnusable};
   }
 }
 

@@ -44,7 +44,7 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
   }
   idlePolls = 0;
   for (;;) {
-    Service();
+    WaitingService();
     const uint64_t now = machine.ClockUs();
     if (now >= target) return;
     if (present) PresentIfChanged();
@@ -55,7 +55,7 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
 void Machine::Impl::WaitForFrame(uint64_t target, uint64_t earliest) {
   idlePolls = 0;
   for (;;) {
-    Service();
+    WaitingService();
     const uint64_t now = machine.ClockUs();
     if (now >= target || (playerInput && now >= earliest)) return;
     machine.WaitUntilOrInput(std::max(WakeTime(playerInput ? earliest : target), now + 1));
@@ -140,6 +140,7 @@ void Machine::EndFrame() {
     s.WaitTo(due, false);
   }
   s.playerInput = false;
+  s.frameStartUs = ClockUs();
 }
 
 bool MachineHost::FrameRateFixed() const {

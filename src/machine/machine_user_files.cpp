@@ -99,6 +99,16 @@ TableLock MachineHost::LockPlayersTable(uint32_t waitMs) {
   int fd = ::open(table.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0)
     fd = ::open((table.string() + ".lock").c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  // A directory this player may neither read nor write into: the save can only write the table in
+  // place, so the table itself, never replaced there, is the lock.
+  if (fd < 0) {
+    fd = ::open(table.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
   if (fd < 0) return TableLock::None;
   // Waiting, the lock is asked for again every few milliseconds rather than slept on, so that a
   // close request (a signal) still ends the wait, and the wait has its end.

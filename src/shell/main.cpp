@@ -179,7 +179,8 @@ int main(int argc, char** argv) {
   if (*fpsOption) options.fps = fps;  // a frame rate named outright wins over the speed
   options.dataDir = dataDir;
   options.wavPath = wav;
-  options.keepSpeakerLog = headless || !wav.empty();
+  // Every speaker change is kept only for the WAV file asked for: a long run keeps nothing else.
+  options.keepSpeakerLog = !wav.empty();
   if (*seedOption) options.seed = seed;
   options.closeRequest = &closeRequested;
   if (const int code = kal::ApplyPlayerOptions(player, headless, options, window)) return code;

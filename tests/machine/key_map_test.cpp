@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,9 @@ TEST(KeyMapOnTheMachine, AutoFireReleasesAndPressesSpaceAtEveryFramesEnd) {
   m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
   m.EndFrame();
   m.HostKeyDown(HostKey::Space);
-  EXPECT_EQ(rec.Take(), (Bytes{0x39}));
+  EXPECT_EQ(rec.Take(), Bytes{}) << "a frame's input comes at its end";
+  m.EndFrame();
+  EXPECT_EQ(rec.Take(), (Bytes{0x39})) << "the press is held a frame before auto-fire lets it go";
   std::vector<Bytes> frames;
   for (int i = 0; i < 4; ++i) {
     m.EndFrame();
@@ -212,6 +215,40 @@ TEST(KeyMapOnTheMachine, AutoFireReleasesAndPressesSpaceAtEveryFramesEnd) {
   m.HostKeyUp(HostKey::Space);
   m.EndFrame();
   EXPECT_EQ(rec.Take(), (Bytes{0x1E, 0xB9})) << "nothing but Space, and only while it is held";
+}
+
+// Holds of Space under auto-fire with the keyboard's typematic repeats between the frames' ends,
+// each at a random place; whatever the order, the PC hears Space up once the player lets go, and
+// never up while the player holds it for more than the one frame auto-fire gives.
+TEST(KeyMapOnTheMachine, AutoFireLeavesNothingHeldWithTypematicRepeats) {
+  MachineOptions o;
+  o.autoFire = true;
+  HeadlessMachine m(o);
+  ByteRecorder rec{&m, {}};
+  m.SetVector(kKeyboardVector, Handler{ByteRecorder::Handle, &rec});
+  std::mt19937 rng(28);
+  bool pcDown = false;
+  auto hear = [&] {
+    for (uint8_t b : rec.Take())
+      if ((b & 0x7F) == 0x39) pcDown = b < 0x80;
+  };
+  for (int hold = 0; hold < 2000; ++hold) {
+    m.HostKeyDown(HostKey::Space);
+    const int frames = 1 + static_cast<int>(rng() % 6);
+    for (int f = 0; f < frames; ++f) {
+      if (rng() % 2) m.HostKeyDown(HostKey::Space, true);  // a repeat before the frame's end
+      m.EndFrame();
+      hear();
+      if (rng() % 2) m.HostKeyDown(HostKey::Space, true);  // and one after it
+      hear();
+    }
+    m.HostKeyUp(HostKey::Space);
+    m.EndFrame();
+    hear();
+    m.EndFrame();
+    hear();
+    ASSERT_FALSE(pcDown) << "Space still held on the PC after hold " << hold;
+  }
 }
 
 }  // namespace

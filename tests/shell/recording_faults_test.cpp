@@ -320,5 +320,32 @@ TEST_F(Recordings, EveryStopEndsTheRunAsAnyStopDoes) {
   EXPECT_GT(dir.Read("piped.wav").size(), 44u + 48000u);
 }
 
+// A replay whose game goes on where the recorded one ended has left the recording: status 65 and
+// its own word, not a script's deadline (the recording without the Esc that ended its game).
+TEST_F(Recordings, AGameThatDoesNotEndWhereItsRecordingEndedIsStatus65) {
+  std::vector<std::string> lines;
+  for (const std::string& l : good)
+    if (!l.ends_with(" key 01") && !l.ends_with(" key 81")) lines.push_back(l);
+  ASSERT_LT(lines.size(), good.size()) << "the recording had its Esc";
+  ASSERT_NE(good[LineOf(" end ")].find(" game"), std::string::npos) << "and the game ended itself";
+  const ProgramRun r = Replay(Checked(lines));
+  EXPECT_EQ(r.code, 65) << r.output;
+  EXPECT_NE(r.output.find("ran a minute past the end of the recording"), std::string::npos) << r.output;
+  EXPECT_EQ(r.output.find("script"), std::string::npos) << r.output;
+}
+
+// A window session whose keys came while the game drew, after a frame's last call and before its
+// end, at that call's machine time (the recording's first 11160 frames, on the content it was
+// played on): replayed, each key is taken where the live run took it, to the end of the recording.
+TEST(RecordedSession, KeysThatCameAtAFramesEndReplayWhereTheyCame) {
+  if (!std::filesystem::exists(Program())) GTEST_SKIP() << "the program is not built";
+  const std::filesystem::path at =
+      std::filesystem::path(KALDREON_SOURCE_DIR) / "tests/shell/fixtures/frame_end_key";
+  const ProgramRun r = Shell(Program() + " --headless --no-config --data " + (at / "data").string() +
+                             " --replay " + (at / "frame-end-key.rec").string());
+  EXPECT_EQ(r.code, 0) << r.output;
+  EXPECT_EQ(r.output.find("leaves the recorded game"), std::string::npos) << r.output;
+}
+
 }  // namespace
 }  // namespace kal

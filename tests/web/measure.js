@@ -5,7 +5,11 @@
 // server, web/serve.py, which sends the gzipped files; plain and on an emulated 5 Mbit/s link
 // with 28 ms of latency, with the bytes that went over the wire), and the CPU that Chromium (all
 // of its processes) uses on the title page and in play, beside what the windowed program
-// (PROGRAM under Xvfb, driven by a script through the same steps) uses in the same run.
+// (PROGRAM under Xvfb, driven by a script through the same steps) uses in the same run, and
+// beside a bare page holding only a canvas of the game canvas's size that changes at every
+// animation frame (what any page showing a moving picture costs the browser).
+//   node measure.js SITE PROGRAM DATA --cpu
+// measures only the tab's CPU beside the bare canvas's (three rounds, alternating).
 'use strict';
 
 const childProcess = require('child_process');
@@ -15,7 +19,8 @@ const path = require('path');
 const zlib = require('zlib');
 const h = require('./harness');
 
-const [site, program, data] = process.argv.slice(2).map((p) => path.resolve(p));
+const [site, program, data] = process.argv.slice(2, 5).map((p) => path.resolve(p));
+const cpuOnly = process.argv.includes('--cpu');
 const kSeconds = 10;
 const kTick = 100;  // clock ticks a second in /proc on Linux (USER_HZ)
 
@@ -205,7 +210,77 @@ async function evenPixels(base) {
   return out;
 }
 
+// The game's tab on the title page and in play: its CPU for each, and its canvas's size (the
+// drawn size, and the box it fills on the page).
+async function tabCpu(base) {
+  const browser = await h.launch();
+  const pid = browser.process().pid;
+  const page = await h.openPage(browser);
+  await page.goto(base + '/index.html?seed=3');
+  await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
+  await h.sleep(500);
+  await tap(page, 'Space');
+  await h.sleep(1500);
+  const title = await cpuOver(pid, kSeconds);
+  await tap(page, 'Enter');
+  await h.sleep(700);
+  await tap(page, 'Space');
+  await h.sleep(2000);
+  const play = await cpuOver(pid, kSeconds);
+  const canvas = await page.evaluate(() => {
+    const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
+    return {width: c.width, height: c.height, boxWidth: r.width, boxHeight: r.height};
+  });
+  return {browser, page, title, play, canvas};
+}
+
+// A page with nothing but a canvas of the given size that changes at every animation frame: a
+// square steps along it, in the game's two colours.
+async function bareCpu(canvas) {
+  const browser = await h.launch();
+  const pid = browser.process().pid;
+  const page = await h.openPage(browser);
+  await page.setContent(`<!doctype html><body style="margin:0;background:#000">
+<canvas id="c" width="${canvas.width}" height="${canvas.height}"
+  style="width:${canvas.boxWidth}px;height:${canvas.boxHeight}px;display:block"></canvas>
+<script>
+const c = document.getElementById('c'), x = c.getContext('2d');
+let n = 0;
+function step() {
+  x.fillStyle = '#000';
+  x.fillRect((n * 8) % c.width, 64, 8, 8);
+  ++n;
+  x.fillStyle = '#fff';
+  x.fillRect((n * 8) % c.width, 64, 8, 8);
+  requestAnimationFrame(step);
+}
+requestAnimationFrame(step);
+</script>`);
+  await h.sleep(2000);
+  const cpu = await cpuOver(pid, kSeconds);
+  await h.close(browser);
+  return cpu;
+}
+
+async function cpuRounds() {
+  const server = await h.serve(site, {});
+  const base = 'http://127.0.0.1:' + server.address().port;
+  console.log(`CPU, % of one core over ${kSeconds} s (Chromium, all processes):`);
+  console.log('  round   tab title   tab play   bare canvas   play - bare   canvas');
+  for (let round = 1; round <= 3; ++round) {
+    const tab = await tabCpu(base);
+    await h.close(tab.browser);
+    const bare = await bareCpu(tab.canvas);
+    const c = tab.canvas;
+    console.log(`  ${String(round).padStart(5)} ${tab.title.toFixed(1).padStart(11)} ${tab.play.toFixed(1).padStart(10)} ` +
+      `${bare.toFixed(1).padStart(13)} ${(tab.play - bare).toFixed(1).padStart(13)}   ` +
+      `${c.width}x${c.height} in ${c.boxWidth}x${c.boxHeight}`);
+  }
+  server.close();
+}
+
 async function main() {
+  if (cpuOnly) return cpuRounds();
   sizes();
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
@@ -222,20 +297,7 @@ async function main() {
   for (const e of await evenPixels(web.base)) console.log('even pixels: ' + JSON.stringify(e));
   web.child.kill();
 
-  const browser = await h.launch();
-  const pid = browser.process().pid;
-  const page = await h.openPage(browser);
-  await page.goto(base + '/index.html?seed=3');
-  await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
-  await h.sleep(500);
-  await tap(page, 'Space');
-  await h.sleep(1500);
-  const title = await cpuOver(pid, kSeconds);
-  await tap(page, 'Enter');
-  await h.sleep(700);
-  await tap(page, 'Space');
-  await h.sleep(2000);
-  const play = await cpuOver(pid, kSeconds);
+  const {browser, page, title, play, canvas} = await tabCpu(base);
   // The speaker's latency needs sound: twenty shots, each with its sound effect.
   for (let i = 0; i < 20; ++i) {
     await tap(page, 'Space');
@@ -244,11 +306,13 @@ async function main() {
   await h.sleep(500);
   const audio = await page.evaluate(() => window.kaldreon.audio);
   await h.close(browser);
+  const bare = await bareCpu(canvas);
   server.close();
 
   const win = await windowed();
   console.log(`CPU, % of one core over ${kSeconds} s:   title page   in play`);
   console.log(`  Chromium, all processes  ${title.toFixed(1).padStart(10)} ${play.toFixed(1).padStart(9)}`);
+  console.log(`  bare canvas ${canvas.width}x${canvas.height}   ${'-'.padStart(10)} ${bare.toFixed(1).padStart(9)}`);
   console.log(`  windowed program         ${win.title.game.toFixed(1).padStart(10)} ${win.play.game.toFixed(1).padStart(9)}`);
   console.log(`  the same with Xvfb       ${win.title.all.toFixed(1).padStart(10)} ${win.play.all.toFixed(1).padStart(9)}`);
   if (audio) {

@@ -22,7 +22,8 @@ mergeInto(LibraryManager.library, {
     picture: 0,  // where the last presented picture lies in the heap (0: none waiting)
     width: 0,
     height: 0,
-    rects: [],       // x, y, w, h of the places changed since the canvas was last drawn
+    rects: null,     // x, y, w, h of the places changed since the canvas was last drawn (256 of them)
+    rectCount: 0,
     fullDraw: false,
     page: 0,         // the emulated screen's pixels (0: a closed screen), pageWidth x pageHeight
     pageWidth: 640,
@@ -102,9 +103,9 @@ mergeInto(LibraryManager.library, {
         KalHost.context.putImageData(KalHost.image, 0, 0);
       } else {
         const r = KalHost.rects;
-        for (let i = 0; i < r.length; i += 4) KalHost.context.putImageData(KalHost.image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
+        for (let i = 0; i < 4 * KalHost.rectCount; i += 4) KalHost.context.putImageData(KalHost.image, 0, 0, r[i], r[i + 1], r[i + 2], r[i + 3]);
       }
-      KalHost.rects = [];
+      KalHost.rectCount = 0;
       KalHost.fullDraw = false;
       if (!KalHost.shown) {
         KalHost.shown = true;
@@ -494,9 +495,20 @@ mergeInto(LibraryManager.library, {
       if (wakeOnInput) KalHost.wake = finish;
       // Short rests go through a message, which the browser never holds back the way it holds
       // back a chain of short timers (to 4 ms each: a game-over tone of a thousand 1 ms delays
-      // would last four times its length).
-      if (ms < 4) KalHost.soon(finish);
-      else timer = setTimeout(finish, Math.ceil(ms));
+      // would last four times its length). A message is back at once, though: a rest of a few
+      // milliseconds (a machine that ran ahead of real time) would spin the page through
+      // hundreds of them a second. Its whole milliseconds, less the half a timer may be late,
+      // are slept on a timer set from a message's turn, where the chain of timers starts
+      // again and nothing is held back; the caller's own loop takes what is left.
+      if (ms >= 4) {
+        timer = setTimeout(finish, Math.ceil(ms));
+      } else if (ms >= 1.5) {
+        KalHost.soon(() => {
+          if (!done) timer = setTimeout(finish, Math.floor(ms - 0.5));
+        });
+      } else {
+        KalHost.soon(finish);
+      }
     });
   },
 
@@ -521,7 +533,7 @@ mergeInto(LibraryManager.library, {
 
   kal_host_picture__deps: ['$KalHost'],
   kal_host_picture: function(rgba, width, height, rects, count, page, pageWidth, pageHeight) {
-    if (width !== KalHost.width || height !== KalHost.height || KalHost.rects.length > 4 * 256) KalHost.fullDraw = true;
+    if (width !== KalHost.width || height !== KalHost.height || KalHost.rectCount + count > 256) KalHost.fullDraw = true;
     KalHost.picture = rgba;
     KalHost.width = width;
     KalHost.height = height;
@@ -529,7 +541,10 @@ mergeInto(LibraryManager.library, {
     KalHost.pageWidth = pageWidth;
     KalHost.pageHeight = pageHeight;
     if (!KalHost.fullDraw) {
-      for (let i = 0; i < count * 4; ++i) KalHost.rects.push(HEAP32[(rects >> 2) + i]);
+      if (!KalHost.rects) KalHost.rects = new Int32Array(4 * 256);  // once: the library's object is written out as text
+      const r = KalHost.rects, at = 4 * KalHost.rectCount, from = rects >> 2;
+      for (let i = 0; i < 4 * count; ++i) r[at + i] = HEAP32[from + i];
+      KalHost.rectCount += count;
     }
     if (!KalHost.framePending) {
       KalHost.framePending = true;

@@ -361,5 +361,73 @@ TEST_F(ToyReplay, TheHostsInputDoesNotReachAReplayedGame) {
   EXPECT_EQ(replayed.speaker, recorded.speaker);
 }
 
+// The window hears the player in real time, and the game's drawing takes real time but no machine
+// time: a key can come after a frame's last call and before its end, both at one machine time. The
+// recording has only that time, so the replay must take the key in the same call as the live run:
+// here a frame loop (a mouse call, then the game looks at what it heard, then the frame's end) and
+// a menu loop (a key question, then a delay), with the player's key arriving in between.
+struct HeardAt {
+  std::string seen;   // how much the game had heard where it looks, step by step
+  std::string heard;  // each key byte and when it came
+  uint64_t endUs = 0;
+  bool diverged = false;
+};
+
+HeardAt RunLoop(const test::TempDir& dir, bool frames, const std::string& record, const std::string& replay) {
+  HeardAt result;
+  std::ostringstream err;
+  MachineOptions o{.dataDir = dir.path()};
+  o.err = &err;
+  HeadlessMachine m(o);
+  if (!record.empty()) {
+    EXPECT_TRUE(m.StartRecording(dir.path() / record, kGame));
+  }
+  if (!replay.empty()) m.LoadReplay(ReadReplayFile(dir.path() / replay, kGame));
+  Toy toy{m, {}};
+  m.SetVector(kKeyboardVector, Handler{Toy::Key, &toy});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  m.SeedRandom();
+  RegisterBlock r;
+  try {  // a replay stops where the recording did
+    for (int step = 0; step < 130; ++step) {
+      if (frames) {
+        r.ax = 3;
+        m.SoftwareInterrupt(kMouseVector, r);
+      } else {
+        m.KeyWaiting();
+      }
+      // The player, while the game draws (live only: a replay hears the recording).
+      if (step % 7 == 3) m.HostKeyDown(HostKey::Space);
+      if (step % 7 == 5) m.HostKeyUp(HostKey::Space);
+      result.seen += std::to_string(toy.heard.size()) + " ";
+      m.gfx().PlotPixel(step, static_cast<int>(toy.heard.size() % 200), 1);
+      if (frames) {
+        m.EndFrame();
+      } else {
+        m.DelayMs(5);
+      }
+    }
+  } catch (const ProgramStop&) {
+  }
+  m.SaveRecording();
+  result.heard = toy.heard;
+  result.endUs = m.NowUs();
+  result.diverged = m.ReplayDiverged();
+  return result;
+}
+
+TEST(ReplayTiming, AKeyBetweenTheLastCallAndTheFramesEndReplaysInTheSameCall) {
+  for (const bool frames : {true, false}) {
+    SCOPED_TRACE(frames ? "frame loop" : "menu loop");
+    test::TempDir dir;
+    const HeardAt live = RunLoop(dir, frames, "loop.rec", "");
+    ASSERT_GE(std::count(live.heard.begin(), live.heard.end(), ','), 30) << "the keys were heard";
+    const HeardAt replayed = RunLoop(dir, frames, "", "loop.rec");
+    EXPECT_EQ(replayed.seen, live.seen);
+    EXPECT_EQ(replayed.heard, live.heard);
+    EXPECT_FALSE(replayed.diverged);
+  }
+}
+
 }  // namespace
 }  // namespace kal
