@@ -901,10 +901,10 @@ TEST(PlaythroughCurve, NoLevelCostsTheStraightPathPilotsLessThanTheOneBefore) {
   ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("straight-path pilots", straight, kStraightGrades));
 }
 
-// The same for the pilots who weigh the paths, which the shipped content does not hold yet: level
-// 6, the novice's wall, costs them more than level 7. Prints the table. Run with
-// --gtest_also_run_disabled_tests.
-TEST(PlaythroughCurve, DISABLED_NoLevelCostsThePilotsWhoWeighThePathsLessThanTheOneBefore) {
+// The same for the pilots who weigh the paths: no level up to 7 is a wall that a later one is
+// not, the novice's included. Prints the table.
+TEST(PlaythroughCurve, NoLevelCostsThePilotsWhoWeighThePathsLessThanTheOneBefore) {
+  if (kSanitized) GTEST_SKIP() << "the sanitizer build flies the path-blind curve's own targets only";
   const Grade* weighing[] = {&kNovice, &kMiddling, &kCareful, &kExpert};
   ExpectNoLevelCheaperThanTheOneBefore(FreshLivesCost("pilots who weigh the paths", weighing, 4));
 }
