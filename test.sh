@@ -27,7 +27,7 @@ ctest --test-dir build --output-on-failure -j"$jobs"
 build/kaldreon-board-load --games 200 --clients 50 --max-seconds 120
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DKALDREON_SANITIZE=ON -DBUILD_TESTING=ON -DKALDREON_WERROR=ON >/dev/null
-cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-host-tests kaldreon-esc-guard-tests kaldreon-sdl-tests kaldreon-tests \
+cmake --build build-sanitize -j"$jobs" --target kaldreon-machine-tests kaldreon-desktop-tests kaldreon-host-tests kaldreon-esc-guard-tests kaldreon-sdl-tests kaldreon-tests \
   kaldreon kaldreon-soak-run kaldreon-board kaldreon-board-tests
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize --output-on-failure -j"$jobs"

@@ -150,7 +150,7 @@ def main():
         shots = args.shots or work
         os.makedirs(shots, exist_ok=True)
         write_png(os.path.join(shots, "menu.png"), before)
-        run.keys("Down", "Left", "Left", "Left", "Down", "Down", "Right", "Escape")
+        run.keys("Down", "Left", "Left", "Left", "Down", "Down", "Down", "Right", "Escape")
         if not wait_for(lambda: run.title() == "Kaldreon", 3):
             problems.append(f"Esc: the title still says {run.title()!r}")
         if not wait_for(lambda: "volume = 70" in settings(home) and "colour = green" in settings(home), 3):
@@ -159,7 +159,7 @@ def main():
             problems.append("the colour changed in the menu does not show at once")
 
         # Keys, the Esc row, Z for it; F1 closes. Space skips the intro, and Z on the title leaves.
-        run.keys("F1", *["Up"] * 7, "Return", *["Down"] * 9, "Return", "z", "F1")
+        run.keys("F1", *["Up"] * 6, "Return", *["Down"] * 9, "Return", "z", "F1")
         if not wait_for(lambda: "Z = Esc" in settings(home), 3):
             problems.append("the remapped key is not in the settings file:\n" + settings(home))
         run.keys("space")

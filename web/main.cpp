@@ -1,12 +1,13 @@
 // The browser's entry, beside the program's own main: the machine's options as the page passes
-// them from its address (--seed N, --script FILE, --replay FILE (a board entry's recording, which
-// the page fetched as data), --hercules, --fps N, --no-pause-on-focus-loss,
-// --colour white|green|amber, --scale-mode sharp|integer, --volume 0..100, --speed 100|90|80|70|60,
-// --no-esc-guard) and from what the machine's menu chose on an earlier visit (those, and
-// --auto-fire, --key P=C, --pad B=C); --fps, given, wins over the speed,
-// the game on the web machine. The content is packaged into /game; the files the game writes are
-// kept in IndexedDB. The page may run it again after it ended ("Play again"): nothing outlives a
-// run but the files.
+// them (--seed N, --script FILE, --replay FILE (a board entry's recording, which the page fetched
+// as data), --board (a board is set: the run is kept for it), --fps N, which wins over the speed
+// setting), the player's settings as the page kept them from the machine menu of an earlier visit
+// (--kept LINES) with the address's over them (--set NAME=VALUE: the settings table's own names
+// and values, host/settings/settings_table.h), and the game on the web machine. The content is
+// packaged into /game; the files the game writes are kept in IndexedDB. The page may run it again
+// after it ended ("Play again"): nothing outlives a run but the files.
+#include <emscripten/emscripten.h>
+
 #include <charconv>
 #include <cstdint>
 #include <fstream>
@@ -18,7 +19,8 @@
 #include <string_view>
 
 #include "content/high_scores.h"
-#include "host/game_speed.h"
+#include "host/player_settings.h"
+#include "host/settings/settings_table.h"
 #include "host/web/web_machine.h"
 #include "machine/exit_status.h"
 #include "machine/key_map.h"
@@ -51,61 +53,59 @@ bool ParseNumber(std::string_view text, T& value) {
 
 }  // namespace
 
+// The page checks the address's settings with these before the run: "" for one the machine takes,
+// else what it takes ("unknown" for a name it has no setting of).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kal_setting_check(const char* name, const char* value) {
+  static std::string said;
+  kal::Settings scratch;
+  const auto why = kal::ReadTabSetting(name, value, scratch);
+  said = !why ? "" : why->empty() ? "unknown" : *why;
+  return said.c_str();
+}
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kal_setting_names() {
+  static const std::string names = kal::TabSettingNames();
+  return names.c_str();
+}
+
 int main(int argc, char** argv) {
   kal::MachineOptions options;
   kal::WindowOptions window;
   options.dataDir = "/game";
   options.keepSpeakerLog = false;  // nothing records in the browser, and a long evening stays small
+  kal::Settings kept;              // what the page kept, which the menu's changes are kept over
+  kal::Settings run;               // and the address's over it, for this visit
   std::string script, replayFile;
   bool fpsGiven = false;
+  int fps = 0;
+  std::string leftUnplayable;  // the address's option after which the keys lack one the game needs
   bool board = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
     bool ok = true;
-    if (arg == "--hercules") {
-      options.hercules = true;
-    } else if (arg == "--no-pause-on-focus-loss") {
-      window.pauseOnFocusLoss = false;
-    } else if (arg == "--volume" && hasValue) {
-      ok = ParseNumber(argv[++i], options.volume) && options.volume >= 0 && options.volume <= 100;
-    } else if (arg == "--colour" && hasValue) {
-      const std::string_view c = argv[++i];
-      ok = c == "white" || c == "green" || c == "amber";
-      if (ok)
-        window.colour = c == "green"   ? kal::Phosphor::Green
-                        : c == "amber" ? kal::Phosphor::Amber
-                                       : kal::Phosphor::White;
-    } else if (arg == "--scale-mode" && hasValue) {
-      const std::string_view m = argv[++i];
-      ok = m == "sharp" || m == "integer";
-      if (ok) window.scaleMode = m == "integer" ? kal::ScaleMode::Integer : kal::ScaleMode::Sharp;
-    } else if (arg == "--auto-fire") {
-      options.autoFire = true;
-    } else if (arg == "--no-esc-guard") {
-      window.escGuard = false;
-    } else if (arg == "--speed" && hasValue) {
-      const std::string_view v = argv[++i];
-      ok = false;
-      for (std::size_t s = 0; s < std::size(kal::kGameSpeedWords); ++s)
-        if (v == kal::kGameSpeedWords[s]) ok = true, window.speed = static_cast<kal::GameSpeed>(s);
-    } else if ((arg == "--key" || arg == "--pad") && hasValue) {
-      // The page's kept lines of an earlier visit, PLAYERKEY=PCKEY or BUTTON=PCKEY: one that no
-      // longer reads (a page of another version kept it) is let go with a word, never the run.
-      const std::string_view line = argv[++i];
-      const std::size_t eq = line.find('=');
-      const auto fault = eq == std::string_view::npos ? std::optional<std::string>("no '='")
-                         : arg == "--key"
-                             ? kal::ParseKeyLine(line.substr(0, eq), line.substr(eq + 1), options.keys)
-                             : kal::ParsePadLine(line.substr(0, eq), line.substr(eq + 1), options.keys);
-      if (fault)
-        std::cerr << kal::kProgramName << ": the kept key " << line << " is let go: " << *fault << "\n";
+    if (arg == "--kept" && hasValue) {
+      // A line that no longer reads (a page of another version kept it) is let go with a word,
+      // never the run; a map the game cannot be played with, the same.
+      std::string letGo;
+      kal::ReadTabSettings(argv[++i], kept, letGo);
+      if (const auto why = kal::RefuseUnplayableKeys(kept.keys)) letGo.append("the kept keys: ").append(*why);
+      if (!letGo.empty())
+        std::cerr << kal::kProgramName << ": of the kept settings, let go: " << letGo << "\n";
+      run = kept;
+    } else if (arg == "--set" && hasValue) {
+      const std::string_view set = argv[++i];
+      const std::size_t eq = set.find('=');
+      ok = eq != std::string_view::npos && !kal::ReadTabSetting(set.substr(0, eq), set.substr(eq + 1), run);
+      if (!kal::MissingNeededKey(run.keys))
+        leftUnplayable.clear();
+      else if (leftUnplayable.empty())
+        leftUnplayable = set;
     } else if (arg == "--seed" && hasValue) {
       uint32_t seed = 0;
       ok = ParseNumber(argv[++i], seed);
       if (ok) options.seed = seed;
     } else if (arg == "--fps" && hasValue) {
-      ok = ParseNumber(argv[++i], options.fps) && options.fps >= 1 && options.fps <= kal::kMaxFrameRate;
+      ok = ParseNumber(argv[++i], fps) && fps >= 1 && fps <= kal::kMaxFrameRate;
       fpsGiven = true;
     } else if (arg == "--script" && hasValue) {
       script = argv[++i];
@@ -122,13 +122,12 @@ int main(int argc, char** argv) {
       return kal::kExitUsage;
     }
   }
-
-  if (!fpsGiven) options.fps = kal::FrameRateAt(window.speed);  // a rate named outright wins
-  // A kept map that would leave the game without a key it needs is the plain machine's again.
-  if (const auto missing = kal::MissingNeededKey(options.keys)) {
-    std::cerr << kal::kProgramName << ": the kept keys are let go: " << kal::WhyRefused(*missing) << "\n";
-    options.keys = {};
-  }
+  if (const auto why = kal::RefuseUnplayableKeys(run.keys))
+    std::cerr << kal::kProgramName << ": the address's " << leftUnplayable << ": " << *why << "\n";
+  kal::ApplySettings(run, options, window);
+  if (fpsGiven) options.fps = fps;  // a rate named outright wins over the speed
+  window.fullscreen = false;        // a tab opens in its page; the page's button goes fullscreen
+  window.window.reset();
   // A recording watched in the tab: its adapter and frame rate, then its input in place of the
   // player's, on the virtual clock, as everywhere.
   std::optional<kal::Replay> replay;
@@ -150,7 +149,7 @@ int main(int argc, char** argv) {
   // A run kept for the board carries the player's table as it read it, as a desktop recording does
   // (the table is the player's, not the content's).
   if (board) options.userFile = std::string(kal::kScoreFile);
-  kal::WebMachine machine(options, window, "/kaldreon");
+  kal::WebMachine machine(options, window, "/kaldreon", kept);
   if (replay) {
     try {
       machine.LoadReplay(std::move(*replay));

@@ -54,30 +54,13 @@
   };
 
   // ---- the address's options: each checked, the wrong ones named with what is allowed ----
-  const yesNo = (v) => (/^(|yes|1|true|on)$/i.test(v) ? true : /^(no|0|false|off)$/i.test(v) ? false : null);
+  // The run's own (seed, fps, script) are checked here. Every other is one of the player's
+  // settings, NAME=VALUE as the settings file names them (older names too): the machine's settings
+  // table checks them once it is loaded, before the run.
   const whole = (v, lo, hi) => /^\d{1,10}$/.test(v) && Number(v) >= lo && Number(v) <= hi;
   const kOptions = {
     'seed': {allowed: 'a whole number from 0 to 4294967295', args: (v) => (whole(v, 0, 4294967295) ? ['--seed', v] : null)},
     'fps': {allowed: 'a whole number of frames a second from 1 to 1000', args: (v) => (whole(v, 1, 1000) ? ['--fps', v] : null)},
-    'hercules': {allowed: 'yes or no (alone: yes)', args: (v) => {
-      const on = yesNo(v);
-      return on === null ? null : on ? ['--hercules'] : [];
-    }},
-    'pause-on-focus-loss': {allowed: 'yes or no', args: (v) => {
-      const on = yesNo(v);
-      return on === null ? null : on ? [] : ['--no-pause-on-focus-loss'];
-    }},
-    'volume': {allowed: 'a whole number from 0 (silent) to 100', args: (v) => (whole(v, 0, 100) ? ['--volume', v] : null)},
-    'colour': {allowed: 'white, green or amber (the monitor\'s glow)',
-      args: (v) => (/^(white|green|amber)$/.test(v) ? ['--colour', v] : null)},
-    'scale-mode': {allowed: 'sharp (the 4:3 shape) or integer (whole multiples)',
-      args: (v) => (/^(sharp|integer)$/.test(v) ? ['--scale-mode', v] : null)},
-    'speed': {allowed: '100, 90, 80, 70 or 60 (percent of the game\'s pace)',
-      args: (v) => (/^(100|90|80|70|60)$/.test(v) ? ['--speed', v] : null)},
-    'esc-guard': {allowed: 'yes or no', args: (v) => {
-      const on = yesNo(v);
-      return on === null ? null : on ? [] : ['--no-esc-guard'];
-    }},
     'script': {allowed: 'the address of an input script', args: (v) => (v ? [] : null)},
     // A board entry to watch: its number only; its recording is fetched from the board that
     // serves this page, as data.
@@ -88,29 +71,22 @@
   };
   const args = [];
   const wrong = [];
-  const unknown = [];
+  const settings = [];  // the address's settings, [name, value]
+  const refusal = (name, value, allowed) =>
+    'The address\'s option ' + name + '=' + value + ' is not allowed: ' + name + ' must be ' + allowed + '.';
   for (const [name, value] of params) {
     const option = kOptions[name];
     if (!option) {
-      if (!unknown.includes(name)) unknown.push(name);
+      settings.push([name, value]);
       continue;
     }
     const a = option.args(value);
-    if (a === null) wrong.push('The address\'s option ' + name + '=' + value + ' is not allowed: ' + name + ' must be ' +
-        option.allowed + '.');
+    if (a === null) wrong.push(refusal(name, value, option.allowed));
     else args.push(...a);
   }
-  // Options of no meaning here (a link's tracking tag) are named once, in one line under the
-  // picture, never over it.
-  if (unknown.length) {
-    const warning = 'Left out of the address: ' + unknown.map((n) => '"' + n + '"').join(', ') +
-        ' (Kaldreon knows ' + Object.keys(kOptions).join(', ') + ').';
-    page.warnings.push(warning);
-    $('address-note').textContent = warning;
-  }
-  // ---- what the machine's menu chose on an earlier visit, under what the address says ----
-  // Kept as the lines the machine hands over (NAME=VALUE, "key P=C", "pad B=C"); a value this page
-  // does not take (an older page's) is let go, never a refusal.
+  // ---- the player's settings of an earlier visit, under what the address says ----
+  // Kept as the lines the machine hands over; the machine reads them back, and lets go with a
+  // word of any that no longer reads (an older page's).
   const kKept = 'kaldreon.settings';
   // A run of a link's script is the machine as the address says, and keeps nothing in this
   // browser (as a replay keeps nothing on the desktop): no table, no pictures, no menu choices.
@@ -121,27 +97,45 @@
   } catch (e) {
     kept = '';  // no storage for this page: nothing was kept
   }
-  for (const line of kept.split('\n')) {
-    const m = line.match(/^(key|pad) (\S+=\S+)$/) || line.match(/^([a-z-]+)=(\S+)$/);
-    if (!m) continue;
-    if (m[1] === 'key' || m[1] === 'pad') args.push('--' + m[1], m[2]);
-    else if (m[1] === 'auto-fire' && m[2] === 'yes') args.push('--auto-fire');
-    else if (kOptions[m[1]] && m[1] !== 'script' && m[1] !== 'seed' && m[1] !== 'fps' && !params.has(m[1])) {
-      const a = kOptions[m[1]].args(m[2]);
-      if (a) args.push(...a);
-    }
-  }
+  if (kept) args.push('--kept', kept);
   page.kept = () => kept;
-  if (wrong.length) {
-    page.errors.push(...wrong);
+  const refuse = (lines) => {
+    page.errors.push(...lines);
     page.state = 'refused';
-    show(wrong.join(' '), [['Play without it', () => {
+    show(lines.join(' '), [['Play without it', () => {
       const p = new URLSearchParams(location.search);
-      for (const line of wrong) p.delete(line.match(/option ([^=]+)=/)[1]);
+      for (const line of lines) p.delete(line.match(/option ([^=]+)=/)[1]);
       location.search = p.toString();
     }]]);
-    return;
-  }
+  };
+  if (wrong.length) return refuse(wrong);
+  // The address's settings through the machine's table: false when one is refused.
+  const checkSettings = () => {
+    const check = (name, value) => Module.ccall('kal_setting_check', 'string', ['string', 'string'], [name, value]);
+    const bad = [];
+    const unknown = [];
+    for (const [name, value] of settings) {
+      const why = check(name, value);
+      if (why === 'unknown') {
+        if (!unknown.includes(name)) unknown.push(name);
+      } else if (why) {
+        bad.push(refusal(name, value, why));
+      } else {
+        args.push('--set', name + '=' + value);
+      }
+    }
+    // Options of no meaning here (a link's tracking tag) are named once, in one line under the
+    // picture, never over it.
+    if (unknown.length) {
+      const warning = 'Left out of the address: ' + unknown.map((n) => '"' + n + '"').join(', ') +
+          ' (Kaldreon knows ' + Object.keys(kOptions).join(', ') + ', ' +
+          Module.ccall('kal_setting_names', 'string', [], []) + ').';
+      page.warnings.push(warning);
+      $('address-note').textContent = warning;
+    }
+    if (bad.length) refuse(bad);
+    return !bad.length;
+  };
 
   // ---- sound starts with the player's own first key, click or touch ----
   // A pad's first press is the player's too (the hint moves on), but browsers let no pad start
@@ -300,6 +294,7 @@
     },
     onRuntimeInitialized: () => {
       page.runtime = true;
+      if (!checkSettings()) return;
       lock.whenHeld(() => run());
     },
   };

@@ -21,8 +21,9 @@ target_link_options(kaldreon_web_app PRIVATE
   ${KALDREON_PACKAGE_ARGS}
   -sENVIRONMENT=web
   -sALLOW_MEMORY_GROWTH=1
-  # callMain: "Play again" runs the program afresh in the same page.
-  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain']")
+  # callMain: "Play again" runs the program afresh in the same page; ccall: the page checks the
+  # address's settings with the machine's table.
+  "-sEXPORTED_RUNTIME_METHODS=['FS','callMain','ccall']")
 set_target_properties(kaldreon_web_app PROPERTIES
   OUTPUT_NAME kaldreon RUNTIME_OUTPUT_DIRECTORY ${KALDREON_SITE}
   LINK_DEPENDS "${KALDREON_PACKAGE_DEPENDS};${CMAKE_SOURCE_DIR}/src/host/web/web_machine.js")

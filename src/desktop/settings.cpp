@@ -15,45 +15,11 @@
 #include <vector>
 
 #include "desktop/settings_lines.h"
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 #include "machine/record/host_file.h"
 
 namespace kal {
-
-bool ParseInt(std::string_view text, int& out) {
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && p == end && !text.empty();
-}
-
-// WxH, or WxH+X+Y (X and Y may be negative: -X as in X11 geometry is not taken, +-X is).
-bool ParseWindow(const std::string& v, WindowPlace& out) {
-  const auto x = v.find('x');
-  if (x == std::string::npos) return false;
-  const auto plus = v.find('+', x);
-  WindowPlace w;
-  if (!ParseInt(std::string_view(v).substr(0, x), w.w)) return false;
-  const std::string_view h =
-      std::string_view(v).substr(x + 1, plus == std::string::npos ? std::string::npos : plus - x - 1);
-  if (!ParseInt(h, w.h)) return false;
-  if (w.w < 64 || w.h < 48 || w.w > 16384 || w.h > 16384) return false;
-  if (plus != std::string::npos) {
-    const auto plus2 = v.find('+', plus + 1);
-    if (plus2 == std::string::npos) return false;
-    int px = 0, py = 0;
-    if (!ParseInt(std::string_view(v).substr(plus + 1, plus2 - plus - 1), px)) return false;
-    if (!ParseInt(std::string_view(v).substr(plus2 + 1), py)) return false;
-    // A desktop's coordinates are 16-bit: a place beyond them is no place, and a larger one would
-    // overflow the window's arithmetic.
-    if (px < kWindowPlaceMin || px > kWindowPlaceMax || py < kWindowPlaceMin || py > kWindowPlaceMax)
-      return false;
-    w.x = px;
-    w.y = py;
-  }
-  out = w;
-  return true;
-}
 
 namespace {
 
@@ -133,6 +99,7 @@ std::filesystem::path DefaultSettingsPath() {
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName) {
   SettingsRead read;
   read.text = text;
+  std::size_t keysLeftUnplayable = 0;  // the line after which the keys lack one the game needs; 0: none
   const SettingsLines file = SplitSettingsLines(text);
   for (std::size_t i = 0; i < file.lines.size(); ++i) {
     const SettingsLine& l = file.lines[i];
@@ -154,7 +121,15 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
     const std::string value(l.Value());
     if (!row->read(*row, l.key, value, read.settings, why))  // every good line still counts
       warn(why.empty() ? "'" + value + "' is not a value for " + l.key + "; the default is used" : why);
+    if (!MissingNeededKey(read.settings.keys))
+      keysLeftUnplayable = 0;
+    else if (keysLeftUnplayable == 0)
+      keysLeftUnplayable = i + 1;
   }
+  // A map the game cannot be played with is refused whole, at the line that made it so.
+  if (keysLeftUnplayable > 0)
+    if (const auto why = RefuseUnplayableKeys(read.settings.keys))
+      Warn(read.warning, fileName, keysLeftUnplayable, *why);
   return read;
 }
 

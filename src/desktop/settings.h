@@ -18,8 +18,8 @@
 //   [pad]                    # a pad button = the PC key it sends
 //   south = Space
 //
-// The game reads none of it. Each key is one row of settings_table.h, which reads and writes it;
-// the lines are cut and classified once for the reader and the writer (settings_lines.h).
+// The game reads none of it. Each key is one row of host/settings/settings_table.h, which reads and
+// writes it; the lines are cut and classified once for the reader and the writer (settings_lines.h).
 // Keys above the section header count as the machine's. A key that is missing, unknown or holds a
 // bad value keeps its default; the first such line is named in one warning, and the file is left
 // as it is until the player changes something, so a typo never costs the rest of the file.
@@ -33,34 +33,12 @@
 #include <string>
 #include <string_view>
 
-#include "host/game_speed.h"
-#include "host/window_types.h"
-#include "machine/key_map.h"
+#include "host/settings/settings_table.h"
 
 namespace kal {
 
 // The largest settings file read: many times what the game writes, a few kilobytes.
 inline constexpr std::size_t kSettingsMaxBytes = 16u << 10;
-// A window's place as the file may give it (the desktop's 16-bit coordinates).
-inline constexpr int kWindowPlaceMin = -32768, kWindowPlaceMax = 32767;
-
-struct Settings {
-  int volume = 100;  // percent of the speaker's full swing
-  bool fullscreen = false;
-  std::optional<WindowPlace> window;
-  ScaleMode scale = ScaleMode::Sharp;
-  std::optional<Phosphor> colour;
-  bool pauseOnFocusLoss = true;
-  bool earlyFrames = true;
-  bool hercules = false;
-  bool autoFire = false;
-  GameSpeed speed = GameSpeed::Full;
-  bool escGuard = true;              // the player's first Esc is held back until a second confirms it
-  std::optional<std::string> board;  // the online board's address; unset: no board
-  KeyMap keys;                       // the [keys] and [pad] sections
-  friend bool operator==(const Settings&, const Settings&) = default;
-};
-
 // $XDG_CONFIG_HOME/kaldreon/kaldreon.conf, else ~/.config/kaldreon/kaldreon.conf; empty when
 // neither variable is set.
 std::filesystem::path DefaultSettingsPath();
@@ -74,10 +52,6 @@ struct SettingsRead {
 // on) or is larger than kSettingsMaxBytes gives the defaults and a warning.
 SettingsRead ReadSettings(const std::filesystem::path& file);
 SettingsRead ParseSettings(const std::string& text, const std::string& fileName);
-
-// Which rows of the settings table a write changes, by their place in the table.
-using SettingRowSet = std::bitset<64>;
-inline constexpr SettingRowSet kAllSettingRows{~0ULL};
 
 // A new file: every key with its comment.
 std::string FormatSettings(const Settings& s);
@@ -99,9 +73,5 @@ std::string EditSettings(const std::string& text, const Settings& s, const Setti
 // has it now (EditSettings).
 std::optional<std::string> WriteSettings(const std::filesystem::path& file, const Settings& s,
                                          const SettingRowSet& rows = kAllSettingRows);
-
-// A whole decimal number, and a window's WxH or WxH+X+Y: false for text they do not take.
-bool ParseInt(std::string_view text, int& out);
-bool ParseWindow(const std::string& v, WindowPlace& out);
 
 }  // namespace kal

@@ -1,11 +1,10 @@
 #include "desktop/settings_keeper.h"
 
-#include <algorithm>
 #include <iostream>
 #include <string>
 #include <utility>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 
 namespace kal {
@@ -24,55 +23,8 @@ SettingsKeeper::~SettingsKeeper() {
   if (writer_.joinable()) writer_.join();
 }
 
-void SettingsKeeper::SetVolume(int percent) {
-  percent = std::clamp(percent, 0, 100);
-  if (kept_.volume == percent) return;
-  kept_.volume = percent;
-  waiting_ = true;
-}
-
-void SettingsKeeper::SetFullscreen(bool on) {
-  if (kept_.fullscreen == on) return;
-  kept_.fullscreen = on;
-  waiting_ = true;
-}
-
-void SettingsKeeper::SetWindow(const WindowPlace& place) {
-  if (kept_.window == place) return;
-  kept_.window = place;
-  waiting_ = true;
-}
-
-void SettingsKeeper::SetScale(ScaleMode mode) {
-  Change(kept_.scale, mode);
-}
-
-void SettingsKeeper::SetColour(Phosphor colour) {
-  Change(kept_.colour, std::optional<Phosphor>(colour));
-}
-
-void SettingsKeeper::SetPauseOnFocusLoss(bool on) {
-  Change(kept_.pauseOnFocusLoss, on);
-}
-
-void SettingsKeeper::SetAdapter(bool hercules) {
-  Change(kept_.hercules, hercules);
-}
-
-void SettingsKeeper::SetAutoFire(bool on) {
-  Change(kept_.autoFire, on);
-}
-
-void SettingsKeeper::SetKeyMap(const KeyMap& map) {
-  Change(kept_.keys, map);
-}
-
-void SettingsKeeper::SetSpeed(GameSpeed speed) {
-  Change(kept_.speed, speed);
-}
-
-void SettingsKeeper::SetEscGuard(bool on) {
-  Change(kept_.escGuard, on);
+void SettingsKeeper::Change(const Settings& was, const Settings& now) {
+  if (TakeChangedRows(was, now, kept_)) waiting_ = true;
 }
 
 void SettingsKeeper::Tick(uint64_t nowUs) {

@@ -39,18 +39,9 @@ class SettingsKeeper final : public PlayerChanges {
   SettingsKeeper(const SettingsKeeper&) = delete;
   SettingsKeeper& operator=(const SettingsKeeper&) = delete;
 
-  // The player's changes; a value the file already holds changes nothing.
-  void SetVolume(int percent) override;
-  void SetFullscreen(bool on) override;
-  void SetWindow(const WindowPlace& place) override;
-  void SetScale(ScaleMode mode) override;
-  void SetColour(Phosphor colour) override;
-  void SetPauseOnFocusLoss(bool on) override;
-  void SetAdapter(bool hercules) override;
-  void SetAutoFire(bool on) override;
-  void SetKeyMap(const KeyMap& map) override;
-  void SetSpeed(GameSpeed speed) override;
-  void SetEscGuard(bool on) override;
+  // The rows in which was and now differ are the player's changes; a value the file already holds
+  // changes nothing.
+  void Change(const Settings& was, const Settings& now) override;
 
   // Called often, with a steady clock: hands what changed to the writer once it may.
   void Tick(uint64_t nowUs) override;
@@ -66,12 +57,6 @@ class SettingsKeeper final : public PlayerChanges {
   int Writes() const;                        // files written so far
 
  private:
-  template <typename T>
-  void Change(T& field, const T& value) {
-    if (field == value) return;
-    field = value;
-    waiting_ = true;
-  }
   void Hand();
   void Write();  // the writer's thread
 

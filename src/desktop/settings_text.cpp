@@ -7,7 +7,7 @@
 
 #include "desktop/settings.h"
 #include "desktop/settings_lines.h"
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
 namespace kal {
 

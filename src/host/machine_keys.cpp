@@ -39,8 +39,8 @@ std::optional<MachineKey> MachineKeyOf(const KeyChord& chord) {
   return MachineKey::Mute;
 }
 
-MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes)
-    : machine_(machine), host_(host), changes_(changes) {}
+MachineKeys::MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerSettings& settings)
+    : machine_(machine), host_(host), settings_(settings) {}
 
 bool MachineKeys::KeyDown(const KeyChord& chord, uint64_t nowUs) {
   const std::optional<MachineKey> key = MachineKeyOf(chord);
@@ -75,10 +75,10 @@ void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
     if (was > 0) unmuted_ = was;
     next = was > 0 ? 0 : unmuted_;
   }
-  machine_.SetVolume(next);
+  Settings s = settings_.Now();
+  s.volume = next;
+  settings_.Change(s);
   const int v = machine_.Volume();
-  host_.SetSoundVolume(v);
-  if (changes_ != nullptr) changes_->SetVolume(v);
   // Plain ASCII: a title beyond it reaches X11 window managers only in a UTF-8 locale.
   char text[64];
   if (v == 0) {
@@ -91,7 +91,9 @@ void MachineKeys::Do(MachineKey key, uint64_t nowUs) {
 }
 
 void MachineKeys::FullscreenSwitched(bool on) {
-  if (changes_ != nullptr) changes_->SetFullscreen(on);
+  Settings s = settings_.Now();
+  s.fullscreen = on;
+  settings_.Changed(s);
 }
 
 void MachineKeys::ScreenshotTaken(std::string_view file, bool saved, uint64_t nowUs) {
@@ -111,12 +113,12 @@ void MachineKeys::Tick(uint64_t nowUs) {
     host_.ShowNote({});
     noteUntilUs_ = 0;
   }
-  if (changes_ != nullptr) changes_->Tick(nowUs);
+  settings_.Tick(nowUs);
   if (sender_ != nullptr && sender_->HasNote()) Note(sender_->TakeNote(), nowUs, kBoardNoteUs);
 }
 
 void MachineKeys::Flush() {
-  if (changes_ != nullptr) changes_->Flush();
+  settings_.Flush();
 }
 
 }  // namespace kal

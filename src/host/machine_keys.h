@@ -6,7 +6,7 @@
 // here. The volume chords are named by what their keys show in the player's layout, which only
 // the host knows, so the backend asks KeyDown before a key reaches the machine; a chord taken here
 // is the machine's, and neither it nor its release reaches the game. Every action is done here:
-// the volume steps, the player's change is told to whoever keeps it (PlayerChanges), and a short
+// the volume steps, the player's change goes the settings' one way (PlayerSettings), and a short
 // note (the volume, where a screenshot went) shows in the window's title or under the tab's
 // picture for a while.
 //
@@ -20,8 +20,8 @@
 #include <string_view>
 
 #include "host/game_sender.h"
+#include "host/player_settings.h"
 #include "host/volume_keys.h"
-#include "host/window_options.h"
 
 namespace kal {
 
@@ -46,11 +46,9 @@ std::optional<VolumeKey> VolumeKeyOf(const KeyChord& chord);
 // game just played to the online board (only where one is set: otherwise the game hears it).
 std::optional<MachineKey> MachineKeyOf(const KeyChord& chord);
 
-// The backend's part of the machine keys.
-class MachineKeysHost {
+// The backend's part of the machine keys: its part of a change of the settings, and the note.
+class MachineKeysHost : public SettingsHost {
  public:
-  virtual void SwitchFullscreen() = 0;
-  virtual void SetSoundVolume(int percent) = 0;  // the sound device; the machine's own is set already
   // Shows the text where the program's name stands (the title bar); an empty text, the plain name.
   virtual void ShowNote(std::string_view text) = 0;
 
@@ -64,8 +62,8 @@ class MachineKeys {
   static constexpr uint64_t kScreenshotNoteUs = 4000000;
   static constexpr uint64_t kBoardNoteUs = 8000000;
 
-  // changes: who keeps the player's changes; none, and nothing is kept.
-  MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerChanges* changes);
+  // settings: the player's settings, which a volume key changes.
+  MachineKeys(MachineHost& machine, MachineKeysHost& host, PlayerSettings& settings);
 
   // A key going down on the host, before it reaches the machine: true when it was a machine key
   // here, done already (the game hears neither it nor its release).
@@ -83,7 +81,6 @@ class MachineKeys {
   void ForgetNote() { noteUntilUs_ = 0; }
   // The machine stops: the changes still waiting are handed over.
   void Flush();
-  PlayerChanges* Changes() const { return changes_; }
   // Who sends games to the online board; none, and Ctrl+B is the game's.
   void SetGameSender(GameSender* sender) { sender_ = sender; }
 
@@ -92,7 +89,7 @@ class MachineKeys {
 
   MachineHost& machine_;
   MachineKeysHost& host_;
-  PlayerChanges* changes_;
+  PlayerSettings& settings_;
   GameSender* sender_ = nullptr;
   uint64_t noteUntilUs_ = 0;  // 0: the plain title
   int unmuted_ = 100;         // what Mute pressed again brings back

@@ -4,32 +4,19 @@
 #include <cstdarg>
 #include <cstdio>
 #include <iterator>
+#include <string>
 
+#include "host/settings/settings_table.h"
 #include "host/volume_keys.h"
 
 namespace kal {
 
 namespace {
 
-enum Entry : int {
-  kResume,
-  kVolume,
-  kScale,
-  kColour,
-  kFullscreen,
-  kPause,
-  kSpeed,
-  kEscGuard,
-  kSendGame,
-  kKeys,
-  kPad,
-  kAutoFire,
-  kAdapter,
-  kLetters,
-  kSendEsc,
-  kQuit,
-  kEntries
-};
+// The main page's entries that are no setting; a setting's entry is its place in the table.
+enum Entry : int { kResume = -1, kSendGame = -2, kLetters = -3, kSendEsc = -4, kQuit = -5 };
+// A number's steps: a tenth of its range.
+constexpr int kSteps = 10;
 
 // The PC keys the game listens to, in the order the Keys page lists them.
 constexpr HostKey kGameKeys[] = {HostKey::Left,  HostKey::Right, HostKey::Up,   HostKey::Down,  HostKey::Home,
@@ -69,22 +56,6 @@ char CharacterOfKey(HostKey k) {
   if (n >= static_cast<int>(HostKey::N0) && n <= static_cast<int>(HostKey::N9))
     return static_cast<char>('0' + (n - static_cast<int>(HostKey::N0)));
   return k == HostKey::Backspace ? '<' : ' ';  // a rub-out of what the game has already
-}
-
-const char* OnOff(bool on) {
-  return on ? "on" : "off";
-}
-
-const char* ColourName(Phosphor p) {
-  switch (p) {
-    case Phosphor::Green:
-      return "green";
-    case Phosphor::Amber:
-      return "amber";
-    case Phosphor::White:
-      break;
-  }
-  return "white";
 }
 
 // A row's text, cut to the row. Marked as printf's kind, so every call's format is checked.
@@ -130,13 +101,23 @@ std::optional<MenuInput> MenuInputOf(HostKey key) {
   }
 }
 
-void MachineMenu::Open(const MenuChoices& now) {
+void MachineMenu::Open(const Settings& now, bool recording) {
   open_ = true;
   capturing_ = false;
   page_ = MenuPage::Main;
-  selected_ = mainSelected_ = kResume;
-  choices_ = now;
-  herculesAtOpen_ = now.hercules;
+  choices_ = atOpen_ = now;
+  recording_ = recording;
+  rowCount_ = 0;
+  entries_[static_cast<std::size_t>(rowCount_++)] = kResume;
+  const auto rows = SettingRows();
+  for (std::size_t i = 0; i < rows.size() && rowCount_ < kMaxRows - 4; ++i)
+    if (!rows[i].menu.label.empty()) entries_[static_cast<std::size_t>(rowCount_++)] = static_cast<int>(i);
+  entries_[static_cast<std::size_t>(rowCount_++)] = kSendGame;
+  entries_[static_cast<std::size_t>(rowCount_++)] = kLetters;
+  entries_[static_cast<std::size_t>(rowCount_++)] = kSendEsc;
+  entries_[static_cast<std::size_t>(rowCount_++)] = kQuit;
+  mainRows_ = rowCount_;
+  selected_ = mainSelected_ = 0;
   letterColumn_ = 0;
   typedCount_ = 0;
   SetNote("");
@@ -165,27 +146,42 @@ void MachineMenu::SetNote(std::string_view text) {
 
 // The rows' texts from the choices: made again after every change, never while a frame is drawn.
 void MachineMenu::Build() {
-  const MenuChoices& c = choices_;
+  const Settings& c = choices_;
   if (page_ == MenuPage::Main) {
-    rowCount_ = kEntries;
-    for (Row& r : rows_) r.bar = -1;
-    Put(rows_[kResume].text, "Resume");
-    Put(rows_[kVolume].text, "Volume        %3d", c.volume);
-    rows_[kVolume].bar = c.volume / kVolumeStep;
-    Put(rows_[kScale].text, "Scale         %s", c.scale == ScaleMode::Integer ? "integer" : "sharp");
-    Put(rows_[kColour].text, "Colour        %s", ColourName(c.colour));
-    Put(rows_[kFullscreen].text, "Fullscreen    %s", OnOff(c.fullscreen));
-    Put(rows_[kPause].text, "Pause on focus loss  %s", OnOff(c.pauseOnFocusLoss));
-    Put(rows_[kKeys].text, "Keys...");
-    Put(rows_[kPad].text, "Pad buttons...");
-    Put(rows_[kAutoFire].text, "Auto-fire     %s", OnOff(c.autoFire));
-    Put(rows_[kSpeed].text, "Speed         %d%%", SpeedPercent(c.speed));
-    Put(rows_[kEscGuard].text, "Esc guard     %s", OnOff(c.escGuard));
-    Put(rows_[kAdapter].text, "Adapter       %s", c.hercules ? "Hercules" : "CGA");
-    Put(rows_[kLetters].text, "Letters for a name...");
-    Put(rows_[kSendGame].text, "Send game to board");
-    Put(rows_[kSendEsc].text, "Send Esc");
-    Put(rows_[kQuit].text, "Quit");
+    rowCount_ = mainRows_;
+    const auto table = SettingRows();
+    for (int i = 0; i < rowCount_; ++i) {
+      Row& r = rows_[static_cast<std::size_t>(i)];
+      r.bar = -1;
+      const int entry = entries_[static_cast<std::size_t>(i)];
+      if (entry < 0) {
+        Put(r.text, "%s",
+            entry == kResume     ? "Resume"
+            : entry == kSendGame ? "Send game to board"
+            : entry == kLetters  ? "Letters for a name..."
+            : entry == kSendEsc  ? "Send Esc"
+                                 : "Quit");
+        continue;
+      }
+      const SettingRow& row = table[static_cast<std::size_t>(entry)];
+      const std::string_view label = row.menu.label;
+      if (row.menu.kind != MenuKind::Value) {
+        Put(r.text, "%.*s", static_cast<int>(label.size()), label.data());
+        continue;
+      }
+      const std::string value = SettingText(row, c);
+      if (row.words.empty()) {
+        // A number: right-aligned under the others, and a bar of tenths of its range.
+        int n = 0;
+        ParseInt(value, n);
+        Put(r.text, "%-13.*s %3d", static_cast<int>(label.size()), label.data(), n);
+        if (row.max > row.min) r.bar = (n - row.min) * kSteps / (row.max - row.min);
+      } else {
+        const std::string_view unit = row.menu.unit;
+        Put(r.text, "%-13.*s %s%.*s", static_cast<int>(label.size()), label.data(), value.c_str(),
+            static_cast<int>(unit.size()), unit.data());
+      }
+    }
     return;
   }
   if (page_ == MenuPage::Letters) {
@@ -257,68 +253,68 @@ bool MachineMenu::Accept(const KeyMap& map) {
   return true;
 }
 
-MenuAction MachineMenu::ChooseMain(int entry, int step) {
-  MenuChoices& c = choices_;
+// A setting's next value: a word's the next (or the one before) round the row's words, a number's
+// the next tenth of its range (Enter alone goes up and wraps from the top to the bottom; Left and
+// Right stop at the ends). Words that run from the most to the least (the speed) are a scale of
+// their own: Right goes toward the first and Left toward the last, both stopping at the ends, and
+// Enter alone steps toward the last and wraps to the first.
+void MachineMenu::StepSetting(const SettingRow& row, int step) {
+  const std::string value = SettingText(row, choices_);
+  if (row.words.empty()) {
+    const int unit = std::max(1, (row.max - row.min) / kSteps);
+    int n = row.min;
+    ParseInt(value, n);
+    const int on = row.min + (n - row.min) / unit * unit;  // on a step, rounded down
+    n = step == 0 ? (n >= row.max ? row.min : std::min(on + unit, row.max))
+                  : std::clamp(on + step * unit, row.min, row.max);
+    ReadSetting(row, row.key, std::to_string(n), choices_);
+    return;
+  }
+  const int count = static_cast<int>(row.words.size());
+  int at = -1;
+  for (int i = 0; i < count; ++i)
+    if (row.words[static_cast<std::size_t>(i)] == value) at = i;
+  if (row.menu.descending)
+    at = at < 0 ? 0 : step == 0 ? Wrap(at + 1, count) : std::clamp(at - step, 0, count - 1);
+  else
+    at = at < 0 ? 0 : Wrap(at + (step < 0 ? -1 : 1), count);
+  ReadSetting(row, row.key, row.words[static_cast<std::size_t>(at)], choices_);
+}
+
+MenuAction MachineMenu::ChooseMain(int selected, int step) {
   const bool choose = step == 0;
   SetNote("");
+  const int entry = entries_[static_cast<std::size_t>(selected)];
   switch (entry) {
     case kResume:
-      if (choose) return MenuAction::Close;
-      break;
-    case kVolume:
-      // Enter alone steps up and wraps from full to silent; Left and Right stop at the ends.
-      c.volume = choose ? (c.volume >= 100 ? 0 : c.volume / kVolumeStep * kVolumeStep + kVolumeStep)
-                        : std::clamp(c.volume / kVolumeStep * kVolumeStep + step * kVolumeStep, 0, 100);
-      break;
-    case kScale:
-      c.scale = c.scale == ScaleMode::Sharp ? ScaleMode::Integer : ScaleMode::Sharp;
-      break;
-    case kColour:
-      c.colour = static_cast<Phosphor>(Wrap(static_cast<int>(c.colour) + (step < 0 ? -1 : 1), 3));
-      break;
-    case kFullscreen:
-      c.fullscreen = !c.fullscreen;
-      break;
-    case kPause:
-      c.pauseOnFocusLoss = !c.pauseOnFocusLoss;
-      break;
-    case kKeys:
-    case kPad:
+      return choose ? MenuAction::Close : MenuAction::None;
     case kLetters:
-      if (!choose && step < 0) break;
-      page_ = entry == kKeys ? MenuPage::Keys : entry == kPad ? MenuPage::Pad : MenuPage::Letters;
-      mainSelected_ = entry;
-      selected_ = entry == kLetters ? kFirstLetterRow : 0;
-      break;
-    case kAutoFire:
-      c.autoFire = !c.autoFire;
-      break;
-    case kSpeed: {
-      // Right is faster, Left slower, both stopping at the ends; Enter alone steps down and wraps
-      // from the slowest to full speed.
-      const int at = static_cast<int>(c.speed), last = static_cast<int>(kGameSpeedPercents.size()) - 1;
-      c.speed = static_cast<GameSpeed>(choose ? (at >= last ? 0 : at + 1) : std::clamp(at - step, 0, last));
-      if (c.speedFixed) SetNote("The speed changes at the next start");
-      break;
-    }
-    case kEscGuard:
-      c.escGuard = !c.escGuard;
-      break;
-    case kAdapter:
-      c.hercules = !c.hercules;
-      if (c.hercules != herculesAtOpen_) SetNote("The adapter changes at the next start");
-      break;
+      if (!choose && step < 0) return MenuAction::None;
+      page_ = MenuPage::Letters;
+      mainSelected_ = selected;
+      selected_ = kFirstLetterRow;
+      Build();
+      return MenuAction::None;
     case kSendGame:
-      if (choose) return MenuAction::SendGame;
-      break;
+      return choose ? MenuAction::SendGame : MenuAction::None;
     case kSendEsc:
-      if (choose) return MenuAction::SendEsc;
-      break;
+      return choose ? MenuAction::SendEsc : MenuAction::None;
     case kQuit:
-      if (choose) return MenuAction::Quit;
-      break;
+      return choose ? MenuAction::Quit : MenuAction::None;
     default:
       break;
+  }
+  const SettingRow& row = SettingRows()[static_cast<std::size_t>(entry)];
+  if (row.menu.kind != MenuKind::Value) {
+    if (!choose && step < 0) return MenuAction::None;
+    page_ = row.menu.kind == MenuKind::KeysPage ? MenuPage::Keys : MenuPage::Pad;
+    mainSelected_ = selected;
+    selected_ = 0;
+  } else {
+    StepSetting(row, step);
+    if (!row.menu.note.empty() && !row.same(choices_, atOpen_) &&
+        (!row.menu.noteWhileRecording || recording_))
+      SetNote(row.menu.note);
   }
   Build();
   return MenuAction::None;
@@ -467,8 +463,10 @@ MenuAction MachineMenu::Click(int row, double onBar, int column) {
     letterColumn_ = column / kCellWidth;
   }
   if (rows_[static_cast<std::size_t>(row)].bar >= 0 && onBar >= 0) {
+    const SettingRow& s = SettingRows()[static_cast<std::size_t>(entries_[static_cast<std::size_t>(row)])];
     const double across = std::min(onBar, 1.0);
-    choices_.volume = std::clamp(static_cast<int>(across * 10.0 + 0.5), 0, 10) * kVolumeStep;
+    const int tenths = std::clamp(static_cast<int>(across * kSteps + 0.5), 0, kSteps);
+    ReadSetting(s, s.key, std::to_string(s.min + tenths * (s.max - s.min) / kSteps), choices_);
     Build();
     return MenuAction::None;
   }

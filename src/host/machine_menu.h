@@ -4,14 +4,14 @@
 // player's input, takes the choices it ends up with and draws it (menu_overlay.h) over the picture.
 // While it is open the PC stands still, as it does while the window is in the background.
 //
-// The main page's entries, in order: Resume, Volume (0 to 100 in tens, a bar), Scale (sharp or
-// integer), Colour (white, green, amber), Fullscreen, Pause on focus loss, Speed (100 % down to
-// 60 % in tens), Esc guard, Send game to board (the game just played, to the online board where
-// one is set), Keys, Pad buttons, Auto-fire, Adapter (CGA or Hercules, from the next start),
-// Letters, Send Esc, Quit. The Keys page gives
-// each PC key the game uses the player's keys that send it (Enter, then a key, adds one; Del puts
-// the row back to its own key); the Pad page gives each pad button a PC key. A map that would
-// leave a key the game needs without any key of the player's is refused, and the note says why.
+// The main page: Resume, then every setting the settings table offers to the menu, in the table's
+// order, each with its label, its value in the row's own words (a number with a bar of tenths of
+// its range) and stepped through them, the key and pad maps as pages of their own; then Send game
+// to board (the game just played, to the online board where one is set), Letters, Send Esc and
+// Quit. The Keys page gives each PC key the game uses the player's keys that send it
+// (Enter, then a key, adds one; Del puts the row back to its own key); the Pad page gives each pad
+// button a PC key. A map that would leave a key the game needs without any key of the player's is
+// refused, and the note says why.
 // The Letters page types for a player without a keyboard (a pad, a touch screen): A to Z, the
 // digits, a space, a rub-out and Enter, picked with the cursor or a tap; what is picked shows at
 // its top, and Enter closes the menu and has the host type it, Enter last, as the PC's own keys.
@@ -24,29 +24,11 @@
 #include <span>
 #include <string_view>
 
-#include "host/game_speed.h"
-#include "host/window_types.h"
-#include "machine/key_map.h"
+#include "host/settings/settings.h"
 
 namespace kal {
 
-// What the menu shows and changes.
-struct MenuChoices {
-  int volume = 100;
-  ScaleMode scale = ScaleMode::Sharp;
-  Phosphor colour = Phosphor::White;
-  bool fullscreen = false;
-  bool pauseOnFocusLoss = true;
-  bool autoFire = false;
-  GameSpeed speed = GameSpeed::Full;
-  // A recording is made or played, at the speed it started with: a new speed waits for the next
-  // start.
-  bool speedFixed = false;
-  bool escGuard = true;
-  bool hercules = false;  // the adapter of the next start
-  KeyMap keys;
-  friend bool operator==(const MenuChoices&, const MenuChoices&) = default;
-};
+struct SettingRow;
 
 // The player's input as the menu takes it: the host turns keys, pad buttons and the wheel into
 // these (cursor keys and the D-pad move, Enter and south choose, Esc, F1 and east go back).
@@ -71,7 +53,9 @@ class MachineMenu {
     int bar = -1;                    // 0..10: a bar of that many tenths after the text; -1: none
   };
 
-  void Open(const MenuChoices& now);
+  // recording: a recording is made or played, which keeps the speed it started with; a new one
+  // waits for the next start, and the menu says so.
+  void Open(const Settings& now, bool recording = false);
   void Close() { open_ = false; }
   bool IsOpen() const { return open_; }
 
@@ -80,15 +64,15 @@ class MachineMenu {
   // key of the keyboard to TakeKey instead of Press; Esc and F1 cancel.
   bool Capturing() const { return capturing_; }
   MenuAction TakeKey(HostKey player);
-  // The mouse: a row pointed at is chosen, a click on it chooses it as Enter does; on the volume
-  // bar (onBar: 0..1 across the bar, negative elsewhere) it sets the volume where it falls; on the
+  // The mouse: a row pointed at is chosen, a click on it chooses it as Enter does; on a number's
+  // bar (onBar: 0..1 across the bar, negative elsewhere) it sets the number where it falls; on the
   // Letters page column (the character the click fell on, MenuLayout::ColumnAt) picks the letter.
   void Point(int row);
   MenuAction Click(int row, double onBar, int column = -1);
   // What Type asks the host to type: the PC's keys in order, Enter last.
   std::span<const HostKey> Typed() const { return {typed_.data(), typedCount_}; }
 
-  const MenuChoices& Choices() const { return choices_; }
+  const Settings& Choices() const { return choices_; }
   MenuPage Page() const { return page_; }
   std::string_view Title() const;  // "Paused", or the page's name under it
   int RowCount() const { return rowCount_; }
@@ -99,7 +83,8 @@ class MachineMenu {
  private:
   void Build();
   void SetNote(std::string_view text);
-  MenuAction ChooseMain(int entry, int step);
+  MenuAction ChooseMain(int selected, int step);
+  void StepSetting(const SettingRow& row, int step);
   void ChooseKeyRow(int row, bool clear);
   void ChoosePadRow(int row, int step);
   MenuAction ChooseLetter();
@@ -110,8 +95,12 @@ class MachineMenu {
   MenuPage page_ = MenuPage::Main;
   int selected_ = 0;
   int mainSelected_ = 0;
-  MenuChoices choices_;
-  bool herculesAtOpen_ = false;
+  Settings choices_;
+  Settings atOpen_;
+  bool recording_ = false;
+  // The main page: each row's entry (an action, or the place of its setting in the table).
+  std::array<int, kMaxRows> entries_{};
+  int mainRows_ = 0;
   std::array<Row, kMaxRows> rows_{};
   int rowCount_ = 0;
   std::array<char, kText * 2> note_{};

@@ -8,9 +8,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "host/game_speed.h"
+#include "host/settings/settings.h"
 #include "host/window_types.h"
-#include "machine/key_map.h"
 
 namespace kal {
 
@@ -40,19 +39,10 @@ struct WindowOptions {
 
 class PlayerChanges {
  public:
-  // A value already kept changes nothing.
-  virtual void SetVolume(int percent) = 0;
-  virtual void SetFullscreen(bool on) = 0;
-  virtual void SetWindow(const WindowPlace& place) = 0;
-  // The machine menu's.
-  virtual void SetScale(ScaleMode mode) = 0;
-  virtual void SetColour(Phosphor colour) = 0;
-  virtual void SetPauseOnFocusLoss(bool on) = 0;
-  virtual void SetAdapter(bool hercules) = 0;  // for the next start
-  virtual void SetAutoFire(bool on) = 0;
-  virtual void SetKeyMap(const KeyMap& map) = 0;
-  virtual void SetSpeed(GameSpeed speed) = 0;
-  virtual void SetEscGuard(bool on) = 0;
+  // The player changed the settings (the menu, a machine key, the window moved or switched): the
+  // whole value before and after. The rows in which they differ are the player's; the rest (the
+  // command line's for this run) is not theirs to keep.
+  virtual void Change(const Settings& was, const Settings& now) = 0;
   // Called often, on the host's real clock: what changed may be passed on now.
   virtual void Tick(uint64_t nowUs) = 0;
   // The machine stops: what is still waiting is handed over at once, without waiting for a disk.

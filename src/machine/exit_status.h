@@ -15,7 +15,8 @@ inline constexpr std::string_view kProgramName = "kaldreon";   // the command; m
 inline constexpr std::string_view kProgramTitle = "Kaldreon";  // the window's title
 
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitUsage = 64;  // a wrong option or value, or a script that does not parse
+inline constexpr int kExitNoMachine = 1;  // the machine could not be made (no display, no video)
+inline constexpr int kExitUsage = 64;     // a wrong option or value, or a script that does not parse
 // A recording that cannot be replayed: damaged, or made for another adapter, speed or content; or
 // a replay that left it (a picture that differs, a game that did not end where the recorded one did).
 inline constexpr int kExitReplayUnusable = 65;
@@ -35,5 +36,25 @@ inline constexpr int kErrFileNotOpen = 103;
 inline constexpr int kErrNotOpenForInput = 104;
 inline constexpr int kErrNotOpenForOutput = 105;
 inline constexpr int kErrOutOfMemory = 203;
+
+// Every status the program can end with, for the manual page and the help to list.
+inline constexpr int kExitStatuses[] = {kExitOk,
+                                        kExitNoMachine,
+                                        kExitUsage,
+                                        kExitReplayUnusable,
+                                        kExitBoardUnavailable,
+                                        kExitCaptureFailed,
+                                        kExitTableInUse,
+                                        kExitTimedOut,
+                                        kErrFileNotFound,
+                                        kErrPathNotFound,
+                                        kErrTooManyFiles,
+                                        kErrAccessDenied,
+                                        kErrReadPastEnd,
+                                        kErrWriteFailed,
+                                        kErrFileNotOpen,
+                                        kErrNotOpenForInput,
+                                        kErrNotOpenForOutput,
+                                        kErrOutOfMemory};
 
 }  // namespace kal

@@ -69,6 +69,13 @@ std::string WhyRefused(HostKey missing) {
   return std::string("Nothing would send ").append(HostKeyInfoOf(missing).name);
 }
 
+std::optional<std::string> RefuseUnplayableKeys(KeyMap& map) {
+  const std::optional<HostKey> missing = MissingNeededKey(map);
+  if (!missing) return std::nullopt;
+  map.keys = KeyMap::IdentityKeys();
+  return WhyRefused(*missing).append("; the default keys are used");
+}
+
 std::optional<std::string> ParseKeyLine(std::string_view player, std::string_view pc, KeyMap& map) {
   HostKey from{};
   if (!HostKeyFromName(player, from)) return Quoted(player, " is no key");

@@ -60,6 +60,11 @@ bool IsMachineKey(HostKey key);
 std::optional<HostKey> MissingNeededKey(const KeyMap& map);
 // The line that says why such a map is refused: "Nothing would send Space".
 std::string WhyRefused(HostKey missing);
+// The one refusal of such a map, wherever it came from (the settings file, the tab's options):
+// the keyboard's part of the map goes back to the plain machine's, and the line says why ("Nothing
+// would send Space; the default keys are used") for the caller to put after where the map came
+// from. None, and the map untouched, when the game can be played with it.
+std::optional<std::string> RefuseUnplayableKeys(KeyMap& map);
 
 // One line of the settings file's [keys] section, PLAYERKEY = PCKEY (the input script's key names,
 // or "none"), or of its [pad] section, BUTTON = PCKEY. Changes map and gives nothing, or leaves it

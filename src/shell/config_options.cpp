@@ -2,25 +2,9 @@
 
 #include <ostream>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
 namespace kal {
-
-namespace {
-
-// "a number from 0 to 100", "one of sharp, integer".
-std::string WhatItTakes(const SettingRow& row) {
-  if (row.words.empty())
-    return std::string("a number from ")
-        .append(std::to_string(row.min))
-        .append(" to ")
-        .append(std::to_string(row.max));
-  std::string words;
-  for (const std::string_view w : row.words) words += (words.empty() ? "" : ", ") + std::string(w);
-  return "one of " + words;
-}
-
-}  // namespace
 
 SettingsSource LoadSettings(const std::string& configFile, bool noConfig, std::ostream& err) {
   SettingsSource source;
@@ -47,20 +31,32 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line) {
     const std::string group(OptionGroupName(row.group));
     auto& made = line.options[i];
     if (!row.option.empty()) {
-      made[0] = app.add_option_function<std::string>(
-                       std::string(row.option),
-                       [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
-                       std::string(row.help))
-                    ->type_name(std::string(row.metavar))
-                    ->check(CLI::Validator(
-                        [&row](std::string& v) {
-                          Settings scratch;
-                          std::string why;
-                          if (row.read(row, row.key, v, scratch, why)) return std::string();
-                          return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
-                        },
-                        "", ""))
-                    ->group(group);
+      const auto check = CLI::Validator(
+          [&row](std::string& v) {
+            Settings scratch;
+            std::string why;
+            if (ReadSettingText(row, v, scratch, why)) return std::string();
+            return why.empty() ? "'" + v + "' is not " + WhatItTakes(row) : why;
+          },
+          "", "");
+      if (row.key.empty()) {
+        // A map: one entry an option, as many options as entries.
+        made[0] = app.add_option_function<std::vector<std::string>>(
+                         std::string(row.option),
+                         [&row, &line](const std::vector<std::string>& entries) {
+                           std::string why;
+                           for (const std::string& e : entries) ReadSettingText(row, e, line.values, why);
+                         },
+                         std::string(row.help))
+                      ->expected(1)
+                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+      } else {
+        made[0] = app.add_option_function<std::string>(
+            std::string(row.option),
+            [&row, &line](const std::string& v) { ReadSetting(row, row.key, v, line.values); },
+            std::string(row.help));
+      }
+      made[0]->type_name(std::string(row.metavar))->check(check)->group(group);
     }
     for (std::size_t k = 0; k < row.switches.size(); ++k) {
       const SettingSwitch& sw = row.switches[k];
@@ -83,22 +79,6 @@ Settings RunSettings(const Settings& file, const SettingOptions& line) {
   for (std::size_t i = 0; i < rows.size(); ++i)
     if (line.Given(i)) rows[i].take(line.values, run);
   return run;
-}
-
-void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window) {
-  options.volume = run.volume;
-  options.hercules = run.hercules;
-  window.fullscreen = run.fullscreen;
-  window.window = run.window;
-  window.scaleMode = run.scale;
-  window.colour = run.colour;
-  window.pauseOnFocusLoss = run.pauseOnFocusLoss;
-  window.earlyFrames = run.earlyFrames;
-  options.keys = run.keys;
-  options.autoFire = run.autoFire;
-  options.fps = FrameRateAt(run.speed);
-  window.escGuard = run.escGuard;
-  window.speed = run.speed;
 }
 
 }  // namespace kal

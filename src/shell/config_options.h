@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "desktop/settings.h"
+#include "host/player_settings.h"
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 
@@ -40,10 +41,5 @@ void AddSettingOptions(CLI::App& app, SettingOptions& line);
 
 // The run's settings: the command line's for every row it named, the file's for the rest.
 Settings RunSettings(const Settings& file, const SettingOptions& line);
-
-// The machine's and the window's options from the run's settings. The window's size and place
-// always come from here; --scale, when given, names the size instead (the window sees to it). The
-// frame rate is the speed's; --fps, when given, names it instead (the entry sees to it).
-void ApplySettings(const Settings& run, MachineOptions& options, WindowOptions& window);
 
 }  // namespace kal

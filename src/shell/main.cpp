@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/settings_keeper.h"
-#include "desktop/settings_table.h"
 #include "host/sdl/sdl_machine.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 #include "machine/headless/headless_machine.h"
 #include "machine/record/capture_file.h"
@@ -140,7 +140,8 @@ int main(int argc, char** argv) {
         *a, groups,
         "Options given here win over the settings file for their run and are never written "
         "into it. Exit status: " +
-            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitUsage) +
+            status(kal::kExitOk) + " after a normal end, " + status(kal::kExitNoMachine) +
+            " when the machine cannot start (no display), " + status(kal::kExitUsage) +
             " for a wrong command line or input script, " + status(kal::kExitReplayUnusable) +
             " for a recording that cannot be played (or one the online board refused), " +
             status(kal::kExitBoardUnavailable) + " for an online board that cannot be reached, " +
@@ -162,7 +163,7 @@ int main(int argc, char** argv) {
     return kal::kExitCaptureFailed;
   }
   const kal::SettingsSource settings = kal::LoadSettings(configFile, noConfig, std::cerr);
-  const kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
+  kal::Settings run = kal::RunSettings(settings.onDisk, settingOptions);
   if (!submit.empty()) {
     if (!run.board) {
       std::cerr << kal::kProgramName
@@ -171,6 +172,9 @@ int main(int argc, char** argv) {
     }
     return kal::SubmitRecordingFile(*run.board, submit, boardName);
   }
+  // The file's map was checked as it was read; the command line's is checked here, the same way.
+  if (const auto why = kal::RefuseUnplayableKeys(run.keys))
+    std::cerr << kal::kProgramName << ": --keys: " << *why << "\n";
   kal::ApplySettings(run, options, window);
   if (*fpsOption) options.fps = fps;  // a frame rate named outright wins over the speed
   options.dataDir = dataDir;
@@ -208,7 +212,7 @@ int main(int argc, char** argv) {
     return kal::kExitUsage;
   } catch (const std::exception& e) {
     std::cerr << kal::kProgramName << ": cannot start the machine: " << e.what() << "\n";
-    return 1;
+    return kal::kExitNoMachine;
   }
 
   std::unique_ptr<kal::BoardOffer> offer;

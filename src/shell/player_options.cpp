@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "content/high_scores.h"
-#include "desktop/settings_table.h"
 #include "desktop/user_dirs.h"
+#include "host/settings/settings_table.h"
 #include "machine/exit_status.h"
 
 namespace kal {

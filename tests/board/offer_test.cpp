@@ -21,13 +21,15 @@ struct TitleBar final : MachineKeysHost {
   std::vector<std::string> notes;
   void SwitchFullscreen() override {}
   void SetSoundVolume(int) override {}
+  void ShowSettings() override {}
   void ShowNote(std::string_view text) override { notes.emplace_back(text); }
 };
 
 // What the window does with the offer, on the game's thread: it hears the games, shows the notes
 // as its ticks come, and the player presses Ctrl+B once the run is over.
 struct Window final : GameWatcher {
-  Window(HeadlessMachine& m, BoardOffer& o) : machine(m), offer(o), keys(m, bar, nullptr) {
+  Window(HeadlessMachine& m, BoardOffer& o)
+      : machine(m), offer(o), settings(m, bar, nullptr, SettingsOf(m.Options(), {})), keys(m, bar, settings) {
     keys.SetGameSender(&offer);
   }
   void GameStarted(const Game& g) override { offer.GameStarted(g); }
@@ -44,6 +46,7 @@ struct Window final : GameWatcher {
   HeadlessMachine& machine;
   BoardOffer& offer;
   TitleBar bar;
+  PlayerSettings settings;  // nothing kept
   MachineKeys keys;
   bool taken = false;
   std::chrono::steady_clock::duration handOver{};

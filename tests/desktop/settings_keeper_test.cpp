@@ -13,6 +13,24 @@ namespace {
 
 constexpr uint64_t kSecond = 1000000;
 
+// The player's settings as a running window has them: each change is heard whole, before and after.
+struct Player {
+  SettingsKeeper& keeper;
+  Settings now = {};
+  template <typename Change>
+  void Set(Change change) {
+    const Settings was = now;
+    change(now);
+    keeper.Change(was, now);
+  }
+  void Volume(int v) {
+    Set([v](Settings& s) { s.volume = v; });
+  }
+  void Fullscreen(bool on) {
+    Set([on](Settings& s) { s.fullscreen = on; });
+  }
+};
+
 TEST(SettingsKeeper, ADamagedFileStaysUntilThePlayerChangesSomethingThenOnlyThatChanges) {
   test::TempDir dir;
   const std::string damaged = "[machine]\nvolume = 35\nscale = blurry\nadapter = hercules\n";
@@ -21,14 +39,15 @@ TEST(SettingsKeeper, ADamagedFileStaysUntilThePlayerChangesSomethingThenOnlyThat
   ASSERT_NE(read.warning, "");
   {
     SettingsKeeper keeper(dir.path() / "kaldreon.conf", read.settings);
-    keeper.SetVolume(35);         // what the file says already
-    keeper.SetFullscreen(false);  // the default it stands for
+    Player player{keeper, read.settings};
+    player.Volume(35);         // what the file says already
+    player.Fullscreen(false);  // the default it stands for
     keeper.Tick(0);
     keeper.Flush();
     keeper.Settle();
     EXPECT_EQ(dir.Read("kaldreon.conf"), damaged);
 
-    keeper.SetFullscreen(true);
+    player.Fullscreen(true);
     keeper.Tick(kSecond);
     keeper.Settle();
     EXPECT_EQ(keeper.Writes(), 1);
@@ -46,6 +65,7 @@ TEST(SettingsKeeper, WritesAtMostOnceASecondAndTheLastChangeAtTheEnd) {
   test::TempDir dir;
   const auto file = dir.path() / "kaldreon" / "kaldreon.conf";
   SettingsKeeper keeper(file, Settings{});
+  Player player{keeper};
   struct Step {
     uint64_t atUs;
     int volume;  // -1: no change, only time passes
@@ -63,7 +83,7 @@ TEST(SettingsKeeper, WritesAtMostOnceASecondAndTheLastChangeAtTheEnd) {
       {kSecond * 5 + 10, 50, 3, 60},
   };
   for (const Step& s : steps) {
-    if (s.volume >= 0) keeper.SetVolume(s.volume);
+    if (s.volume >= 0) player.Volume(s.volume);
     keeper.Tick(s.atUs);
     keeper.Settle();
     EXPECT_EQ(keeper.Writes(), s.writes) << "at " << s.atUs;
@@ -83,7 +103,7 @@ TEST(SettingsKeeper, AMissingFileIsMadeOnTheFirstChangeWithEveryKeyExplained) {
     SettingsKeeper keeper(file, ReadSettings(file).settings);
     keeper.Tick(0);
     EXPECT_FALSE(std::filesystem::exists(file));
-    keeper.SetWindow({800, 600, 40, 30});
+    Player{keeper}.Set([](Settings& s) { s.window = WindowPlace{800, 600, 40, 30}; });
   }  // the end of the run flushes
   const std::string text = dir.Read("kaldreon.conf");
   EXPECT_EQ(ReadSettings(file).settings.window, (WindowPlace{800, 600, 40, 30}));
@@ -113,6 +133,7 @@ TEST(SettingsKeeper, ThePlayersOwnLinesAndEditsSurviveTheWindowsChanges) {
       std::string(100, '#') + "\n";
   dir.Write("kaldreon.conf", mine);
   SettingsKeeper keeper(file, ReadSettings(file).settings);
+  Player player{keeper, ReadSettings(file).settings};
   dir.Write("kaldreon.conf", mine + "colour = amber  # edited while it ran\n");
 
   // The first write fails: the file may not grow past 64 bytes.
@@ -122,14 +143,14 @@ TEST(SettingsKeeper, ThePlayersOwnLinesAndEditsSurviveTheWindowsChanges) {
   rlimit tiny = saved;
   tiny.rlim_cur = 64;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
-  keeper.SetVolume(20);
+  player.Volume(20);
   keeper.Tick(0);
   keeper.Settle();
   setrlimit(RLIMIT_FSIZE, &saved);
   std::signal(SIGXFSZ, previous);
   EXPECT_EQ(keeper.Writes(), 0);
 
-  keeper.SetFullscreen(true);
+  player.Fullscreen(true);
   keeper.Tick(2 * kSecond);
   keeper.Settle();
   EXPECT_EQ(keeper.Writes(), 1);
@@ -139,14 +160,39 @@ TEST(SettingsKeeper, ThePlayersOwnLinesAndEditsSurviveTheWindowsChanges) {
                 "# Start in fullscreen: yes or no (F11 or Alt+Enter switches).\nfullscreen = yes\n");
 }
 
+// The run's settings are the file's with the command line over them: a change of the player's
+// keeps only the rows it changed, never what the command line said for this run.
+TEST(SettingsKeeper, OnlyTheRowsThePlayerChangedReachTheFile) {
+  test::TempDir dir;
+  const auto file = dir.path() / "kaldreon.conf";
+  dir.Write("kaldreon.conf", "[machine]\nvolume = 35\n[keys]\nZ = Space\n");
+  const SettingsRead read = ReadSettings(file);
+  Settings run = read.settings;
+  run.fullscreen = true;           // --fullscreen
+  run.scale = ScaleMode::Integer;  // --scale-mode integer
+  {
+    SettingsKeeper keeper(file, read.settings);
+    Player player{keeper, run};
+    player.Set([](Settings& s) {
+      s.colour = Phosphor::Amber;
+      ParseKeyLine("X", "Esc", s.keys);
+    });
+  }
+  Settings want = read.settings;
+  want.colour = Phosphor::Amber;
+  ParseKeyLine("X", "Esc", want.keys);
+  EXPECT_EQ(ReadSettings(file).settings, want);
+}
+
 TEST(SettingsKeeper, AFailedWriteIsReportedOnceAndTriedAgainAtTheNextChange) {
   test::TempDir dir;
   dir.Write("blocker", "a file where the settings' directory should be");
   const auto file = dir.path() / "blocker" / "kaldreon.conf";
   std::ostringstream err;
   SettingsKeeper keeper(file, Settings{}, &err);
+  Player player{keeper};
   for (int i = 0; i < 3; ++i) {
-    keeper.SetVolume(10 * i);
+    player.Volume(10 * i + 1);
     keeper.Tick(uint64_t(i) * 2 * kSecond);
   }
   keeper.Flush();

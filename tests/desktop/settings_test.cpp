@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -116,6 +116,18 @@ TEST(Settings, ParsesEachKeyAndKeepsDefaultsForWhatItCannotRead) {
        "is not a value for window"},
       {"a place below the least", "[machine]\nwindow = 800x600+0+-32769\n", Settings{},
        "is not a value for window"},
+      // A map that leaves a key the game needs without a key of the player's is refused whole (the
+      // pad's map stands), named at the line that left it so.
+      {"nothing sends Space", "[keys]\nZ = Enter\nSpace = none\n[pad]\nwest = Esc\n",
+       With([](Settings& s) { ParsePadLine("west", "Esc", s.keys); }),
+       "kaldreon: test.conf:3: Nothing would send Space; the default keys are used"},
+      {"Esc sends another key", "[machine]\nvolume = 20\n[keys]\nEsc = Q\n",
+       With([](Settings& s) { s.volume = 20; }), "test.conf:4: Nothing would send Esc"},
+      {"a later line sends it again", "[keys]\nSpace = none\nZ = Space\n", With([](Settings& s) {
+         ParseKeyLine("Space", "none", s.keys);
+         ParseKeyLine("Z", "Space", s.keys);
+       }),
+       ""},
       {"the farthest places", "[machine]\nwindow = 800x600+32767+-32768\n", With([](Settings& s) {
          s.window = WindowPlace{800, 600, 32767, -32768};
        }),

@@ -7,8 +7,8 @@
 #include <array>
 
 #include "desktop/settings.h"
-#include "desktop/settings_table.h"
 #include "fuzz_rig.h"
+#include "host/settings/settings_table.h"
 
 namespace {
 

@@ -23,6 +23,7 @@ struct TitleBar final : MachineKeysHost {
   int fullscreenSwitches = 0;
   void SwitchFullscreen() override { ++fullscreenSwitches; }
   void SetSoundVolume(int percent) override { deviceVolume = percent; }
+  void ShowSettings() override {}
   void ShowNote(std::string_view text) override { notes.emplace_back(text); }
 };
 
@@ -51,7 +52,8 @@ TEST(MachineKeys, TheVolumeChordsStepTheVolumeEverywhereAndAreNeverTheGames) {
     SettingsKeeper keeper(dir.path() / "kaldreon.conf", Settings{});
     HeadlessMachine m(MachineOptions{.keepSpeakerLog = false, .volume = c.before});
     TitleBar bar;
-    MachineKeys keys(m, bar, &keeper);
+    PlayerSettings settings(m, bar, &keeper, SettingsOf(m.Options(), {}));
+    MachineKeys keys(m, bar, settings);
     EXPECT_EQ(keys.KeyDown(c.chord, 1000), c.taken);
     EXPECT_EQ(m.Volume(), c.after);
     if (c.taken) {
@@ -73,7 +75,8 @@ TEST(MachineKeys, ANoteStaysItsTimeAndTheChangesReachTheFile) {
   SettingsKeeper keeper(file, Settings{});
   HeadlessMachine m;
   TitleBar bar;
-  MachineKeys keys(m, bar, &keeper);
+  PlayerSettings settings(m, bar, &keeper, SettingsOf(m.Options(), {}));
+  MachineKeys keys(m, bar, settings);
   keys.KeyDown({'-', true, false}, 1000);
   keys.Tick(1000);  // the first change goes at once
   keys.Tick(1000 + MachineKeys::kVolumeNoteUs - 1);

@@ -50,7 +50,7 @@ TEST(MachineMenu, TheSpeedStepsBetweenItsEndsAndTheEscGuardSwitches) {
       {GameSpeed::P60, {In::Choose}, GameSpeed::Full, "Speed         100%"},
   };
   for (const auto& c : cases) {
-    MenuChoices start;
+    Settings start;
     start.speed = c.from;
     m.Open(start);
     Select(m, "Speed");
@@ -59,34 +59,47 @@ TEST(MachineMenu, TheSpeedStepsBetweenItsEndsAndTheEscGuardSwitches) {
     EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), c.row);
     EXPECT_EQ(m.Note(), "");
   }
-  MenuChoices recording;
-  recording.speedFixed = true;
-  m.Open(recording);
+  m.Open(Settings{}, true);  // a recording is made or played
   Select(m, "Speed");
   m.Press(In::Left);
   EXPECT_EQ(m.Choices().speed, GameSpeed::P90) << "kept for the next start";
   EXPECT_EQ(m.Note(), "The speed changes at the next start");
+  m.Press(In::Right);
+  EXPECT_EQ(m.Note(), "") << "back at the speed the run has";
 
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Esc guard");
-  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     on");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     yes");
   m.Press(In::Choose);
   EXPECT_FALSE(m.Choices().escGuard);
-  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     off");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Esc guard     no");
 }
 
 TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   MachineMenu m;
-  MenuChoices start;
+  Settings start;
   start.volume = 50;
+  start.colour = Phosphor::White;  // the menu opens on the colour shown
   m.Open(start);
   ASSERT_TRUE(m.IsOpen());
   EXPECT_EQ(m.Title(), "Paused");
-  const std::vector<std::string> labels = {"Resume",  "Volume",      "Scale",
-                                           "Colour",  "Fullscreen",  "Pause on focus loss",
-                                           "Speed",   "Esc guard",   "Send game to board",
-                                           "Keys",    "Pad buttons", "Auto-fire",
-                                           "Adapter", "Letters",     "Send Esc",
+  // The settings in the table's order, each with its value in the row's own words; then the
+  // page's own actions.
+  const std::vector<std::string> labels = {"Resume",
+                                           "Volume         50",
+                                           "Fullscreen    no",
+                                           "Scale         sharp",
+                                           "Colour        white",
+                                           "Pause on focus loss yes",
+                                           "Adapter       cga",
+                                           "Auto-fire     no",
+                                           "Speed         100%",
+                                           "Esc guard     yes",
+                                           "Keys...",
+                                           "Pad buttons...",
+                                           "Send game to board",
+                                           "Letters",
+                                           "Send Esc",
                                            "Quit"};
   ASSERT_EQ(m.RowCount(), static_cast<int>(labels.size()));
   for (std::size_t i = 0; i < labels.size(); ++i)
@@ -135,7 +148,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
     m.Open(start);
     Select(m, c.entry);
     for (In in : c.inputs) EXPECT_EQ(m.Press(in), MenuAction::None);
-    const MenuChoices& got = m.Choices();
+    const Settings& got = m.Choices();
     EXPECT_EQ(got.volume, c.volume);
     EXPECT_EQ(got.scale, c.scale);
     EXPECT_EQ(got.colour, c.colour);
@@ -152,7 +165,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
   Select(m, "Adapter");
   m.Press(In::Choose);
   EXPECT_EQ(m.Note(), "The adapter changes at the next start");
-  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Adapter       Hercules");
+  EXPECT_STREQ(m.RowAt(m.Selected()).text.data(), "Adapter       hercules");
 
   const struct {
     const char* entry;
@@ -175,7 +188,7 @@ TEST(MachineMenu, EachEntryChangesItsChoiceAndTheActionsComeBack) {
 
 TEST(MachineMenu, TheKeysPageAddsKeysAndRefusesAMapTheGameCannotBePlayedWith) {
   MachineMenu m;
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Keys");
   m.Press(In::Choose);
   ASSERT_EQ(m.Page(), MenuPage::Keys);
@@ -219,7 +232,7 @@ TEST(MachineMenu, TheKeysPageAddsKeysAndRefusesAMapTheGameCannotBePlayedWith) {
 
 TEST(MachineMenu, ThePadPageStepsEachButtonThroughThePcKeys) {
   MachineMenu m;
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Pad buttons");
   m.Press(In::Choose);
   ASSERT_EQ(m.Page(), MenuPage::Pad);
@@ -262,7 +275,7 @@ TEST(MenuOverlay, APanelInTheMiddleOverThePictureInTheFontWithTheBarAndTheLitRow
     for (int x = 0; x < kW; ++x) fb[std::size_t(y) * kW + x] = (x / 7) % 2 ? kStripe : kBg;
   const std::vector<uint32_t> picture = fb;
   MachineMenu m;
-  MenuChoices c;
+  Settings c;
   c.volume = 70;
   m.Open(c);
   m.Press(In::Down);  // Volume lit
@@ -319,7 +332,7 @@ TEST(MenuOverlay, APanelInTheMiddleOverThePictureInTheFontWithTheBarAndTheLitRow
 // game's), and Enter hands the host the PC's keys, Enter last.
 TEST(MachineMenu, TheLettersPagePicksANameAndHandsItOverAsThePcsKeys) {
   MachineMenu m;
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Letters");
   m.Press(In::Choose);
   ASSERT_EQ(m.Page(), MenuPage::Letters);
@@ -347,7 +360,7 @@ TEST(MachineMenu, TheLettersPagePicksANameAndHandsItOverAsThePcsKeys) {
   EXPECT_EQ(typed, (std::vector<HostKey>{HostKey::Backspace, HostKey::A, HostKey::I, HostKey::L,
                                          HostKey::Space, HostKey::Enter}));
   // Back leads to the main page; a menu opened again starts with nothing picked.
-  m.Open(MenuChoices{});
+  m.Open(Settings{});
   Select(m, "Letters");
   m.Press(In::Choose);
   EXPECT_EQ(name(), "Name: _");

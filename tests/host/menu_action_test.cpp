@@ -25,7 +25,7 @@ struct ByteRecorder {
 
 // The menu on its Letters page with "AB" picked, about to type.
 MenuAction PickAB(MachineMenu& menu) {
-  menu.Open(MenuChoices{});
+  menu.Open(Settings{});
   while (!std::string_view(menu.RowAt(menu.Selected()).text.data()).starts_with("Letters"))
     menu.Press(MenuInput::Down);
   menu.Press(MenuInput::Choose);

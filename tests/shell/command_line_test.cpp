@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -153,6 +155,29 @@ TEST_F(CommandLine, HelpIsGroupedWrappedAndEveryOptionInItIsInTheManualPage) {
     }
   }
   EXPECT_GE(options, 22) << help.output;
+}
+
+// Every status the program can end with is in the manual page's EXIT STATUS and README's exit
+// status paragraph by its number, and the manual names no other.
+TEST_F(CommandLine, EveryExitStatusIsInTheManualPageAndTheReadme) {
+  const auto section = [](const std::string& text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find(to, at + from.size()) - at);
+  };
+  const std::string page = section(SourceFile("docs/kaldreon.6"), ".SH EXIT STATUS", ".SH ");
+  const std::string readme = section(SourceFile("README.md"), "## Exit status\n\n", "\n\n");
+  ASSERT_FALSE(page.empty());
+  ASSERT_FALSE(readme.empty());
+  std::set<int> listed;
+  const std::regex entry(R"(\n\.BR? ([0-9][0-9 ",]*)\n)");
+  for (std::sregex_iterator it(page.begin(), page.end(), entry), end; it != end; ++it) {
+    std::istringstream numbers(std::regex_replace((*it)[1].str(), std::regex("[\",]"), " "));
+    for (int n; numbers >> n;) listed.insert(n);
+  }
+  const std::set<int> statuses(std::begin(kExitStatuses), std::end(kExitStatuses));
+  EXPECT_EQ(listed, statuses) << "the manual page's entries";
+  for (const int code : kExitStatuses)
+    EXPECT_TRUE(std::regex_search(readme, std::regex("\\b" + std::to_string(code) + "\\b"))) << code;
 }
 
 TEST_F(CommandLine, AHeadlessRunWithoutItsFilesStopsWithTheRuntimeError) {
@@ -455,6 +480,23 @@ TEST_F(CommandLine, AKeyOfTheSettingsFilesMapDoesWhatItsPcKeyDoesInAScript) {
                "cd " + dir.path().string() + " && ");
   EXPECT_EQ(damaged.output, "kaldreon: " + SettingsFile().string() + ":3: 'Sapce' is no key\n")
       << "one warning naming the file and the line";
+  // A map without a key for Space would keep the intro from ever being skipped: it is refused with
+  // one line, and the run plays on the default keys.
+  WriteSettingsFile("[machine]\nvolume = 50\n[keys]\nSpace = none\n");
+  std::filesystem::remove(dir.path() / "title.png");  // a shot never replaces a file
+  const ProgramRun unplayable =
+      Kaldreon("--headless --seed 3 --data " + Shipped() + " --script " + (dir.path() / "skip.txt").string(),
+               "cd " + dir.path().string() + " && ");
+  EXPECT_EQ(unplayable.output, "kaldreon: " + SettingsFile().string() +
+                                   ":4: Nothing would send Space; the default keys are used\n");
+  EXPECT_TRUE(titleShot("Space", "") == bySpace) << "Space skipped the intro";
+  // The command line's map is the run's, one entry an option, checked the same way.
+  EXPECT_TRUE(titleShot("Z", "--no-config --keys Q=Esc --keys Z=Space") == bySpace) << "--keys Z=Space";
+  std::filesystem::remove(dir.path() / "title.png");
+  const ProgramRun byOption = Kaldreon("--no-config --keys Space=none --headless --seed 3 --data " +
+                                           Shipped() + " --script " + (dir.path() / "skip.txt").string(),
+                                       "cd " + dir.path().string() + " && ");
+  EXPECT_EQ(byOption.output, "kaldreon: --keys: Nothing would send Space; the default keys are used\n");
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -147,12 +147,22 @@ namespace {
 
 // The values a row's option may be tried with: its words, or the ends of its range.
 std::vector<std::string> Samples(const SettingRow& row) {
+  if (row.key.empty()) {  // a map: one entry, and that entry otherwise
+    const std::string player = row.section == "keys" ? "Z" : "west";
+    return {player + "=Esc", player + "=none"};
+  }
   std::vector<std::string> out(row.words.begin(), row.words.end());
   if (row.words.empty() && row.max > row.min) out = {std::to_string(row.min), std::to_string(row.max)};
   // A text: its example, and another like it.
   if (out.empty() && row.max == row.min && !row.example.empty())
     out = {std::string(row.example), std::string(row.example) + "/other"};
   return out;
+}
+
+// The value as a line of the file says it: "volume = 40", a map's "Z = Esc".
+std::string FileLine(const SettingRow& row, const std::string& value) {
+  if (!row.key.empty()) return std::string(row.key) + " = " + value;
+  return value.substr(0, value.find('=')) + " = " + value.substr(value.find('=') + 1);
 }
 
 // Every way the command line can name a row: its option with each value it takes, each switch.
@@ -179,18 +189,19 @@ TEST(SettingsTable, TheCommandLineWinsOverTheFileForEveryRow) {
       if (!sw.option.empty()) fileValues.emplace_back(sw.value);
     for (const auto& [args, meant] : forms) {
       Settings commandLine;
-      ASSERT_TRUE(ReadSetting(row, row.key, meant, commandLine)) << meant;
+      std::string why;
+      ASSERT_TRUE(ReadSettingText(row, meant, commandLine, why)) << meant;
       for (const std::string& inFile : fileValues) {
         Settings fileSays;
-        ASSERT_TRUE(ReadSetting(row, row.key, inFile, fileSays)) << inFile;
+        ASSERT_TRUE(ReadSettingText(row, inFile, fileSays, why)) << inFile;
         if (row.same(fileSays, commandLine)) continue;
         ++tried;
         SCOPED_TRACE(args + " over " + std::string(row.key) + " = " + inFile);
         test::TempDir dir;
         // Another row set in the file too: the command line must not take it over.
-        dir.Write("kaldreon.conf", "[" + std::string(row.section) + "]\n" + std::string(row.key) + " = " +
-                                       inFile + "\n" +
-                                       (row.key == "volume" ? "adapter = hercules\n" : "volume = 7\n"));
+        dir.Write("kaldreon.conf",
+                  "[machine]\n" + std::string(row.key == "volume" ? "adapter = hercules\n" : "volume = 7\n") +
+                      "[" + std::string(row.section) + "]\n" + FileLine(row, inFile) + "\n");
         std::ostringstream err;
         const SettingsSource source = LoadSettings((dir.path() / "kaldreon.conf").string(), false, err);
         EXPECT_EQ(err.str(), "");

@@ -58,10 +58,10 @@ async function main() {
       const k = r.width / c.width;
       return {x: r.left + (l.x + l.width / 2) * k, y: r.top + (l.top + (n + 0.5) * l.rowHeight) * k};
     }, n);
-    const colourRow = await row(3);
+    const colourRow = await row(4);
     await page.mouse.click(colourRow.x, colourRow.y);
     await harness.sleep(100);
-    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft');  // Speed: 70 %
+    await press('ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowDown', 'ArrowLeft', 'ArrowLeft', 'ArrowLeft');  // Speed: 70 %
     const resumeRow = await row(0);
     await page.mouse.click(resumeRow.x, resumeRow.y);
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
@@ -75,7 +75,7 @@ async function main() {
     // F1, Keys, the Esc row, Z for it, F1 closes; Space skips the intro; Z on the title leaves.
     await press('F1');
     await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
-    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
+    await press('ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'ArrowUp', 'Enter',
         ...Array(9).fill('ArrowDown'), 'Enter', 'KeyZ', 'F1');
     await page.waitForFunction(() => window.Module.menuOpen === false, {timeout: 5000});
     // The game reads which keys are held: its keys are held as a person holds them.
@@ -84,6 +84,10 @@ async function main() {
       await harness.sleep(80);
       await page.keyboard.up(key);
     };
+    // Ctrl+Minus sets the volume as the menu does: it is kept for the next visit too.
+    await page.keyboard.down('Control');
+    await page.keyboard.press('Minus');
+    await page.keyboard.up('Control');
     await tap('Space');
     await harness.sleep(1500);
     // The guard's note, "Esc again quits" on the title, framed at the bottom in the middle of the
@@ -114,7 +118,7 @@ async function main() {
     await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
     await harness.sleep(500);
     const kept = await page.evaluate(() => window.kaldreon.kept());
-    check(/^colour=green$/m.test(kept) && /^key Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
+    check(/^colour=green$/m.test(kept) && /^keys=Z=Esc$/m.test(kept), 'the menu\'s choices are kept: ' +
         JSON.stringify(kept));
     check((await canvasHash()).green, 'the next visit shows the colour chosen in the menu');
     check(/^speed=70$/m.test(kept), 'the speed is kept');
@@ -130,6 +134,26 @@ async function main() {
     const p1 = pauses[pauses.length - 2], p2 = pauses[pauses.length - 1];
     const rate = p1 && p2 ? (p2.frames - p1.frames) * 1e6 / (p2.clockUs - p1.clockUs) : 0;
     check(Math.abs(rate - 42) < 1.5, 'the next visit plays at 70 %: ' + rate.toFixed(1) + ' frames a second');
+    check(/^volume=90$/m.test(kept), 'the volume set by Ctrl+Minus is kept: ' + JSON.stringify(kept));
+
+    // A map from the address that leaves Space without a key is refused in one line, and the game
+    // plays on the default keys: Space skips the intro.
+    await page.goto(page.base + '?seed=7&keys=Space%3Dnone');
+    await page.waitForFunction(() => window.kaldreon.firstPicture !== null, {timeout: 30000});
+    const said = (await page.evaluate(() => window.kaldreon.log)).filter((l) => /Nothing would send/.test(l));
+    check(said.length === 1 && /keys=Space=none: Nothing would send Space; the default keys are used/.test(said[0]),
+        'the address\'s unplayable map is refused in one line naming the option: ' + JSON.stringify(said));
+
+    // Fullscreen from the menu stays fullscreen through the menu's next inputs.
+    await press('F1');
+    await page.waitForFunction(() => window.Module.menuOpen === true, {timeout: 5000});
+    await press('ArrowDown', 'ArrowDown', 'Enter');
+    await harness.sleep(500);  // the browser has gone fullscreen
+    await press('ArrowDown');  // the next input, on another row
+    await harness.sleep(500);
+    const full = await page.evaluate(() => document.fullscreenElement !== null);
+    await press('F1');
+    check(full, 'Fullscreen chosen in the menu stays on through the next inputs');
     if (problems.length) console.log(page.log.join('\n'));
   } finally {
     await harness.close(browser);

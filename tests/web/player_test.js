@@ -502,7 +502,7 @@ module.exports = function (h, check, refs) {
     await tap(page, '#menu-button');
     await tap(page, '#menu [data-menu="machine"]');
     await waitFor(page, 'window.Module.menuOpen === true && !!window.Module.menuRows', 5000);
-    const colour = await menuRow(page, 3);
+    const colour = await menuRow(page, 4);
     await page.touchscreen.tap(colour.x, colour.y);  // Colour: white to green
     await h.sleep(200);
     const inMenu = await page.evaluate(() => ({open: Module.menuOpen, hint: document.getElementById('hint').textContent,
@@ -552,7 +552,7 @@ module.exports = function (h, check, refs) {
     await h.sleep(500);
     await press(kBack);
     const opened = await waitFor(page, 'window.Module.menuOpen === true', 3000).then(() => true, () => false);
-    await press(kDown, kDown, kDown, kRight, kEast);  // Colour: green; east closes the main page
+    await press(kDown, kDown, kDown, kDown, kRight, kEast);  // Colour: green; east closes the main page
     await h.sleep(300);
     const shut = await page.evaluate(() => Module.menuOpen);
     check(opened && shut === false && await green(page), 'menus: a pad opens the menu, changes a value and closes it',

@@ -59,7 +59,7 @@ void SdlMachine::PollHost() {
   h.keys.Poll();
   h.pointer.Poll();
   ReadPads();
-  if (h.pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
+  if (h.settings.Now().pauseOnFocusLoss && (h.focusLost || h.minimised) && !Leaving()) StandStill();
   if (h.rightSinceUs && now >= *h.rightSinceUs + kMenuHoldUs) h.menuWanted = true;
   h.menuActions.Poll(*this, now);
   if (h.menuWanted && !Leaving()) RunMenu();

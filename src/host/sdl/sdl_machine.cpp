@@ -63,13 +63,8 @@ void SdlMachine::SetGameSender(GameSender* sender) {
 
 SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& window, PlayerChanges* changes)
     : MachineHost(options),
-      host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this), window, changes)) {
+      host_(std::make_unique<Host>(*this, static_cast<MachineKeysHost&>(*this), options, window, changes)) {
   Host& h = *host_;
-  h.scaleMode = window.scaleMode;
-  h.colour = ChosenPhosphor(window.colour, options.hercules);
-  h.pauseOnFocusLoss = window.pauseOnFocusLoss;
-  h.hercules = options.hercules;
-  h.speed = window.speed;
   // Our own software scaling into the window's pixels (MIT-SHM on X11) beats a texture round trip
   // on machines without a real graphics driver and costs nothing extra on those with one.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -144,7 +139,7 @@ void SdlMachine::OnSpeakerChange(const SpeakerChange& change) {
 void SdlMachine::OnStop() {
   Host& h = *host_;
   PixelsWarm();
-  h.machineKeys.Flush();  // handed over; the keeper's owner waits for the disk
+  h.settings.Flush();  // handed over; the keeper's owner waits for the disk
   // The window goes first: closing the sound device waits for its thread (a buffer's time or
   // more, by the driver), and the player should not look at a dead window meanwhile.
   if (h.window != nullptr) {

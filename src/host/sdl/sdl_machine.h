@@ -85,6 +85,7 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   // The machine keys' host part (sdl_window_place.cpp).
   void SwitchFullscreen() override;
   void SetSoundVolume(int percent) override;
+  void ShowSettings() override;
   void ShowNote(std::string_view text) override;
 
   // Set-up.
@@ -117,7 +118,6 @@ class SdlMachine : public MachineHost, private MachineKeysHost {
   // The machine menu (sdl_menu.cpp): F1, a pad's Back, the right button held a second.
   void RunMenu();
   void DrawMenuOver();
-  void TakeMenuChoices(const MenuChoices& was, const MenuChoices& now);
 };
 
 }  // namespace kal

@@ -1,6 +1,6 @@
 // The machine menu in the window: opened by F1, a pad's Back or the right button held a second,
 // run in an event loop of its own while the PC stands still, drawn over the last picture; what the
-// player changes there reaches the machine, the window and PlayerChanges at once.
+// player changes there reaches the machine, the window and the keeper at once (PlayerSettings).
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,51 +24,11 @@ void SdlMachine::OnMenuKey() {
   host_->menuWanted = true;
 }
 
-// What the menu changed reaches the machine, the window and the settings file at once.
-void SdlMachine::TakeMenuChoices(const MenuChoices& was, const MenuChoices& now) {
-  Host& h = *host_;
-  PlayerChanges* keep = h.machineKeys.Changes();
-  if (now.volume != was.volume) {
-    SetVolume(now.volume);
-    h.audio.SetVolume(Volume());
-    if (keep != nullptr) keep->SetVolume(Volume());
-  }
-  if (now.scale != was.scale) {
-    h.scaleMode = now.scale;
-    h.framebufferStale = true;
-    if (keep != nullptr) keep->SetScale(now.scale);
-  }
-  if (now.colour != was.colour) {
-    h.colour = now.colour;
-    h.framebufferStale = true;
-    if (keep != nullptr) keep->SetColour(now.colour);
-  }
-  if (now.fullscreen != was.fullscreen) SwitchFullscreen();
-  if (now.pauseOnFocusLoss != was.pauseOnFocusLoss) {
-    h.pauseOnFocusLoss = now.pauseOnFocusLoss;
-    if (keep != nullptr) keep->SetPauseOnFocusLoss(now.pauseOnFocusLoss);
-  }
-  if (now.autoFire != was.autoFire) {
-    SetAutoFire(now.autoFire);
-    if (keep != nullptr) keep->SetAutoFire(now.autoFire);
-  }
-  if (now.hercules != was.hercules) {
-    h.hercules = now.hercules;
-    if (keep != nullptr) keep->SetAdapter(now.hercules);
-  }
-  if (!(now.keys == was.keys)) {
-    SetKeyMap(now.keys);
-    if (keep != nullptr) keep->SetKeyMap(now.keys);
-  }
-  if (now.speed != was.speed) {
-    h.speed = now.speed;
-    SetFrameRate(FrameRateAt(now.speed));  // refused while a recording runs: its rate stays
-    if (keep != nullptr) keep->SetSpeed(now.speed);
-  }
-  if (now.escGuard != was.escGuard) {
-    h.escGuard.SetOn(now.escGuard);
-    if (keep != nullptr) keep->SetEscGuard(now.escGuard);
-  }
+// The scale or the colour changed: the scaler is set up afresh at the next picture. The Esc
+// guard is the window's, on the player's key path.
+void SdlMachine::ShowSettings() {
+  host_->framebufferStale = true;
+  host_->escGuard.SetOn(host_->settings.Now().escGuard);
 }
 
 // The last picture again, whole, with the menu over it when it is open; one update.
@@ -80,7 +40,7 @@ void SdlMachine::DrawMenuOver() {
   auto* pixels = static_cast<uint32_t*>(fb->pixels);
   PageScaler::Damage d = h.scaler.Draw(h.scaler.Last(), pixels, fb->pitch, true);
   if (h.menu.IsOpen()) {
-    const PhosphorRgb fg = PhosphorColour(h.colour);
+    const PhosphorRgb fg = PhosphorColour(h.settings.Colour());
     const SDL_PixelFormat* f = fb->format;
     DrawMenu(h.menu, LayOutMenu(h.menu, fb->w, fb->h), pixels, fb->pitch, SDL_MapRGB(f, fg.r, fg.g, fg.b),
              SDL_MapRGB(f, 0, 0, 0));
@@ -106,19 +66,8 @@ void SdlMachine::RunMenu() {
   ReleaseAll();
   Capture(false);  // the pointer is the menu's now
   ShowNote(std::string(kProgramTitle).append(kMenuPause));
-  MenuChoices choices;
-  choices.volume = Volume();
-  choices.scale = h.scaleMode;
-  choices.colour = h.colour;
-  choices.fullscreen = (SDL_GetWindowFlags(h.window) & SDL_WINDOW_FULLSCREEN) != 0;
-  choices.pauseOnFocusLoss = h.pauseOnFocusLoss;
-  choices.autoFire = AutoFire();
-  choices.hercules = h.hercules;
-  choices.speed = h.speed;
-  choices.speedFixed = FrameRateFixed();
-  choices.escGuard = h.escGuard.On();
-  choices.keys = Keys();
-  h.menu.Open(choices);
+  // A recording made or played keeps the speed it started with: a new one waits for the next start.
+  h.menu.Open(h.settings.ForMenu(), FrameRateFixed());
   // The pad's Back that opened it is not also the press that closes it, and the pointer let go
   // of (which the window system may put anywhere) points at nothing until the player moves it.
   SDL_PumpEvents();
@@ -133,7 +82,6 @@ void SdlMachine::RunMenu() {
     h.pads.Update(h.clock.Us());  // the pads' buttons come as events
     SDL_Event e;
     if (SDL_WaitEventTimeout(&e, h.pads.Count() > 0 ? 10 : 100) == 0) continue;
-    const MenuChoices before = h.menu.Choices();
     bool redraw = false;
     switch (e.type) {
       case SDL_QUIT:
@@ -186,10 +134,10 @@ void SdlMachine::RunMenu() {
       default:
         break;
     }
-    TakeMenuChoices(before, h.menu.Choices());
+    if (!(h.menu.Choices() == h.settings.ForMenu())) h.settings.Change(h.menu.Choices());
     if (action != MenuAction::None) break;
     if (redraw || h.repaint) DrawMenuOver();
-    if (PlayerChanges* keep = h.machineKeys.Changes()) keep->Tick(h.clock.Us());
+    h.settings.Tick(h.clock.Us());
   }
   h.menu.Close();
   h.padReader.Hush();

@@ -58,10 +58,10 @@ bool SdlMachine::EnsureFramebuffer() {
       h.framebuffer = h.shadow;
     }
     const SDL_PixelFormat* f = h.framebuffer->format;
-    const PhosphorRgb fg = PhosphorColour(h.colour);
+    const PhosphorRgb fg = PhosphorColour(h.settings.Colour());
     h.scaler.SetColours(SDL_MapRGB(f, 0, 0, 0), SDL_MapRGB(f, fg.r, fg.g, fg.b), f->Rshift, f->Gshift,
                         f->Bshift);
-    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h, h.scaleMode);
+    h.scaler.Configure(h.srcW, h.srcH, h.framebuffer->w, h.framebuffer->h, h.settings.Now().scale);
     const view::Rect pic = h.scaler.Picture();
     // Motion is measured in window coordinates, which differ from pixels on a high-density screen.
     int winW = 0, winH = 0;
@@ -143,7 +143,7 @@ void SdlMachine::DrawEscNote(PageScaler::Damage& d) {
   h.escNoteShown = !note.empty();
   if (note.empty()) return;
   SDL_Surface* fb = h.framebuffer;
-  const PhosphorRgb fg = PhosphorColour(h.colour);
+  const PhosphorRgb fg = PhosphorColour(h.settings.Colour());
   const view::Rect r = DrawNote(note, static_cast<uint32_t*>(fb->pixels), fb->pitch, fb->w, fb->h,
                                 SDL_MapRGB(fb->format, fg.r, fg.g, fg.b), SDL_MapRGB(fb->format, 0, 0, 0));
   if (d.count < PageScaler::Damage::kMax) {

@@ -35,12 +35,14 @@ inline constexpr uint64_t kSteadyLeadUs = 20000;
 inline constexpr uint64_t kSettleUs = 1000000;
 
 struct SdlMachine::Host {
-  Host(SdlMachine& m, MachineKeysHost& notes, const WindowOptions& given, PlayerChanges* changes)
+  Host(SdlMachine& m, MachineKeysHost& notes, const MachineOptions& machine, const WindowOptions& given,
+       PlayerChanges* changes)
       : options(given),
         machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
-        machineKeys(m, notes, changes),
+        settings(m, notes, changes, SettingsOf(machine, given)),
+        machineKeys(m, notes, settings),
         escGuard(m, given.escGuard) {
     keys.Guard(&escGuard);
   }
@@ -66,6 +68,7 @@ struct SdlMachine::Host {
   uint64_t displayPeriodUs = 16667;
   HeldKeys keys;
   Pointer pointer;
+  PlayerSettings settings;  // the options', then the player's (the menu, the machine keys)
   MachineKeys machineKeys;
   EscGuard escGuard;
   bool escNoteShown = false;   // the guard's note is over the picture
@@ -77,12 +80,6 @@ struct SdlMachine::Host {
   // the kernel handing them out one page at a time); joined before anything draws into them.
   std::thread warmPixels;
   bool focusLost = false, minimised = false;
-  // The player's choices in the window: the options', then the menu's.
-  ScaleMode scaleMode = ScaleMode::Sharp;
-  Phosphor colour = Phosphor::White;
-  bool pauseOnFocusLoss = true;
-  bool hercules = false;              // the adapter the next start will have, as the menu last set it
-  GameSpeed speed = GameSpeed::Full;  // as the settings or the menu last set it
   MachineMenu menu;
   bool menuWanted = false;
   MenuActions menuActions;

@@ -31,8 +31,7 @@ void SdlMachine::SwitchFullscreen() {
 // desktop is still placing it.
 void SdlMachine::KeepWindowPlace() {
   Host& h = *host_;
-  PlayerChanges* changes = h.machineKeys.Changes();
-  if (changes == nullptr || h.window == nullptr || h.clock.Us() < h.settleUntilUs) return;
+  if (h.settings.Keeper() == nullptr || h.window == nullptr || h.clock.Us() < h.settleUntilUs) return;
   const Uint32 flags = SDL_GetWindowFlags(h.window);
   if ((flags & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED)) != 0) return;
   WindowPlace p;
@@ -45,7 +44,9 @@ void SdlMachine::KeepWindowPlace() {
   int top = 0, left = 0;
   if (SDL_GetWindowBordersSize(h.window, &top, &left, nullptr, nullptr) != 0) top = left = 0;
   p.x = x - left, p.y = y - top;
-  changes->SetWindow(p);
+  Settings s = h.settings.Now();
+  s.window = p;
+  h.settings.Changed(s);
 }
 
 void SdlMachine::SetSoundVolume(int percent) {

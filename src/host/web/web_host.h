@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "host/esc_guard.h"
-#include "host/game_speed.h"
 #include "host/held_input.h"
 #include "host/machine_clock.h"
 #include "host/machine_keys.h"
@@ -19,6 +18,8 @@
 #include "host/pads.h"
 #include "host/page_scaler.h"
 #include "host/phosphor.h"
+#include "host/player_settings.h"
+#include "host/settings/settings_table.h"
 #include "host/view.h"
 #include "host/web/web_machine.h"
 
@@ -37,7 +38,7 @@ void kal_host_flush();
 void kal_host_speaker(double timeUs, int divisor);
 void kal_host_audio_clock(double nowUs);
 void kal_host_audio_stop();
-void kal_host_fullscreen();
+int kal_host_fullscreen();  // 1: fullscreen was asked for, 0: it was left
 void kal_host_pointer(int captured);
 void kal_host_end(int code);
 void kal_host_volume(int percent);
@@ -86,19 +87,36 @@ inline view::Size CanvasCssSize() {
   return {int(std::lround(w)), int(std::lround(h))};
 }
 
+// The tab keeps no settings file: the page keeps the player's settings in the browser's storage
+// for the next visit, as the lines the entry reads back (FormatTabSettings). Only the rows the
+// player changed are taken; what the address said for this visit is not kept.
+struct TabKeeper final : PlayerChanges {
+  explicit TabKeeper(const Settings& start) : kept(start) {}
+  Settings kept;
+  void Change(const Settings& was, const Settings& now) override {
+    if (TakeChangedRows(was, now, kept)) kal_host_keep(FormatTabSettings(kept).c_str());
+  }
+  void Tick(uint64_t) override {}
+  void Flush() override {}
+};
+
 struct WebMachine::Host final : MachineKeysHost {
-  Host(WebMachine& m, const WindowOptions& given)
+  Host(WebMachine& m, const MachineOptions& options, const WindowOptions& given, const Settings& kept)
       : self(m),
         window(given),
+        keeper(kept),
+        settings(m, *this, &keeper, SettingsOf(options, given)),
         keys(m),
         pointer(m),
-        machineKeys(m, *this, nullptr),
+        machineKeys(m, *this, settings),
         escGuard(m, given.escGuard) {
     keys.Guard(&escGuard);
   }
 
   WebMachine& self;
-  WindowOptions window;      // the phosphor, the scaling, the pause (the machine menu may change them)
+  WindowOptions window;  // the steady clock; the rest of the window's are the player's settings'
+  TabKeeper keeper;
+  PlayerSettings settings;   // the address's and the kept ones, then the player's (the menu, the keys)
   MachineClock clock;        // on real time, or (scripted) the headless machine's
   double originMs = 0;       // performance.now() at machine time 0
   uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
@@ -139,7 +157,6 @@ struct WebMachine::Host final : MachineKeysHost {
   MachineMenu menu;
   MenuActions menuActions;
   bool menuWanted = false;
-  Phosphor colour = Phosphor::White;
   uint32_t foreground = 0xFFFFFFFFu;
   bool closeAsked = false;  // the page asked the program to end
 
@@ -160,12 +177,15 @@ struct WebMachine::Host final : MachineKeysHost {
     return true;
   }
 
-  // MachineKeysHost: the volume keys' level is kept for the next visit as the menu's is.
-  void SwitchFullscreen() override { kal_host_fullscreen(); }
-  void SetSoundVolume(int percent) override {
-    kal_host_volume(percent);
-    self.KeepChoices(self.CurrentChoices());
+  // MachineKeysHost: the player's settings reach the page's sound, picture and fullscreen. The
+  // settings hear where the switch goes, so that the menu shows it and steps it from there.
+  void SwitchFullscreen() override {
+    Settings s = settings.Now();
+    s.fullscreen = kal_host_fullscreen() != 0;
+    settings.Changed(s);
   }
+  void SetSoundVolume(int percent) override { kal_host_volume(percent); }
+  void ShowSettings() override { self.ShowSettings(); }
   void ShowNote(std::string_view text) override { kal_host_note(std::string(text).c_str()); }
 };
 

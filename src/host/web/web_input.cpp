@@ -164,10 +164,9 @@ struct WebMachine::Events {
     const view::Size css = CanvasCssSize();
     if (css.w <= 0 || css.h <= 0) return;
     const int fx = int(x * h.viewW / css.w), fy = int(y * h.viewH / css.h);
-    const MenuChoices before = h.menu.Choices();
     const int was = h.menu.Selected();
     const MenuAction a = MenuPointer(h.menu, LayOutMenu(h.menu, h.viewW, h.viewH), fx, fy, click);
-    if (click || h.menu.Selected() != was) m.TakeMenu(before, a);
+    if (click || h.menu.Selected() != was) m.TakeMenu(a);
   }
   static void PageClose(WebMachine& m) {
     if (m.host_->stopped) return;

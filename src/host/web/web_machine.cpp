@@ -17,11 +17,11 @@
 
 namespace kal {
 
-WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store)
-    : MachineHost(options), host_(std::make_unique<Host>(*this, window)) {
+WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store,
+                       const Settings& kept)
+    : MachineHost(options), host_(std::make_unique<Host>(*this, options, window, kept)) {
   Host& h = *host_;
-  h.colour = ChosenPhosphor(window.colour, options.hercules);
-  h.foreground = Rgba(PhosphorColour(h.colour));
+  h.foreground = Rgba(PhosphorColour(h.settings.Colour()));
   h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
   h.originMs = emscripten_get_now();
   kal_host_init(this, options.dataDir.c_str(), store.c_str());
@@ -122,7 +122,7 @@ void WebMachine::PollHost() {
   h.pointer.Poll();
   ReadPads();
   if (h.pageMenu) StandStill(kPageMenu);
-  if (h.window.pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill(h.hidden ? kHidden : kBlurred);
+  if (h.settings.Now().pauseOnFocusLoss && (h.hidden || h.blurred)) StandStill(h.hidden ? kHidden : kBlurred);
   if (WaitsForTypedKeys() != h.typing) {
     h.typing = !h.typing;
     kal_host_typing(h.typing ? 1 : 0);  // a touch screen offers its letters meanwhile
@@ -166,8 +166,8 @@ void WebMachine::HoldStill(int why, uint64_t everyMs, While&& still, Meanwhile&&
 void WebMachine::StandStill(int why) {
   Host& h = *host_;
   HoldStill(
-      why, kAwayCheckMs, [&] { return h.pageMenu || (h.window.pauseOnFocusLoss && (h.hidden || h.blurred)); },
-      [] {});
+      why, kAwayCheckMs,
+      [&] { return h.pageMenu || (h.settings.Now().pauseOnFocusLoss && (h.hidden || h.blurred)); }, [] {});
 }
 
 void WebMachine::Present(bool frameEnd) {
@@ -190,7 +190,7 @@ void WebMachine::Present(bool frameEnd) {
     // Only when the page's box or the screen mode changed, never from one frame to the next.
     h.viewW = vw, h.viewH = vh;
     h.picture.assign(std::size_t(vw) * std::size_t(vh), kBlack);
-    h.scaler.Configure(h.width, h.height, vw, vh, h.window.scaleMode);
+    h.scaler.Configure(h.width, h.height, vw, vh, h.settings.Now().scale);
   }
   PageScaler::Damage damage;
   if (open) {
@@ -225,7 +225,7 @@ void WebMachine::OnSpeakerChange(const SpeakerChange& change) {
 }
 
 void WebMachine::ToggleFullscreen() {
-  kal_host_fullscreen();  // inside the key's handler, where the browser allows it
+  host_->SwitchFullscreen();  // inside the key's handler, where the browser allows it
 }
 
 void WebMachine::OnStop() {
@@ -252,7 +252,7 @@ void WebMachine::OpenMenu() {
   Host& h = *host_;
   if (h.stopped) return;
   if (h.menu.IsOpen()) {
-    TakeMenu(h.menu.Choices(), MenuAction::Close);
+    TakeMenu(MenuAction::Close);
     return;
   }
   h.menuWanted = true;
@@ -304,13 +304,11 @@ void WebMachine::SendEsc() {
 void WebMachine::MenuInputNow(int input) {
   Host& h = *host_;
   if (!h.menu.IsOpen() || input < 0 || input > int(MenuInput::Clear)) return;
-  const MenuChoices before = h.menu.Choices();
-  TakeMenu(before, h.menu.Press(static_cast<MenuInput>(input)));
+  TakeMenu(h.menu.Press(static_cast<MenuInput>(input)));
 }
 
 void WebMachine::MenuKey(HostKey key, bool repeat) {
-  const MenuChoices before = host_->menu.Choices();
-  TakeMenu(before, MenuKeyDown(host_->menu, key, repeat));
+  TakeMenu(MenuKeyDown(host_->menu, key, repeat));
 }
 
 // The pads' buttons pressed since the last reading drive the open menu as the window's do.
@@ -320,43 +318,14 @@ void WebMachine::MenuPads() {
   if (!h.ReadPads(states)) return;
   const uint32_t pressed = h.pads.Read(states, Keys(), ClockUs()).pressed;
   if (pressed == 0) return;
-  const MenuChoices before = h.menu.Choices();
-  TakeMenu(before, MenuPadsPressed(h.menu, pressed));
+  TakeMenu(MenuPadsPressed(h.menu, pressed));
 }
 
-// What the menu changed reaches the machine at once; an action closes it. Runs in the key's or
-// the page's own handler, where the browser allows fullscreen.
-void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
+// What the menu changed reaches the machine at once (the settings' one way); an action closes it.
+// Runs in the key's or the page's own handler, where the browser allows fullscreen.
+void WebMachine::TakeMenu(MenuAction action) {
   Host& h = *host_;
-  const MenuChoices& now = h.menu.Choices();
-  if (now.volume != was.volume) {
-    SetVolume(now.volume);
-    kal_host_volume(Volume());
-  }
-  if (now.colour != was.colour) {
-    h.colour = now.colour;
-    h.foreground = Rgba(PhosphorColour(h.colour));
-    h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
-  }
-  if (now.scale != was.scale && h.viewW > 0) {
-    h.window.scaleMode = now.scale;
-    // The scaler starts afresh; the picture it last drew is kept for it to draw again.
-    const auto last = h.scaler.Last();
-    const std::vector<uint8_t> page(last.begin(), last.end());
-    h.scaler.Configure(h.width, h.height, h.viewW, h.viewH, now.scale);
-    std::fill(h.picture.begin(), h.picture.end(), kBlack);
-    if (!page.empty()) h.scaler.Draw(page, h.picture.data(), h.viewW * 4, true);
-  }
-  if (now.pauseOnFocusLoss != was.pauseOnFocusLoss) h.window.pauseOnFocusLoss = now.pauseOnFocusLoss;
-  if (now.fullscreen != was.fullscreen) kal_host_fullscreen();
-  if (now.autoFire != was.autoFire) SetAutoFire(now.autoFire);
-  if (!(now.keys == was.keys)) SetKeyMap(now.keys);
-  if (now.speed != was.speed) {
-    h.window.speed = now.speed;
-    SetFrameRate(FrameRateAt(now.speed));
-  }
-  if (now.escGuard != was.escGuard) h.escGuard.SetOn(now.escGuard);
-  if (!(now == was)) KeepChoices(now);
+  if (!(h.menu.Choices() == h.settings.ForMenu())) h.settings.Change(h.menu.Choices());
   if (action == MenuAction::None) {
     ShowMenu();
     return;
@@ -370,48 +339,19 @@ void WebMachine::TakeMenu(const MenuChoices& was, MenuAction action) {
   kal_host_wake();
 }
 
-// The tab keeps no settings file: the page keeps the menu's choices in the browser's storage
-// for the next visit, as lines the page hands back to the entry as its options.
-void WebMachine::KeepChoices(const MenuChoices& c) {
-  const char* const colours[] = {"white", "green", "amber"};
-  std::string text;
-  text.append("volume=").append(std::to_string(c.volume)).append("\n");
-  text.append("colour=").append(colours[static_cast<int>(c.colour)]).append("\n");
-  text.append("scale-mode=").append(c.scale == ScaleMode::Integer ? "integer" : "sharp").append("\n");
-  text.append("pause-on-focus-loss=").append(c.pauseOnFocusLoss ? "yes" : "no").append("\n");
-  text.append("hercules=").append(c.hercules ? "yes" : "no").append("\n");
-  text.append("auto-fire=").append(c.autoFire ? "yes" : "no").append("\n");
-  text.append("speed=").append(std::to_string(SpeedPercent(c.speed))).append("\n");
-  text.append("esc-guard=").append(c.escGuard ? "yes" : "no").append("\n");
-  // The map's own lines, PLAYERKEY = PCKEY, each kept as "key PLAYERKEY=PCKEY".
-  for (const auto& [prefix, lines] :
-       {std::pair{"key ", FormatKeyLines(c.keys)}, std::pair{"pad ", FormatPadLines(c.keys)}}) {
-    std::string_view rest = lines;
-    while (!rest.empty()) {
-      const std::size_t end = rest.find('\n');
-      std::string line(rest.substr(0, end));
-      line.erase(std::remove(line.begin(), line.end(), ' '), line.end());
-      if (!line.empty()) text.append(prefix).append(line).append("\n");
-      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-    }
-  }
-  kal_host_keep(text.c_str());
-}
-
-MenuChoices WebMachine::CurrentChoices() const {
-  const Host& h = *host_;
-  MenuChoices choices;
-  choices.volume = Volume();
-  choices.scale = h.window.scaleMode;
-  choices.colour = h.colour;
-  choices.pauseOnFocusLoss = h.window.pauseOnFocusLoss;
-  choices.autoFire = AutoFire();
-  choices.hercules = Options().hercules;
-  choices.speed = h.window.speed;
-  choices.speedFixed = FrameRateFixed();
-  choices.escGuard = h.escGuard.On();
-  choices.keys = Keys();
-  return choices;
+// The phosphor or the scaling changed: the scaler starts afresh, the picture it last drew drawn
+// again with them. The Esc guard is the tab's, on the player's key path.
+void WebMachine::ShowSettings() {
+  Host& h = *host_;
+  h.escGuard.SetOn(h.settings.Now().escGuard);
+  h.foreground = Rgba(PhosphorColour(h.settings.Colour()));
+  h.scaler.SetColours(kBlack, h.foreground, 0, 8, 16);
+  if (h.viewW <= 0) return;
+  const auto last = h.scaler.Last();
+  const std::vector<uint8_t> page(last.begin(), last.end());
+  h.scaler.Configure(h.width, h.height, h.viewW, h.viewH, h.settings.Now().scale);
+  std::fill(h.picture.begin(), h.picture.end(), kBlack);
+  if (!page.empty()) h.scaler.Draw(page, h.picture.data(), h.viewW * 4, true);
 }
 
 // The PC stands still while the menu is open, as it does while the tab is away; the pads are
@@ -421,7 +361,8 @@ void WebMachine::StandStillInMenu() {
   h.menuWanted = false;
   if (h.stopped) return;
   ReleaseAll();
-  h.menu.Open(CurrentChoices());
+  // A recording played keeps the speed it started with: a new one waits for the next start.
+  h.menu.Open(h.settings.ForMenu(), FrameRateFixed());
   kal_host_menu(1);
   ShowMenu();
   HoldStill(

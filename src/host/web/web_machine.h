@@ -45,6 +45,7 @@
 
 #include "host/machine_menu.h"
 #include "host/page_scaler.h"
+#include "host/settings/settings.h"
 #include "host/window_options.h"
 #include "machine/machine_host.h"
 
@@ -54,7 +55,9 @@ class WebMachine : public MachineHost {
  public:
   // store: the IndexedDB-backed folder (and the database's name), for example "/kaldreon". The
   // constructor waits, yielding to the browser, until the kept files are laid over dataDir.
-  WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store);
+  // kept: the settings the page kept, which the player's changes are kept over.
+  WebMachine(const MachineOptions& options, const WindowOptions& window, const std::string& store,
+             const Settings& kept = {});
   ~WebMachine() override;
 
   // Input script (format in the README), before the game starts: the machine then runs on the
@@ -108,9 +111,9 @@ class WebMachine : public MachineHost {
   void DrawEscNote(PageScaler::Damage& d);
   void MenuKey(HostKey key, bool repeat);
   void MenuPads();
-  void TakeMenu(const MenuChoices& was, MenuAction action);
-  MenuChoices CurrentChoices() const;
-  void KeepChoices(const MenuChoices& choices);
+  void TakeMenu(MenuAction action);
+  // The phosphor, the scaling or the Esc guard changed (the player's settings).
+  void ShowSettings();
   void ReadPads();
   void ReleaseAll();
   void Capture(bool on);

@@ -595,10 +595,11 @@ mergeInto(LibraryManager.library, {
   kal_host_fullscreen: function() {
     if (document.fullscreenElement) {
       document.exitFullscreen();
-    } else {
-      const target = Module.fullscreenTarget || (KalHost.canvas && KalHost.canvas.parentElement);
-      if (target && target.requestFullscreen) target.requestFullscreen().catch(() => {});
+      return 0;
     }
+    const target = Module.fullscreenTarget || (KalHost.canvas && KalHost.canvas.parentElement);
+    if (target && target.requestFullscreen) target.requestFullscreen().catch(() => {});
+    return 1;
   },
 
   kal_host_pointer__deps: ['$KalHost'],

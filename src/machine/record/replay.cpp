@@ -123,7 +123,7 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
 
 bool IsRunEndStatus(uint64_t code, bool byGame) {
   if (code == 0) return true;
-  if (!byGame) return code == 124;
+  if (!byGame) return code == kExitTimedOut;
   static constexpr int kDosStops[] = {
       kErrFileNotFound, kErrPathNotFound, kErrTooManyFiles,    kErrAccessDenied,     kErrReadPastEnd,
       kErrWriteFailed,  kErrFileNotOpen,  kErrNotOpenForInput, kErrNotOpenForOutput, kErrOutOfMemory};

@@ -1,9 +1,44 @@
-#include "desktop/settings_table.h"
+#include "host/settings/settings_table.h"
 
+#include <charconv>
 #include <optional>
 #include <type_traits>
 
 namespace kal {
+
+bool ParseInt(std::string_view text, int& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end && !text.empty();
+}
+
+// WxH, or WxH+X+Y (X and Y may be negative: -X as in X11 geometry is not taken, +-X is).
+bool ParseWindow(const std::string& v, WindowPlace& out) {
+  const auto x = v.find('x');
+  if (x == std::string::npos) return false;
+  const auto plus = v.find('+', x);
+  WindowPlace w;
+  if (!ParseInt(std::string_view(v).substr(0, x), w.w)) return false;
+  const std::string_view h =
+      std::string_view(v).substr(x + 1, plus == std::string::npos ? std::string::npos : plus - x - 1);
+  if (!ParseInt(h, w.h)) return false;
+  if (w.w < 64 || w.h < 48 || w.w > 16384 || w.h > 16384) return false;
+  if (plus != std::string::npos) {
+    const auto plus2 = v.find('+', plus + 1);
+    if (plus2 == std::string::npos) return false;
+    int px = 0, py = 0;
+    if (!ParseInt(std::string_view(v).substr(plus + 1, plus2 - plus - 1), px)) return false;
+    if (!ParseInt(std::string_view(v).substr(plus2 + 1), py)) return false;
+    // A desktop's coordinates are 16-bit: a place beyond them is no place, and a larger one would
+    // overflow the window's arithmetic.
+    if (px < kWindowPlaceMin || px > kWindowPlaceMax || py < kWindowPlaceMin || py > kWindowPlaceMax)
+      return false;
+    w.x = px;
+    w.y = py;
+  }
+  out = w;
+  return true;
+}
 
 namespace {
 
@@ -185,6 +220,7 @@ constexpr SettingRow kRows[] = {
         .metavar = "N",
         .help = "sound volume, 0 to 100 (default 100); a --wav recording hears it too",
         .group = OptionGroup::Sound,
+        .menu = {.label = "Volume"},
     }),
     Row<&Settings::fullscreen>({
         .section = "machine",
@@ -194,6 +230,8 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--fullscreen", "yes", "start in fullscreen"},
                       {"--windowed", "no", "start in a window"}}},
         .group = OptionGroup::Window,
+        .menu = {.label = "Fullscreen"},
+        .tab = false,
     }),
     Row<&Settings::window>({
         .section = "machine",
@@ -201,6 +239,7 @@ constexpr SettingRow kRows[] = {
         .comment = "The window's size and place: WIDTHxHEIGHT or WIDTHxHEIGHT+X+Y.",
         .example = "1280x960",
         .group = OptionGroup::Window,
+        .tab = false,
     }),
     Row<&Settings::scale>({
         .section = "machine",
@@ -212,6 +251,8 @@ constexpr SettingRow kRows[] = {
         .help = "sharp (the default: the 4:3 shape, crisp pixels, a blended seam where a factor is not "
                 "whole) or integer (whole multiples on each axis, centred on black)",
         .group = OptionGroup::Window,
+        .menu = {.label = "Scale"},
+        .tabAlias = "scale-mode",
     }),
     Row<&Settings::colour>({
         .section = "machine",
@@ -224,6 +265,7 @@ constexpr SettingRow kRows[] = {
         .help = "the phosphor of the window's foreground: white, green or amber (default white for CGA, "
                 "green for Hercules); screenshots stay black and white",
         .group = OptionGroup::Window,
+        .menu = {.label = "Colour"},
     }),
     Row<&Settings::pauseOnFocusLoss>({
         .section = "machine",
@@ -233,6 +275,7 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--no-pause-on-focus-loss", "no",
                        "keep the PC running while the window is unfocused or minimised"}}},
         .group = OptionGroup::Window,
+        .menu = {.label = "Pause on focus loss"},
     }),
     Row<&Settings::earlyFrames>({
         .section = "machine",
@@ -243,6 +286,7 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--no-early-frames", "no",
                        "keep every frame on the fixed grid of the frame rate, even when a key comes"}}},
         .group = OptionGroup::Window,
+        .tab = false,  // the window's own pacing: the tab has no early frames
     }),
     Row<&Settings::hercules>({
         .section = "machine",
@@ -252,13 +296,19 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--hercules", "hercules", "emulate a Hercules monochrome adapter (720x348)"},
                       {"--cga", "cga", "emulate the colour adapter (640x200, the default)"}}},
         .group = OptionGroup::Game,
+        .menu = {.label = "Adapter", .note = "The adapter changes at the next start"},
+        .tabAlias = "hercules",
+        .tabAliasWords = kYesNo,
     }),
     Row<&Settings::autoFire>({
         .section = "machine",
         .key = "auto-fire",
         .comment = "While fire is held, fire as fast as the game takes shots: yes or no.",
         .words = kYesNo,
+        .switches = {{{"--auto-fire", "yes", "while fire is held, fire as fast as the game takes shots"},
+                      {"--no-auto-fire", "no", "one shot for each press of fire (the default)"}}},
         .group = OptionGroup::Input,
+        .menu = {.label = "Auto-fire"},
     }),
     Row<&Settings::speed>({
         .section = "machine",
@@ -270,6 +320,11 @@ constexpr SettingRow kRows[] = {
         .help = "the game's speed: 100 (the default), 90, 80, 70 or 60 percent of its pace, for more "
                 "time to react; --fps, when given, names the frame rate instead",
         .group = OptionGroup::Game,
+        .menu = {.label = "Speed",
+                 .note = "The speed changes at the next start",
+                 .noteWhileRecording = true,
+                 .unit = "%",
+                 .descending = true},
     }),
     Row<&Settings::escGuard>({
         .section = "machine",
@@ -278,6 +333,7 @@ constexpr SettingRow kRows[] = {
         .words = kYesNo,
         .switches = {{{"--no-esc-guard", "no", "let the first Esc give up the game (or quit) at once"}}},
         .group = OptionGroup::Input,
+        .menu = {.label = "Esc guard"},
     }),
     Row<&Settings::board>({
         .section = "machine",
@@ -289,12 +345,19 @@ constexpr SettingRow kRows[] = {
         .metavar = "URL",
         .help = "the online board that --submit and the offer after each game send to (default: none)",
         .group = OptionGroup::Game,
+        .tab = false,  // the page's own address option for its visit, never a kept setting
     }),
     {
         .section = "keys",
         .comment = "Your keys: KEY = PCKEY, the PC key a key of yours sends (script key names, or none).",
         .example = "Z = Space",
+        .option = "--keys",
+        .metavar = "KEY=PCKEY",
+        .help = "for this run, a key of yours sends that PC key (none: nothing), as the [keys] section's "
+                "lines do; again for each key, the file's map left aside",
         .group = OptionGroup::Input,
+        .menu = {.label = "Keys...", .kind = MenuKind::KeysPage},
+        .tabAlias = "key",
         .read = ReadKeyEntry,
         .write = WriteKeyEntries,
         .same = SameKeys,
@@ -304,7 +367,12 @@ constexpr SettingRow kRows[] = {
         .section = "pad",
         .comment = "Pad buttons (south east west north start lshoulder rshoulder) = PCKEY, or none.",
         .example = "west = Esc",
+        .option = "--pad",
+        .metavar = "BUTTON=PCKEY",
+        .help = "for this run, a pad button sends that PC key (none: nothing), as the [pad] section's "
+                "lines do; again for each button, the file's map left aside",
         .group = OptionGroup::Input,
+        .menu = {.label = "Pad buttons...", .kind = MenuKind::PadPage},
         .read = ReadPadEntry,
         .write = WritePadEntries,
         .same = SamePad,
@@ -349,6 +417,120 @@ const SettingRow* FindSettingRow(std::string_view section, std::string_view key)
   for (const SettingRow& row : kRows)
     if (row.section == section && (row.key == key || row.key.empty())) return &row;
   return nullptr;
+}
+
+bool ReadSettingText(const SettingRow& row, std::string_view text, Settings& s, std::string& why) {
+  if (!row.key.empty()) return row.read(row, row.key, text, s, why);
+  const std::size_t eq = text.find('=');
+  if (eq == std::string_view::npos) {
+    why = std::string(row.metavar).append(", not ").append(text);
+    return false;
+  }
+  return row.read(row, text.substr(0, eq), text.substr(eq + 1), s, why);
+}
+
+std::string SettingText(const SettingRow& row, const Settings& s) {
+  if (row.key.empty()) return {};
+  SettingEntries entries;
+  row.write(row, s, entries);
+  return entries.empty() ? std::string() : entries.front().second;
+}
+
+bool TakeChangedRows(const Settings& was, const Settings& now, Settings& kept) {
+  const SettingRowSet changed = DifferingRows(was, now);
+  const Settings before = kept;
+  for (std::size_t i = 0; i < std::size(kRows); ++i)
+    if (changed[i]) kRows[i].take(now, kept);
+  return !(kept == before);
+}
+
+std::string WhatItTakes(const SettingRow& row) {
+  if (row.words.empty())
+    return std::string("a number from ")
+        .append(std::to_string(row.min))
+        .append(" to ")
+        .append(std::to_string(row.max));
+  if (row.words.data() == kYesNo) return "yes or no";
+  std::string words = "one of ";
+  for (std::size_t i = 0; i < row.words.size(); ++i) words.append(i == 0 ? "" : ", ").append(row.words[i]);
+  return words;
+}
+
+namespace {
+
+// The row a tab's NAME names, by its own name or its older one.
+const SettingRow* FindTabRow(std::string_view name, bool& byAlias) {
+  for (const SettingRow& row : kRows) {
+    if (!row.tab) continue;
+    const std::string_view own = row.key.empty() ? row.section : row.key;
+    byAlias = name == row.tabAlias && !row.tabAlias.empty();
+    if (name == own || byAlias) return &row;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadTabSetting(std::string_view name, std::string_view value, Settings& s) {
+  bool byAlias = false;
+  const SettingRow* row = FindTabRow(name, byAlias);
+  if (row == nullptr) return std::string();
+  std::string why;
+  if (row->key.empty()) {
+    if (ReadSettingText(*row, value, s, why)) return std::nullopt;
+    return why;
+  }
+  std::string word(value);
+  if (byAlias && !row->tabAliasWords.empty()) {
+    // The older name's own words, by their place among the row's: hercules=yes is the second.
+    SettingRow asAlias = *row;
+    asAlias.words = row->tabAliasWords;
+    bool on = false;
+    if (!ReadValue(asAlias, value.empty() ? std::string_view("yes") : value, on))  // alone: yes
+      return WhatItTakes(asAlias);
+    word = std::string(row->words[on ? 1 : 0]);
+  }
+  if (row->read(*row, row->key, word, s, why)) return std::nullopt;
+  return why.empty() ? WhatItTakes(*row) : why;
+}
+
+std::string TabSettingNames() {
+  std::string names;
+  for (const SettingRow& row : kRows)
+    if (row.tab) names.append(names.empty() ? "" : ", ").append(row.key.empty() ? row.section : row.key);
+  return names;
+}
+
+std::string FormatTabSettings(const Settings& s) {
+  std::string lines;
+  for (const SettingRow& row : kRows) {
+    if (!row.tab) continue;
+    SettingEntries entries;
+    row.write(row, s, entries);
+    for (const auto& [key, value] : entries) {
+      if (row.key.empty())
+        lines.append(row.section).append("=").append(key).append("=").append(value).append("\n");
+      else
+        lines.append(key).append("=").append(value).append("\n");
+    }
+  }
+  return lines;
+}
+
+void ReadTabSettings(std::string_view lines, Settings& s, std::string& letGo) {
+  while (!lines.empty()) {
+    const std::size_t end = lines.find('\n');
+    const std::string_view line = lines.substr(0, end);
+    lines.remove_prefix(end == std::string_view::npos ? lines.size() : end + 1);
+    if (line.empty()) continue;
+    // An older page kept a map's entries as "key Z=Esc" and "pad south=Space".
+    const std::size_t space = line.find(' '), eq = line.find('=');
+    const std::size_t cut = space < eq ? space : eq;
+    const auto why = cut == std::string_view::npos
+                         ? std::optional<std::string>("not NAME=VALUE")
+                         : ReadTabSetting(line.substr(0, cut), line.substr(cut + 1), s);
+    if (why) letGo.append(line).append(": ").append(why->empty() ? "no such setting" : *why).append("\n");
+  }
 }
 
 SettingRowSet DifferingRows(const Settings& a, const Settings& b) {

@@ -8,16 +8,22 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "desktop/settings.h"
+#include "host/settings/settings.h"
 
 namespace kal {
+
+// Which rows of the settings table a write changes, by their place in the table.
+using SettingRowSet = std::bitset<64>;
+inline constexpr SettingRowSet kAllSettingRows{~0ULL};
 
 // The headings of --help, in the order it prints them.
 enum class OptionGroup : uint8_t { Game, Window, Sound, Input, Settings, Information };
@@ -31,6 +37,22 @@ struct SettingSwitch {
 };
 
 using SettingEntries = std::vector<std::pair<std::string, std::string>>;  // key, value
+
+// How the machine menu offers a row: its label there (empty: not offered), and for a map the page
+// that edits it. A value's words or range are its steps; a note shows while the value differs
+// from the one the menu opened on.
+enum class MenuKind : uint8_t { Value, KeysPage, PadPage };
+struct SettingMenu {
+  std::string_view label = {};
+  MenuKind kind = MenuKind::Value;
+  std::string_view note = {};
+  // The note shows only while a recording is made or played: the row changes at once otherwise.
+  bool noteWhileRecording = false;
+  std::string_view unit = {};  // after the value: "%"
+  // The words run from the most to the least (the speed, 100 down to 60): Right steps toward the
+  // first, as the value grows, and Left toward the last, both stopping at the ends.
+  bool descending = false;
+};
 
 struct SettingRow {
   std::string_view section = {};  // "machine"
@@ -49,6 +71,13 @@ struct SettingRow {
   std::string_view help = {};
   std::array<SettingSwitch, 2> switches = {};
   OptionGroup group = OptionGroup::Window;
+  SettingMenu menu = {};
+  // The browser tab: whether it has the row at all (a tab never opens fullscreen or places its
+  // window), and an older name its address and kept lines may give it, with that name's own words
+  // when they differ (hercules=yes is adapter=hercules).
+  bool tab = true;
+  std::string_view tabAlias = {};
+  std::span<const std::string_view> tabAliasWords = {};
   // Reading: false for a value the row does not take (s is then left as it was), with why when
   // the row can say more than that the value is not one of its own.
   bool (*read)(const SettingRow& row, std::string_view key, std::string_view value, Settings& s,
@@ -67,6 +96,12 @@ inline bool ReadSetting(const SettingRow& row, std::string_view key, std::string
   return row.read(row, key, value, s, why);
 }
 
+// A row's value as the file writes it ("80", "sharp"); empty while it is unset, and for a map.
+std::string SettingText(const SettingRow& row, const Settings& s);
+
+// A value as an option gives it: the value itself, or for a map one entry, "PLAYERKEY=PCKEY".
+bool ReadSettingText(const SettingRow& row, std::string_view text, Settings& s, std::string& why);
+
 // The row that reads key in section (the headerless top of the file counts as [machine]), or
 // nullptr.
 const SettingRow* FindSettingRow(std::string_view section, std::string_view key);
@@ -74,5 +109,24 @@ bool KnownSettingsSection(std::string_view section);
 
 // The rows in which a and b differ.
 SettingRowSet DifferingRows(const Settings& a, const Settings& b);
+// A change heard whole: the rows in which was and now differ, taken from now into kept (the rest
+// of kept stays as it is). False when kept held them already.
+bool TakeChangedRows(const Settings& was, const Settings& now, Settings& kept);
+
+// What a row takes, in words: "a number from 0 to 100", "yes or no", "one of sharp, integer".
+std::string WhatItTakes(const SettingRow& row);
+
+// The browser tab's settings, as its address's options and the page's kept lines give them: NAME
+// and VALUE, the row's key (a map's section, with PLAYERKEY=PCKEY for its value) and the value as
+// the file writes it, or the row's older name. Nothing when it was taken; else why not: empty for
+// a name the tab has no row for, otherwise what is wrong with the value.
+std::optional<std::string> ReadTabSetting(std::string_view name, std::string_view value, Settings& s);
+// The names the tab takes, "volume, scale, ...".
+std::string TabSettingNames();
+// The lines the page keeps for the next visit: every row the tab has, NAME=VALUE.
+std::string FormatTabSettings(const Settings& s);
+// The kept lines read over s, NAME=VALUE (and an older page's "key Z=Esc"); a line that no longer
+// reads is let go, named in letGo (one line each).
+void ReadTabSettings(std::string_view lines, Settings& s, std::string& letGo);
 
 }  // namespace kal
