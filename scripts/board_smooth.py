@@ -1,11 +1,11 @@
 #!/usr/bin/python3
 """Is play as smooth with an online board that is down or never answers as with none? Runs the
-real windowed game under Xvfb (SDL_AUDIODRIVER=dummy), driven by real X input (xdotool), three
-times: (a) no board, (b) --board at a closed port on 127.0.0.1, (c) --board at a server on
-127.0.0.1 that takes the connection and never answers (started here, in a thread). Each run plays
-three games, each given up and named: Ctrl+B during each, after the first and after the third
-(the second's game is sent by the Ctrl+B during the third, while it plays). The times of the pictures the game
-shows come from scripts/frame_times.c, preloaded (it changes nothing the game does); only the
+real windowed game under Xvfb (SDL_AUDIODRIVER=dummy), driven by real X input (xdotool), four
+times: (a) no board, (a2) no board with --record (the pace a board's run keeps), (b) --board at a
+closed port on 127.0.0.1, (c) --board at a server on 127.0.0.1 that takes the connection and never
+answers (started here, in a thread). Each run plays three games, each given up and named: Ctrl+B
+during each, after the first and after the third (the second's game is sent by the Ctrl+B during
+the third, while it plays). The times of the pictures the game shows come from scripts/frame_times.c, preloaded (it changes nothing the game does); only the
 intervals while a game is in play count (there every frame shows a new picture). Prints, for each
 case, the median, p99 and max interval and every interval over 25 ms. Bounded: about a minute a case.
 
@@ -82,7 +82,7 @@ class SilentBoard:
         self.sock.close()
 
 
-def run_case(binary, shim, display, board, work, tag):
+def run_case(binary, shim, display, extra, work, tag):
     data = os.path.join(work, "data-" + tag)
     shutil.copytree(os.path.join(ROOT, "data"), data)
     times = os.path.join(work, "frames-" + tag)
@@ -90,7 +90,7 @@ def run_case(binary, shim, display, board, work, tag):
     env = {**p.env, "SDL_AUDIODRIVER": "dummy", "LD_PRELOAD": shim, "KALDREON_FRAME_TIMES": times,
            "XDG_CONFIG_HOME": os.path.join(work, "config-" + tag),
            "XDG_DATA_HOME": os.path.join(work, "share-" + tag)}
-    cmd = [binary, "--data", data, "--seed", "7", "--scale", "1"] + (["--board", board] if board else [])
+    cmd = [binary, "--data", data, "--seed", "7", "--scale", "1"] + extra
     game = subprocess.Popen(cmd, env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
     spans = []  # (start, end) of play, on time.monotonic
     rng = random.Random(7)
@@ -177,11 +177,14 @@ def main():
     results = {}
     try:
         time.sleep(1.0)
-        cases = [("a no board", None),
-                 ("b closed port", f"http://127.0.0.1:{closed_port()}"),
-                 ("c never answers", f"http://127.0.0.1:{silent.port}")]
-        for name, board in cases:
-            intervals, titles = run_case(args.binary, shim, args.display, board, work, name[0])
+        # With a board the run is recorded as it plays, on the steady clock of --record; the
+        # --record case shows that pace without a board.
+        cases = [("a no board", []),
+                 ("a2 no board, --record", ["--record", os.path.join(work, "run.rec")]),
+                 ("b closed port", ["--board", f"http://127.0.0.1:{closed_port()}"]),
+                 ("c never answers", ["--board", f"http://127.0.0.1:{silent.port}"])]
+        for name, extra in cases:
+            intervals, titles = run_case(args.binary, shim, args.display, extra, work, name.split()[0])
             results[name] = intervals
             long_ones = [f"{x:.1f}" for x in intervals if x > LONG_MS]
             print(f"{name}: {summary(intervals)}; over {LONG_MS:.0f} ms: {long_ones or 'none'}")
@@ -193,8 +196,8 @@ def main():
         xvfb.terminate()
         xvfb.wait(timeout=10)
         shutil.rmtree(work, ignore_errors=True)
-    base = max(results["a no board"])
-    worse = [n for n, v in results.items() if n[0] != "a" and max(v) > LONG_MS and max(v) > base + 5]
+    base = max(max(results["a no board"]), max(results["a2 no board, --record"]))
+    worse = [n for n, v in results.items() if not n.startswith("a") and max(v) > LONG_MS and max(v) > base + 5]
     if worse:
         print("board smooth: FAILED: frames wait with the board in " + ", ".join(worse))
         return 1
