@@ -9,19 +9,12 @@
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
+#include "support/byte_recorder.h"
 
 namespace kal {
 namespace {
 
-struct ByteRecorder {
-  Machine* m;
-  std::vector<uint8_t> bytes;
-  static void Handle(void* ctx) {
-    auto& r = *static_cast<ByteRecorder*>(ctx);
-    r.bytes.push_back(r.m->PortIn(0x60));
-    r.m->PortOut(0x20, 0x20);
-  }
-};
+using test::ByteRecorder;
 
 // The menu on its Letters page with "AB" picked, about to type.
 MenuAction PickAB(MachineMenu& menu) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
+#include "support/byte_recorder.h"
 
 namespace kal {
 namespace {
@@ -122,20 +123,7 @@ TEST(KeyMapNeeds, EveryKeyTheGameNeedsFromSomeKeyOfThePlayers) {
   EXPECT_EQ(WhyRefused(HostKey::Space), "Nothing would send Space");
 }
 
-// The program's side: every byte its keyboard interrupt hears.
-struct ByteRecorder {
-  Machine* m;
-  std::vector<uint8_t> bytes;
-  static void Handle(void* ctx) {
-    auto& r = *static_cast<ByteRecorder*>(ctx);
-    r.bytes.push_back(r.m->PortIn(0x60));
-    r.m->PortOut(0x20, 0x20);
-  }
-  std::vector<uint8_t> Take() {
-    m->KeyWaiting();
-    return std::exchange(bytes, {});
-  }
-};
+using test::ByteRecorder;
 
 using Bytes = std::vector<uint8_t>;
 

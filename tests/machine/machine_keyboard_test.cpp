@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "machine/headless/headless_machine.h"
+#include "support/byte_recorder.h"
 
 namespace kal {
 namespace {
 
-// A stand-in keyboard handler of a program: records each byte and acknowledges it.
-struct ByteRecorder {
-  Machine* m;
-  std::vector<uint8_t> bytes;
-  static void Handle(void* ctx) {
-    auto& r = *static_cast<ByteRecorder*>(ctx);
-    r.bytes.push_back(r.m->PortIn(0x60));
-    r.m->PortOut(0x20, 0x20);
-  }
-};
+using test::ByteRecorder;
 
 // The program wants typed characters while it reads the buffer with the power-on handler in
 // place; reading it with its own handler installed, or not reading it for a while, is no such wait.
