@@ -50,13 +50,15 @@ class WatchingMachine : public PilotedMachine {
     lastLives_ = g.state.lives;
   }
 
-  // The false kills of this frame, one by one.
+  // The false kills of this frame, one by one: each slot asked alone, by the count's own rule (a
+  // shot's explosion out of the ship's reach is no ram).
   void Name(const Game& g) const {
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& was = last_[i - 1];
-      if (g.slots[i].type != kExplosionType || was.type == kExplosionType || was.type == 0) continue;
+      std::array<EnemySlot, 10> alone{};  // type 0: not in play
+      alone[i - 1] = was;
+      if (check::RamsOfFrame(g, pictures, alone, 1).falseKills == 0) continue;
       const EnemySlot at = check::NextFrame(g, was);
-      if (!check::FalseKill(g, pictures, g.shipX, g.shipY, at)) continue;
       std::printf("  false kill: level %d type %d sprite %d at (%+d, %+d) from the ship\n", g.state.level,
                   was.type, check::ShownSprite(g, at),
                   static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX)),
