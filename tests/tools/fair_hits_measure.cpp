@@ -3,7 +3,8 @@
 // It flies the very pilots and grades of the playthrough test, which it takes in whole, and
 // watches each game from the machine's side with the checker's RamsOfFrame.
 // A measuring program, not a test: build/kaldreon-fair-hits prints the counts and runs nothing
-// else of that file; with --each it names every false kill (type, sprite, offset).
+// else of that file; with --each it names every false kill (level, type, sprite, offset), and
+// with a family's name (weighs, blind, straight) it flies only that family.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -49,15 +50,18 @@ class WatchingMachine : public PilotedMachine {
     lastLives_ = g.state.lives;
   }
 
-  // The false kills of this frame, one by one.
+  // The false kills of this frame, one by one: each slot asked alone, by the count's own rule (a
+  // shot's explosion out of the ship's reach is no ram).
   void Name(const Game& g) const {
     for (std::size_t i = 1; i <= 10; ++i) {
       const EnemySlot& was = last_[i - 1];
-      if (g.slots[i].type != kExplosionType || was.type == kExplosionType || was.type == 0) continue;
+      std::array<EnemySlot, 10> alone{};  // type 0: not in play
+      alone[i - 1] = was;
+      if (check::RamsOfFrame(g, pictures, alone, 1).falseKills == 0) continue;
       const EnemySlot at = check::NextFrame(g, was);
-      if (!check::FalseKill(g, pictures, g.shipX, g.shipY, at)) continue;
-      std::printf("  false kill: type %d sprite %d at (%+d, %+d) from the ship\n", was.type,
-                  check::ShownSprite(g, at), static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX)),
+      std::printf("  false kill: level %d type %d sprite %d at (%+d, %+d) from the ship\n", g.state.level,
+                  was.type, check::ShownSprite(g, at),
+                  static_cast<int16_t>(static_cast<uint16_t>(at.x - g.shipX)),
                   static_cast<int16_t>(static_cast<uint16_t>(at.y - g.shipY)));
     }
   }
@@ -91,7 +95,19 @@ RamCount FlyWatched(Skill skill, bool each) {
 
 int main(int argc, char** argv) {
   using namespace kal;
-  const bool each = argc > 1 && std::string(argv[1]) == "--each";
+  bool each = false;
+  std::string only;  // a family's name, or every family
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--each")
+      each = true;
+    else if (arg == "weighs" || arg == "blind" || arg == "straight")
+      only = arg;
+    else {
+      std::fprintf(stderr, "usage: kaldreon-fair-hits [--each] [weighs|blind|straight]\n");
+      return 2;
+    }
+  }
   // The pilots who weigh the paths, then the two path-blind families, ten games a grade.
   std::vector<const Grade*> grades = {&kNovice, &kMiddling, &kCareful, &kExpert};
   for (const Grade& g : kPathBlind) grades.push_back(&g);
@@ -101,6 +117,8 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < grades.size(); ++i) {
     const Grade* gr = grades[i];
     const char* family = i < 4 ? "" : i < 4 + std::size(kPathBlind) ? "blind " : "straight ";
+    const std::string familyName = i < 4 ? "weighs" : i < 4 + std::size(kPathBlind) ? "blind" : "straight";
+    if (!only.empty() && only != familyName) continue;
     RamCount grade;
     int runs = 0;
     for (int run = 0; run < (2 * gr->band + 1) * gr->phases; ++run) {

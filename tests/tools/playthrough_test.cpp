@@ -45,6 +45,7 @@ struct LevelStats {
   int available = 0;  // hundreds of points if every enemy sent were shot at its best
   int scored = 0;     // hundreds of points taken by hits
   int livesLost = 0;
+  int rams = 0;        // enemies that rammed the ship
   int falseKills = 0;  // lives lost to rams across a visible gap (the checker's rule)
 };
 
@@ -166,7 +167,9 @@ class Pilot {
     if (g.state.score > lastScore_) st.scored += g.state.score - lastScore_;
     if (g.state.lives < lastLives_) {
       st.livesLost += lastLives_ - g.state.lives;
-      st.falseKills += check::RamsOfFrame(g, sprites_, lastSlots_, lastLives_ - g.state.lives).falseKills;
+      const check::Rams rams = check::RamsOfFrame(g, sprites_, lastSlots_, lastLives_ - g.state.lives);
+      st.rams += rams.rams;
+      st.falseKills += rams.falseKills;
       for (std::size_t i = 1; i <= 10; ++i)
         if (const uint8_t was = lastSlots_[i - 1].type;
             g.slots[i].type == kExplosionType && was != kExplosionType && was <= 50)
@@ -617,6 +620,7 @@ struct Curve {
   double score = 0;    // mean final score, points
   double livesLeft = 0;
   double falseKills = 0;                   // mean lives lost to false kills in a game
+  int rams = 0, falseKillsInAll = 0;       // over every run
   std::array<double, 9> lost{}, points{};  // means per level, points as shown
   int minScore = 1 << 30, maxScore = 0;
   std::vector<std::pair<int, Playthrough>> each;  // by reaction time in frames
@@ -650,6 +654,8 @@ Curve Measure(const Grade& grade, bool spare = false, int fps = 60) {
       c.lost[l] += p.levels[l].livesLost;
       c.points[l] += p.levels[l].scored * 100.0;
       c.falseKills += p.levels[l].falseKills;
+      c.rams += p.levels[l].rams;
+      c.falseKillsInAll += p.levels[l].falseKills;
     }
   }
   c.reached /= c.runs;
@@ -695,6 +701,19 @@ void PrintCurve(const Grade* const* grades, const Curve* curves, int n) {
   std::printf("\n");
 }
 
+// A family loses few lives to rams across a visible gap: at most one in twenty of its rams. Prints
+// the family's count.
+constexpr double kMostFalseKillsOfRams = 0.05;
+void ExpectFewFalseKills(const char* family, const Curve* curves, int n) {
+  int rams = 0, falseKills = 0;
+  for (int i = 0; i < n; ++i) {
+    rams += curves[i].rams;
+    falseKills += curves[i].falseKillsInAll;
+  }
+  std::printf("%s: %d false kills of %d rams\n\n", family, falseKills, rams);
+  EXPECT_LE(falseKills, kMostFalseKillsOfRams * rams) << family << ": lives lost across a visible gap";
+}
+
 // The curve the shipped content is tuned to: the novice gets to level 3, the middling pilot to
 // level 5 or 6, and the careful pilot wins but pays for the last four levels, ending with a
 // handful of lives and the only score that tops the shipped table. Prints the curve.
@@ -703,6 +722,7 @@ TEST(PlaythroughCurve, EachGradeGetsAsFarAsTheContentMeansItTo) {
   Curve curves[4];
   for (int i = 0; i < 4; ++i) curves[i] = Measure(*grades[i]);
   PrintCurve(grades, curves, 4);
+  ExpectFewFalseKills("pilots who weigh the paths", curves, 4);
   const Curve& novice = curves[0];
   const Curve& middling = curves[1];
   const Curve& careful = curves[2];
@@ -784,6 +804,7 @@ TEST(PlaythroughCurve, PathBlindPilotsRiseSteadilyWithTheirReactions) {
   }
   std::printf("path-blind pilots\n");
   PrintCurve(grades, curves, kPathBlindGrades);
+  ExpectFewFalseKills("path-blind pilots", curves, kPathBlindGrades);
   for (int i = 1; i < kPathBlindGrades; ++i) {
     SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
     if (curves[i - 1].wins < curves[i - 1].runs) {
@@ -884,6 +905,7 @@ TEST(PlaythroughCurve, StraightPathPilotsRiseSteadilyWithTheirReactions) {
   const Grade* grades[kStraightGrades];
   Curve curves[kStraightGrades];
   FlyStraightPathGrades(grades, curves);
+  ExpectFewFalseKills("straight-path pilots", curves, kStraightGrades);
   for (int i = 1; i < kStraightGrades; ++i) {
     SCOPED_TRACE(std::string(grades[i - 1]->name) + " against " + grades[i]->name);
     EXPECT_LE(curves[i - 1].reached - curves[i].reached, 1.0) << "a wall between neighbouring grades";
