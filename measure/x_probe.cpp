@@ -1,6 +1,7 @@
 // Watches and drives a window from outside, as the X server sees it, for tools/measure. Times are
 // CLOCK_MONOTONIC seconds, the clock of the script that runs it.
-//   kaldreon-x-probe first-frame NAME TIMEOUT_S  when a window NAME first shows a lit pixel
+//   kaldreon-x-probe first-frame NAME TIMEOUT_S  when a window NAME first shows a lit pixel (start it
+//       before the window is made: it learns of new windows and their pictures from the server)
 //   kaldreon-x-probe keys WINDOW KEY COUNT [PREP]
 //       COUNT presses of KEY through XTest (each held 50 ms), each timed from the press to the
 //       first picture of the window that differs from the one before it; with PREP, that key is
@@ -11,6 +12,8 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XShm.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
+#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
@@ -20,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,8 +61,7 @@ Window FindByName(Display* d, Window w, const char* name) {
   return found;
 }
 
-// Pictures of one window through shared memory (MIT-SHM), a few times faster than XGetImage (the
-// first-frame wait, before the window has its size, uses that).
+// Pictures of one window through shared memory (MIT-SHM), a few times faster than XGetImage.
 class Grabber {
  public:
   Grabber(Display* d, Window w) : d_(d), w_(w) {
@@ -97,18 +100,6 @@ class Grabber {
   XShmSegmentInfo shm_{};
 };
 
-// The window's picture, or empty when it cannot be had.
-std::vector<char> Grab(Display* d, Window w) {
-  XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return {};
-  XImage* img = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                          AllPlanes, ZPixmap);
-  if (!img) return {};
-  std::vector<char> px(img->data, img->data + static_cast<std::size_t>(img->bytes_per_line) * img->height);
-  XDestroyImage(img);
-  return px;
-}
-
 bool Lit(const std::vector<char>& px) {
   for (std::size_t i = 0; i + 3 < px.size(); i += 4)
     if ((px[i] | px[i + 1] | px[i + 2]) != 0) return true;
@@ -129,6 +120,68 @@ KeyCode Code(Display* d, const char* name) {
   return XKeysymToKeycode(d, sym);
 }
 
+// The first lit picture of the window NAME, told by the server itself: every window made on the
+// root is watched for damage from its first moment, and only the rectangles a picture changed are
+// looked at. Nothing polls, so the server is as free for the window as it is with nobody watching
+// (pictures of the whole window every millisecond kept it busy enough to hold a start-up back by
+// ten milliseconds or more). The time is taken when a changed rectangle with a lit pixel has been
+// read back, after the server drew it.
+int FirstFrame(Display* d, const char* name, double timeoutS) {
+  int damageEvent = 0, damageError = 0;
+  if (!XDamageQueryExtension(d, &damageEvent, &damageError)) {
+    std::fprintf(stderr, "the display has no DAMAGE extension\n");
+    return 1;
+  }
+  const Window root = DefaultRootWindow(d);
+  XSelectInput(d, root, SubstructureNotifyMask);
+  std::vector<Damage> damages;
+  const auto watch = [&](Window w) { damages.push_back(XDamageCreate(d, w, XDamageReportRawRectangles)); };
+  Window rootBack = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  if (XQueryTree(d, root, &rootBack, &parent, &children, &count)) {
+    for (unsigned i = 0; i < count; ++i) watch(children[i]);
+    if (children) XFree(children);
+  }
+  XSync(d, False);
+  Window named = 0;
+  const double end = Now() + timeoutS;
+  while (Now() < end) {
+    if (!XPending(d)) {
+      pollfd p{ConnectionNumber(d), POLLIN, 0};
+      poll(&p, 1, 10);
+      continue;
+    }
+    XEvent e;
+    XNextEvent(d, &e);
+    if (e.type == CreateNotify && e.xcreatewindow.parent == root) {
+      watch(e.xcreatewindow.window);
+    } else if (e.type == damageEvent + XDamageNotify) {
+      const auto& de = reinterpret_cast<const XDamageNotifyEvent&>(e);
+      const Window w = static_cast<Window>(de.drawable);
+      if (named == 0 && FindByName(d, w, name) == w) named = w;
+      if (w != named || de.area.width == 0 || de.area.height == 0) continue;
+      // Read back in strips from the top, so that a lit picture is known from its first rows and
+      // a big one costs no more than a small one.
+      constexpr int kStrip = 8;
+      for (int y = 0; y < de.area.height; y += kStrip) {
+        const int rows = std::min(kStrip, de.area.height - y);
+        XImage* img = XGetImage(d, w, de.area.x, de.area.y + y, de.area.width, static_cast<unsigned>(rows),
+                                AllPlanes, ZPixmap);
+        const double had = Now();
+        if (!img) break;
+        std::vector<char> px(img->data,
+                             img->data + static_cast<std::size_t>(img->bytes_per_line) * img->height);
+        XDestroyImage(img);
+        if (Lit(px)) {
+          std::printf("%.6f\n", had);
+          return 0;
+        }
+      }
+    }
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -143,19 +196,7 @@ int main(int argc, char** argv) {
   }
   XSetErrorHandler(IgnoreErrors);
   const std::string mode = argv[1];
-  if (mode == "first-frame") {
-    const double end = Now() + std::atof(argv[3]);
-    while (Now() < end) {
-      if (const Window w = FindByName(d, DefaultRootWindow(d), argv[2])) {
-        if (Lit(Grab(d, w))) {
-          std::printf("%.6f\n", Now());
-          return 0;
-        }
-      }
-      Sleep(0.0005);
-    }
-    return 1;
-  }
+  if (mode == "first-frame") return FirstFrame(d, argv[2], std::atof(argv[3]));
   if (mode == "keys" && argc >= 5) {
     const Window w = static_cast<Window>(std::strtoul(argv[2], nullptr, 0));
     const KeyCode key = Code(d, argv[3]);

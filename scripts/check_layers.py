@@ -25,7 +25,7 @@ HOST_SIDE = ("machine/machine_host.h", "machine/headless/", "host/", "desktop/")
 MACHINE_SIDE = ("machine", "host", "desktop")
 # The program's entry: the command line and the settings file under it.
 ENTRY = ("shell/main.cpp", "shell/config_options.h", "shell/config_options.cpp", "shell/player_options.h",
-         "shell/player_options.cpp", "shell/board_offer.h", "shell/board_offer.cpp")
+         "shell/player_options.cpp", "shell/board_offer.h", "shell/board_offer.cpp", "shell/board_client.cpp")
 # The board's server replays on the headless machine: that much of the host side is its own.
 BOARD_SEES = ("machine/machine_host.h", "machine/headless/")
 # Where the platform's own headers may be included.

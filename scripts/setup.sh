@@ -18,8 +18,9 @@ case "${1:-}" in
   --tests) packages+=(libgtest-dev libgmock-dev libbenchmark-dev clang-format "${web[@]}" chromium
     # The fuzz targets: clang with libFuzzer and the sanitizer runtimes.
     clang libclang-rt-14-dev
-    # The real-window test and tools/measure: an X server of its own, real X input, pictures of it.
-    xvfb xdotool x11-apps libx11-dev libxtst-dev
+    # The real-window test and tools/measure: an X server of its own, real X input, pictures of it
+    # (and the first of them told by the server itself, XDamage).
+    xvfb xdotool x11-apps libx11-dev libxtst-dev libxdamage-dev
     # The window unfocused: a window manager of its own, and its close request (wmctrl).
     openbox wmctrl
     # The package check: the package, its metainfo and desktop entry validated.

@@ -1,10 +1,14 @@
+// The player's side of the online board: --submit, and the one way a game reaches the board's
+// HTTP, which lives in a module loaded the first time a game is sent. Linked into the program,
+// cpp-httplib and OpenSSL beneath it cost every start-up a few milliseconds before the first
+// picture (their libraries mapped and bound, OpenSSL set up) for a board most runs never use.
 #include "shell/board_client.h"
 
-#include <httplib.h>
+#include <dlfcn.h>
 
 #include <iostream>
-#include <thread>
 
+#include "desktop/user_dirs.h"
 #include "machine/exit_status.h"
 #include "machine/record/host_file.h"
 #include "shell/board_limits.h"
@@ -15,92 +19,53 @@ namespace {
 
 constexpr std::size_t kMaxSent = kMaxRecordingInMemory;  // the most a board takes
 
-// The value of "key" in a flat JSON object the board wrote: a number's digits, or a string's text
-// (its escapes undone; the board writes only ASCII).
-std::string JsonValue(const std::string& body, std::string_view key) {
-  // Appended, not "\"" + key: GCC 12 at -O3 sees a false overlap in the latter (-Wrestrict).
-  std::string want = "\"";
-  want.append(key).append("\": ");
-  std::size_t at = body.find(want);
-  if (at == std::string::npos) return {};
-  at += want.size();
-  std::string v;
-  if (at < body.size() && body[at] == '"') {
-    for (++at; at < body.size() && body[at] != '"'; ++at) {
-      if (body[at] == '\\' && at + 1 < body.size()) {
-        ++at;
-        if (body[at] == 'u') {
-          at += 4;  // a code outside ASCII: left out
-          continue;
-        }
-      }
-      v += body[at];
+// The module's file: beside the program (the build tree), else where an installed program's
+// modules are, from the program's folder.
+std::filesystem::path BoardHttpModule() {
+  const std::filesystem::path exe = ExecutablePath();
+  if (exe.empty()) return {};
+  const std::filesystem::path dir = exe.parent_path();
+  std::error_code ec;
+  if (std::filesystem::is_regular_file(dir / kBoardHttpModule, ec)) return dir / kBoardHttpModule;
+  return (dir / KALDREON_MODULES_FROM_BIN / kBoardHttpModule).lexically_normal();
+}
+
+struct BoardHttp {
+  SendToBoardFn* send = nullptr;
+  std::string why;  // what kept it from loading
+};
+
+// Loaded once, by the first sender, and kept for the rest of the run.
+const BoardHttp& LoadBoardHttp() {
+  static const BoardHttp http = [] {
+    BoardHttp h;
+    const std::filesystem::path file = BoardHttpModule();
+    void* module = file.empty() ? nullptr : dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr) {
+      const char* error = dlerror();
+      h.why = error != nullptr ? error : "the program's own folder cannot be read";
+      return h;
     }
-    return v;
-  }
-  while (at < body.size() && ((body[at] >= '0' && body[at] <= '9') || body[at] == '-')) v += body[at++];
-  return v;
-}
-
-// "http://host:port/prefix" into the client's "http://host:port" and the path before /api/.
-bool SplitBoard(std::string_view board, std::string& origin, std::string& prefix) {
-  const std::size_t scheme = board.find("://");
-  if (scheme == std::string_view::npos) return false;
-  const std::size_t path = board.find('/', scheme + 3);
-  origin = std::string(board.substr(0, path));
-  prefix = path == std::string_view::npos ? std::string() : std::string(board.substr(path));
-  while (!prefix.empty() && prefix.back() == '/') prefix.pop_back();
-  return origin.size() > scheme + 3;
-}
-
-BoardAnswer Answer(BoardAnswer::State state, std::string line) {
-  return {state, std::move(line)};
+    using Entry = SendToBoardFn*();
+    auto* entry = reinterpret_cast<Entry*>(dlsym(module, "KaldreonBoardHttp"));
+    if (entry == nullptr) {
+      h.why = file.string() + " is not the board's client";
+      return h;
+    }
+    h.send = entry();
+    return h;
+  }();
+  return http;
 }
 
 }  // namespace
 
 BoardAnswer SendToBoard(std::string_view board, const std::string& recording, std::string_view name,
                         std::chrono::seconds wait, const std::atomic<bool>* cancel) {
-  std::string origin, prefix;
-  if (!SplitBoard(board, origin, prefix))
-    return Answer(BoardAnswer::State::Unreachable, "the board's address does not read");
-  httplib::Client client(origin);
-  if (!client.is_valid()) return Answer(BoardAnswer::State::Unreachable, "the board's address does not read");
-  client.set_connection_timeout(5, 0);
-  client.set_read_timeout(10, 0);
-  client.set_write_timeout(10, 0);
-  const auto sent =
-      client.Post(prefix + "/api/v1/games?name=" + httplib::detail::encode_query_param(std::string(name)),
-                  recording, "application/octet-stream");
-  if (!sent)
-    return Answer(BoardAnswer::State::Unreachable,
-                  "the board at " + std::string(board) + " cannot be reached");
-  if (sent->status != 202) {
-    const std::string why = JsonValue(sent->body, "error");
-    return Answer(
-        BoardAnswer::State::Refused,
-        "the board refused the game: " + (why.empty() ? "status " + std::to_string(sent->status) : why));
-  }
-  const std::string id = JsonValue(sent->body, "id");
-  if (id.empty()) return Answer(BoardAnswer::State::Unreachable, "the board's answer does not read");
-  const auto until = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    const auto r = client.Get(prefix + "/api/v1/games/" + id);
-    if (r && r->status == 200) {
-      const std::string state = JsonValue(r->body, "state");
-      if (state == "verified")
-        return Answer(BoardAnswer::State::Verified,
-                      "the board verified the game: " + JsonValue(r->body, "score") + " points, level " +
-                          JsonValue(r->body, "level") + ", rank " + JsonValue(r->body, "rank"));
-      if (state == "refused")
-        return Answer(BoardAnswer::State::Refused,
-                      "the board refused the game: " + JsonValue(r->body, "reason"));
-    }
-    if (std::chrono::steady_clock::now() >= until || (cancel && cancel->load()))
-      return Answer(BoardAnswer::State::Waiting,
-                    "the board has the game (number " + id + ") but has not verified it yet");
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
-  }
+  const BoardHttp& http = LoadBoardHttp();
+  if (http.send == nullptr)
+    return {BoardAnswer::State::Unreachable, "the board's client cannot be loaded: " + http.why};
+  return http.send(board, recording, name, wait, cancel);
 }
 
 int SubmitRecordingFile(std::string_view board, const std::filesystem::path& file, std::string_view name) {

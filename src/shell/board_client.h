@@ -17,9 +17,17 @@ struct BoardAnswer {
   std::string line;  // one line for the player: the rank, or the reason
 };
 
+// SendToBoard's work, in the board's HTTP module (board_http.cpp), which the program loads the
+// first time a game is sent; kBoardHttpModule is its file, beside the program or among an
+// installed program's modules (KALDREON_MODULES_FROM_BIN from the program's folder).
+using SendToBoardFn = BoardAnswer(std::string_view board, const std::string& recording, std::string_view name,
+                                  std::chrono::seconds wait, const std::atomic<bool>* cancel);
+inline constexpr const char* kBoardHttpModule = "kaldreon-board-http.so";
+
 // Sends the recording and waits up to `wait` for the board's verdict (Waiting when it has not come
 // by then). `name` is what the board shows where no name was typed at the prompt. Stops early,
-// Waiting, when `cancel` is set.
+// Waiting, when `cancel` is set. Unreachable, saying why, when the board's HTTP module cannot be
+// loaded.
 BoardAnswer SendToBoard(std::string_view board, const std::string& recording, std::string_view name,
                         std::chrono::seconds wait, const std::atomic<bool>* cancel = nullptr);
 

@@ -2,10 +2,14 @@
 // devices that open after the first picture, and everything closed again when the machine stops.
 #include "host/sdl/sdl_machine.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "host/phosphor.h"
 #include "host/sdl/sdl_window.h"
@@ -16,20 +20,69 @@ namespace kal {
 namespace {
 constexpr int kMaxDisplays = 8;
 
+// An environment variable set for the time of the video's set-up and put back after it, so that
+// nothing else of the run (nor a program it starts) sees it.
+class SetUpEnv {
+ public:
+  SetUpEnv(const char* name, const char* value) : name_(name) {
+    const char* was = std::getenv(name);
+    had_ = was != nullptr;
+    if (had_) saved_ = was;
+    setenv(name, value, 1);
+  }
+  ~SetUpEnv() {
+    if (had_) {
+      setenv(name_, saved_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  SetUpEnv(const SetUpEnv&) = delete;
+  SetUpEnv& operator=(const SetUpEnv&) = delete;
+
+ private:
+  const char* name_;
+  bool had_ = false;
+  std::string saved_;
+};
+
+bool Executable(const std::string& file) {
+  return access(file.c_str(), X_OK) == 0;
+}
+
+// SDL joins the session bus as its video starts (the screensaver's inhibition, the input
+// method). Where no bus is named and the user has none running, libdbus would fork and look for
+// dbus-launch along the PATH to start one for the display: a millisecond before the window, for
+// nothing where there is no dbus-launch to find. Only then is the bus named as one that does not
+// exist, and SDL goes on without it at once, as it would have after the search; a desktop's bus
+// (named, or the user's own in the runtime directory) and a machine that can launch one are
+// left as they are.
+bool NoSessionBusToFind() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return false;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  struct stat bus {};
+  if (runtime != nullptr && *runtime != '\0' && stat((std::string(runtime) + "/bus").c_str(), &bus) == 0)
+    return false;
+  if (Executable("/usr/bin/dbus-launch")) return false;
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path != nullptr ? path : "";
+  while (!dirs.empty()) {
+    const std::size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    if (!dir.empty() && Executable(std::string(dir) + "/dbus-launch")) return false;
+    dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+  }
+  return true;
+}
+
 // The window opens its input method in the plain C locale: the game reads where keys are, never
 // what they type, and reading the user's language's compose tables would cost more start-up time
-// than all the rest of the window. The environment is put back at once.
+// than all the rest of the window.
 bool InitVideo() {
-  const char* was = std::getenv("LC_ALL");
-  const std::string saved = was != nullptr ? was : "";
-  setenv("LC_ALL", "C", 1);
-  const bool ok = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
-  if (was != nullptr) {
-    setenv("LC_ALL", saved.c_str(), 1);
-  } else {
-    unsetenv("LC_ALL");
-  }
-  return ok;
+  SetUpEnv locale("LC_ALL", "C");
+  std::optional<SetUpEnv> noBus;
+  if (NoSessionBusToFind()) noBus.emplace("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
 }
 
 // The window's first size and place: --scale names the size; otherwise the settings' window, as

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "desktop/settings_keeper.h"
@@ -178,6 +179,47 @@ TEST_F(SdlSettings, WhatThePlayerChangesInTheWindowReachesTheFileAndNothingElse)
   want.fullscreen = true;
   EXPECT_EQ(ReadSettings(file).settings, want) << "volume 60 stays the file's";
   EXPECT_EQ(keeper.Writes(), 2);
+}
+
+// The window's set-up runs in the C locale and, where no session bus can be found, with the bus
+// named as none; whatever it changed, the run and anything it starts find the environment as the
+// player left it, a session bus the player named included.
+TEST_F(SdlSettings, TheWindowsSetUpLeavesTheEnvironmentAsItFoundIt) {
+  const auto value = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::optional<std::string>(v) : std::nullopt;
+  };
+  const auto put = [](const char* name, const std::optional<std::string>& v) {
+    if (v) {
+      setenv(name, v->c_str(), 1);
+    } else {
+      unsetenv(name);
+    }
+  };
+  const char* names[] = {"LC_ALL", "DBUS_SESSION_BUS_ADDRESS", "XDG_RUNTIME_DIR", "PATH"};
+  std::optional<std::string> was[4];
+  for (int i = 0; i < 4; ++i) was[i] = value(names[i]);
+  struct Case {
+    const char* name;
+    std::optional<std::string> locale, bus;
+  };
+  const Case cases[] = {
+      {"nothing named, no bus to find", std::nullopt, std::nullopt},
+      {"a locale and a bus of the player's", "de_DE.UTF-8", "unix:path=" + (dir.path() / "no-bus").string()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    put("LC_ALL", c.locale);
+    put("DBUS_SESSION_BUS_ADDRESS", c.bus);
+    put("XDG_RUNTIME_DIR", dir.path().string());  // no bus running there
+    put("PATH", dir.path().string());             // no dbus-launch either
+    {
+      SdlMachine m(MachineOptions{});
+      EXPECT_EQ(value("LC_ALL"), c.locale);
+      EXPECT_EQ(value("DBUS_SESSION_BUS_ADDRESS"), c.bus);
+    }
+  }
+  for (int i = 0; i < 4; ++i) put(names[i], was[i]);
 }
 
 }  // namespace
