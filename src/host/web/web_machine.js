@@ -5,7 +5,8 @@
 // onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, why, clockUs, frames, ticks})
 // (why: 'hidden', 'blurred', 'menu' or 'page-menu'), onVolume(percent), onNote(text), onMenu(open),
 // onPadPress() at the first press of a pad's button, onTyping(wanted) while the program waits for
-// typed characters, onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
+// typed characters, onKeep(lines), onDrawn(handedMs) as a picture reaches the canvas (handedMs: when
+// the machine handed it over, performance.now()), fullscreenTarget (an element; the canvas's parent by default). It offers
 // Module.kalPage: the page's own controls (key(code, down), button(n, down), motion(dx, dy) in page
 // pixels over the picture, hold(open) while the page's own menu is open, close()), the machine
 // menu (menu() opens and closes it, menuInput(n), menuPoint(x, y, click) in CSS pixels from the
@@ -31,6 +32,7 @@ mergeInto(LibraryManager.library, {
     frozen: null,    // the screen's last picture, kept when the machine has gone
     framePending: false,
     shown: false,   // a picture has reached the canvas
+    handedMs: 0,    // when the picture waiting was handed over (kept only while the page hears onDrawn)
 
     wake: null,     // ends a resting sleep early
     tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
@@ -107,6 +109,7 @@ mergeInto(LibraryManager.library, {
       }
       KalHost.rectCount = 0;
       KalHost.fullDraw = false;
+      if (Module.onDrawn) KalHost.hook('onDrawn', KalHost.handedMs);
       if (!KalHost.shown) {
         KalHost.shown = true;
         KalHost.hook('onFirstPicture');
@@ -278,6 +281,25 @@ mergeInto(LibraryManager.library, {
       const pads = [];
       for (const p of list || []) if (p && p.connected !== false) pads.push(p);
       return pads;
+    },
+    padButtons: -1,  // the pads' buttons at the machine's last reading, all pads in one (-1: no pad)
+    padsRead: 0,     // how many pads that reading took
+    kPadLookMs: 4,   // how often a resting machine looks at a pad's buttons
+    // The buttons of every pad folded into one number: a change is news for a waiting frame.
+    buttonsOf: function(pads, count) {
+      let all = 0;
+      for (let i = 0; i < count; ++i) all = (Math.imul(all, 31) + KalHost.bitsOf(pads[i]) + i) | 0;
+      return all >>> 0;
+    },
+    // A pad's pressed buttons, a bit each (the standard layout's first 31).
+    bitsOf: function(p) {
+      let bits = 0;
+      const buttons = p.buttons || [];
+      for (let b = 0; b < buttons.length && b < 31; ++b) {
+        const x = buttons[b];
+        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
+      }
+      return bits;
     },
 
     // ---- sound ----
@@ -484,15 +506,28 @@ mergeInto(LibraryManager.library, {
   kal_host_sleep__deps: ['$KalHost'],
   kal_host_sleep: function(ms, wakeOnInput) {
     return Asyncify.handleSleep((wakeUp) => {
-      let timer = 0, done = false;
+      let timer = 0, padLook = 0, done = false;
       const finish = () => {
         if (done) return;
         done = true;
         if (timer) clearTimeout(timer);
+        if (padLook) clearInterval(padLook);
         if (KalHost.wake === finish) KalHost.wake = null;
         wakeUp();
       };
       if (wakeOnInput) KalHost.wake = finish;
+      // A pad sends no events: while one is there, a resting machine looks at its buttons every few
+      // milliseconds, as a key's event would wake it.
+      if (wakeOnInput && KalHost.padButtons >= 0 && ms >= 2 * KalHost.kPadLookMs) {
+        padLook = setInterval(() => {
+          if (done) return clearInterval(padLook);
+          const pads = KalHost.pads();
+          if (KalHost.buttonsOf(pads, Math.min(pads.length, KalHost.padsRead)) !== KalHost.padButtons) {
+            clearInterval(padLook);
+            finish();
+          }
+        }, KalHost.kPadLookMs);
+      }
       // Short rests go through a message, which the browser never holds back the way it holds
       // back a chain of short timers (to 4 ms each: a game-over tone of a thousand 1 ms delays
       // would last four times its length). A message is back at once, though: a rest of a few
@@ -540,6 +575,7 @@ mergeInto(LibraryManager.library, {
     KalHost.page = page;
     KalHost.pageWidth = pageWidth;
     KalHost.pageHeight = pageHeight;
+    if (Module.onDrawn) KalHost.handedMs = performance.now();
     if (!KalHost.fullDraw) {
       if (!KalHost.rects) KalHost.rects = new Int32Array(4 * 256);  // once: the library's object is written out as text
       const r = KalHost.rects, at = 4 * KalHost.rectCount, from = rects >> 2;
@@ -663,14 +699,11 @@ mergeInto(LibraryManager.library, {
   kal_host_pads: function(state, maxPads) {
     const pads = KalHost.pads();
     const n = Math.min(pads.length, maxPads);
+    KalHost.padButtons = n ? KalHost.buttonsOf(pads, n) : -1;
+    KalHost.padsRead = n;
     for (let i = 0; i < n; ++i) {
       const p = pads[i];
-      let bits = 0;
-      const buttons = p.buttons || [];
-      for (let b = 0; b < buttons.length && b < 31; ++b) {
-        const x = buttons[b];
-        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
-      }
+      const bits = KalHost.bitsOf(p);
       const at = (state >> 2) + i * 5;
       HEAP32[at] = bits;
       if (bits && !KalHost.padPressed) {
