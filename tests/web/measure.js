@@ -10,6 +10,9 @@
 // animation frame (what any page showing a moving picture costs the browser).
 //   node measure.js SITE PROGRAM DATA --cpu
 // measures only the tab's CPU beside the bare canvas's (three rounds, alternating).
+//   node measure.js SITE PROGRAM DATA --keys
+// measures only the tab's key to picture in play, with early frames and on the fixed grid
+// (early-frames=no): to the frame after the key, and to that frame on the canvas.
 'use strict';
 
 const childProcess = require('child_process');
@@ -21,6 +24,7 @@ const h = require('./harness');
 
 const [site, program, data] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const cpuOnly = process.argv.includes('--cpu');
+const keysOnly = process.argv.includes('--keys');
 const kSeconds = 10;
 const kTick = 100;  // clock ticks a second in /proc on Linux (USER_HZ)
 
@@ -279,8 +283,26 @@ async function cpuRounds() {
   server.close();
 }
 
+// Key to picture in the tab, with early frames and without, in fresh browsers.
+async function keyRounds(base) {
+  const at = (l, q) => (l.length ? l[Math.min(l.length - 1, Math.floor(q * l.length))].toFixed(1) : '-');
+  console.log('key to picture in the tab, ms (60 presses each):  to the frame: median  p90  max   on the canvas: median  p90  max');
+  for (const [name, query] of [['early frames', ''], ['the fixed grid', '&early-frames=no']]) {
+    const browser = await h.launch();
+    const {frame, drawn} = await h.inputToPicture(browser, base, query, false, 60);
+    await h.close(browser);
+    console.log(`  ${name.padEnd(16)} ${at(frame, 0.5).padStart(31)} ${at(frame, 0.9).padStart(4)} ${at(frame, 1).padStart(4)}` +
+      ` ${at(drawn, 0.5).padStart(22)} ${at(drawn, 0.9).padStart(4)} ${at(drawn, 1).padStart(4)}`);
+  }
+}
+
 async function main() {
   if (cpuOnly) return cpuRounds();
+  if (keysOnly) {
+    const server = await h.serve(site, {});
+    await keyRounds('http://127.0.0.1:' + server.address().port);
+    return server.close();
+  }
   sizes();
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
@@ -307,6 +329,7 @@ async function main() {
   const audio = await page.evaluate(() => window.kaldreon.audio);
   await h.close(browser);
   const bare = await bareCpu(canvas);
+  await keyRounds(base);
   server.close();
 
   const win = await windowed();

@@ -484,66 +484,21 @@ async function sentFromTab(browser) {
   }
 }
 
-// From the player's input during a frame's wait to the next frame's picture, in play: each press at
-// a moment of its own, by the keyboard (CDP's key events) or, where pad is true, a pad's D-pad.
-// The page's clock: the key event's own handling, or the moment the button went down, to the
-// moment the machine handed the canvas the frame after it (onDrawn's handedMs). Milliseconds, sorted.
-async function inputToFrame(browser, query, pad) {
-  const context = await browser.createBrowserContext();
-  const page = await h.openPage(context);
-  await page.evaluateOnNewDocument((pad) => {
-    window.lag = {at: null, frame: null};
-    // Before the machine's own handlers: the moment the page hears the key.
-    window.addEventListener('keydown', () => (window.lag = {at: performance.now(), frame: null}), true);
-    if (pad) {
-      const testPad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
-        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
-      window.testPad = testPad;
-      navigator.getGamepads = () => [testPad];
-    }
-  }, !!pad);
-  await page.goto(page.base + '/index.html?seed=3' + query);
-  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
-  await h.sleep(1200);  // a pad is looked for once a second
-  await tap(page, 'Space');
-  await h.sleep(600);
-  await tap(page, 'Enter');
-  await h.sleep(700);
-  await tap(page, 'Space');
-  await h.sleep(600);
-  await page.evaluate(() => (Module.onDrawn = (handed) => {
-    if (window.lag.at !== null && window.lag.frame === null && handed > window.lag.at) window.lag.frame = handed;
-  }));
-  const lags = [];
-  for (let i = 0; i < 24; ++i) {
-    if (pad) {
-      await page.evaluate(() => {
-        window.testPad.buttons[12] = {pressed: true, value: 1};
-        window.lag = {at: performance.now(), frame: null};
-      });
-    } else {
-      await page.keyboard.down('ArrowUp');
-    }
-    await h.sleep(40);
-    if (pad) await page.evaluate(() => (window.testPad.buttons[12] = {pressed: false, value: 0}));
-    else await page.keyboard.up('ArrowUp');
-    const lag = await page.evaluate(() => window.lag.frame - window.lag.at);
-    if (Number.isFinite(lag)) lags.push(lag);
-    await h.sleep(150 + Math.random() * 100);  // past the frames that ease back onto the grid
-  }
-  await context.close();
-  return lags.sort((a, b) => a - b);
-}
-
 // Early frames: the player's key or pad button during a frame's wait starts the next frame at
 // once, up to half a frame early; early-frames=no keeps every frame on the grid. The grid's frame
 // comes at a uniform moment of the wait (8.3 ms on the median at 60 frames a second); an early one
 // comes at once when the key falls in the wait's last half, which half of them do.
-async function earlyFrames(browser) {
+async function earlyFrames(browser, base) {
   const median = (l) => (l.length ? l[l.length >> 1] : NaN);
-  const early = await inputToFrame(browser, '', false);
-  const grid = await inputToFrame(browser, '&early-frames=no', false);
-  const pad = await inputToFrame(browser, '', true);
+  const lags = async (query, pad) => {
+    const context = await browser.createBrowserContext();
+    const lag = await h.inputToPicture(context, base, query, pad, 24);
+    await context.close();
+    return lag.frame;
+  };
+  const early = await lags('', false);
+  const grid = await lags('&early-frames=no', false);
+  const pad = await lags('', true);
   const said = {early: median(early), grid: median(grid), pad: median(pad)};
   console.log('# key to frame in the tab, ms: ' + JSON.stringify({early, grid, pad}));
   check(early.length >= 20 && median(early) < 3 && median(grid) > 5,
@@ -601,7 +556,7 @@ async function main() {
         if (wanted('board')) await sentFromTab(browser);
         if (wanted('install')) await player.install(browser);
       }),
-      group('early', () => earlyFrames(browser)),
+      group('early', () => earlyFrames(browser, base)),
       group('touch', () => player.touch(browser)),
       group('away', () => player.away(browser)),
       group('tabs', () => player.tabs(browser, fixtures)),

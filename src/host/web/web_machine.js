@@ -32,6 +32,10 @@ mergeInto(LibraryManager.library, {
     frozen: null,    // the screen's last picture, kept when the machine has gone
     framePending: false,
     shown: false,   // a picture has reached the canvas
+    viewKnown: false,  // viewWidth x viewHeight is the canvas's box in device pixels now
+    viewWatched: false,
+    viewWidth: 0,
+    viewHeight: 0,
     handedMs: 0,    // when the picture waiting was handed over (kept only while the page hears onDrawn)
 
     wake: null,     // ends a resting sleep early
@@ -114,6 +118,24 @@ mergeInto(LibraryManager.library, {
         KalHost.shown = true;
         KalHost.hook('onFirstPicture');
       }
+    },
+    // Watches the canvas's box and the pixel ratio (the page zoomed, the window moved to another
+    // screen): false where the browser cannot say, and the box is then measured every time.
+    watchView: function() {
+      if (KalHost.viewWatched) return true;
+      if (!KalHost.canvas || typeof ResizeObserver !== 'function' || typeof matchMedia !== 'function') return false;
+      const forget = () => (KalHost.viewKnown = false);
+      new ResizeObserver(forget).observe(KalHost.canvas);
+      const ratio = () => {
+        const q = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
+        q.addEventListener('change', () => {
+          forget();
+          ratio();
+        }, {once: true});
+      };
+      ratio();
+      KalHost.viewWatched = true;
+      return true;
     },
     // The emulated screen as the machine last showed it, one pixel each, black and white (what
     // the script's shots are, and what tests compare).
@@ -557,13 +579,21 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The canvas's box in device pixels. Asked at every presentation, it is measured only after the
+  // box or the device's pixel ratio changed: measuring makes the browser lay the page out again,
+  // which a frame that only changed the picture does not need.
   kal_host_view_size__deps: ['$KalHost'],
   kal_host_view_size: function(width, height) {
     const c = KalHost.canvas;
-    const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
-    const ratio = window.devicePixelRatio || 1;
-    HEAP32[width >> 2] = Math.max(1, Math.round(r.width * ratio));
-    HEAP32[height >> 2] = Math.max(1, Math.round(r.height * ratio));
+    if (!KalHost.viewKnown) {
+      const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
+      const ratio = window.devicePixelRatio || 1;
+      KalHost.viewWidth = Math.max(1, Math.round(r.width * ratio));
+      KalHost.viewHeight = Math.max(1, Math.round(r.height * ratio));
+      KalHost.viewKnown = KalHost.watchView();
+    }
+    HEAP32[width >> 2] = KalHost.viewWidth;
+    HEAP32[height >> 2] = KalHost.viewHeight;
   },
 
   kal_host_picture__deps: ['$KalHost'],
