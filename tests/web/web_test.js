@@ -510,6 +510,37 @@ async function earlyFrames(browser, base) {
     'early: a pad\'s button starts the next frame within a few milliseconds too (median ' + said.pad.toFixed(1) + ' ms)', pad);
 }
 
+// In play, the page's box changed (the window made smaller) and then the pixel ratio (the page
+// zoomed, another screen): the canvas follows its box in device pixels each time, the picture
+// drawn at the new size.
+async function resized(browser, base) {
+  const context = await browser.createBrowserContext();
+  const page = await h.openPage(context, base);
+  await page.goto(base + '/index.html?seed=3');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(500);
+  await tap(page, 'Space');
+  await h.sleep(600);
+  await tap(page, 'Enter');
+  await h.sleep(700);
+  await tap(page, 'Space');
+  await h.sleep(400);
+  for (const view of [{width: 700, height: 560, deviceScaleFactor: 1}, {width: 700, height: 560, deviceScaleFactor: 2}]) {
+    await page.setViewport(view);
+    await h.sleep(400);
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect(), k = window.devicePixelRatio;
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let lit = 0;
+      for (let i = 0; i < d.length; i += 4) lit += d[i] > 0 ? 1 : 0;
+      return {backing: [c.width, c.height], box: [Math.round(r.width * k), Math.round(r.height * k)], lit};
+    });
+    check(size.backing[0] === size.box[0] && size.backing[1] === size.box[1] && size.lit > 0,
+      'resize: the canvas follows its box at ' + JSON.stringify(view), size);
+  }
+  await context.close();
+}
+
 async function main() {
   // The reference pictures from the headless machine, for the same seeds and scripts.
   const table = path.join(fixtures, 'KALDREON.SCO');
@@ -557,6 +588,7 @@ async function main() {
         if (wanted('install')) await player.install(browser);
       }),
       group('early', () => earlyFrames(browser, base)),
+      group('resize', () => resized(browser, base)),
       group('touch', () => player.touch(browser)),
       group('away', () => player.away(browser)),
       group('tabs', () => player.tabs(browser, fixtures)),

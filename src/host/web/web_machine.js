@@ -36,6 +36,7 @@ mergeInto(LibraryManager.library, {
     viewWatched: false,
     viewWidth: 0,
     viewHeight: 0,
+    viewRatio: 0,
     handedMs: 0,    // when the picture waiting was handed over (kept only while the page hears onDrawn)
 
     wake: null,     // ends a resting sleep early
@@ -119,21 +120,13 @@ mergeInto(LibraryManager.library, {
         KalHost.hook('onFirstPicture');
       }
     },
-    // Watches the canvas's box and the pixel ratio (the page zoomed, the window moved to another
-    // screen): false where the browser cannot say, and the box is then measured every time.
+    // Watches the canvas's box (the pixel ratio, the page zoomed or the window on another screen,
+    // is read at every presentation): false where the browser cannot say, and the box is then
+    // measured every time.
     watchView: function() {
       if (KalHost.viewWatched) return true;
-      if (!KalHost.canvas || typeof ResizeObserver !== 'function' || typeof matchMedia !== 'function') return false;
-      const forget = () => (KalHost.viewKnown = false);
-      new ResizeObserver(forget).observe(KalHost.canvas);
-      const ratio = () => {
-        const q = matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)');
-        q.addEventListener('change', () => {
-          forget();
-          ratio();
-        }, {once: true});
-      };
-      ratio();
+      if (!KalHost.canvas || typeof ResizeObserver !== 'function') return false;
+      new ResizeObserver(() => (KalHost.viewKnown = false)).observe(KalHost.canvas);
       KalHost.viewWatched = true;
       return true;
     },
@@ -585,9 +578,10 @@ mergeInto(LibraryManager.library, {
   kal_host_view_size__deps: ['$KalHost'],
   kal_host_view_size: function(width, height) {
     const c = KalHost.canvas;
-    if (!KalHost.viewKnown) {
+    const ratio = window.devicePixelRatio || 1;  // read without laying the page out
+    if (!KalHost.viewKnown || ratio !== KalHost.viewRatio) {
       const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
-      const ratio = window.devicePixelRatio || 1;
+      KalHost.viewRatio = ratio;
       KalHost.viewWidth = Math.max(1, Math.round(r.width * ratio));
       KalHost.viewHeight = Math.max(1, Math.round(r.height * ratio));
       KalHost.viewKnown = KalHost.watchView();
