@@ -9,7 +9,8 @@
 // beside a bare page holding only a canvas of the game canvas's size that changes at every
 // animation frame (what any page showing a moving picture costs the browser).
 //   node measure.js SITE PROGRAM DATA --cpu
-// measures only the tab's CPU beside the bare canvas's (three rounds, alternating).
+// measures only the tab's CPU beside the bare canvas's (three rounds, alternating), and where it
+// goes: the mean of the rounds by thread (named by process type and thread name) for both.
 //   node measure.js SITE PROGRAM DATA --keys
 // measures only the tab's key to picture in play, with early frames and on the fixed grid
 // (early-frames=no): to the frame after the key, and to that frame on the canvas.
@@ -79,10 +80,49 @@ function findProcess(root, name) {
   return root;
 }
 
-async function cpuOver(pid, seconds) {
-  const c0 = treeCpu(pid), t0 = Date.now();
+// CPU seconds of each thread of a process and all its descendants, summed by the process's type
+// (browser, renderer, gpu-process, utility) and the thread's name without its number.
+function threadCpu(root) {
+  const children = {};
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      (children[ppid] = children[ppid] || []).push(Number(pid));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  const pids = [root];
+  for (let i = 0; i < pids.length; ++i) pids.push(...(children[pids[i]] || []));
+  const out = {};
+  for (const pid of pids) {
+    try {
+      const type = (/--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8')) || [0, 'browser'])[1];
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/\d+$/, '');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = type + ' ' + name;
+        out[key] = (out[key] || 0) + (Number(fields[11]) + Number(fields[12])) / kTick;
+      }
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+// The CPU of the process tree over the next seconds, % of one core; threads: the same by thread.
+async function cpuOver(pid, seconds, threads) {
+  const c0 = treeCpu(pid), th0 = threads ? threadCpu(pid) : null, t0 = Date.now();
   await h.sleep(seconds * 1000);
-  return (100 * (treeCpu(pid) - c0)) / ((Date.now() - t0) / 1000);
+  const s = (Date.now() - t0) / 1000;
+  const cpu = (100 * (treeCpu(pid) - c0)) / s;
+  if (threads) {
+    for (const [k, v] of Object.entries(threadCpu(pid))) threads[k] = (threads[k] || 0) + (100 * (v - (th0[k] || 0))) / s;
+  }
+  return cpu;
 }
 
 function sizes() {
@@ -216,7 +256,7 @@ async function evenPixels(base) {
 
 // The game's tab on the title page and in play: its CPU for each, and its canvas's size (the
 // drawn size, and the box it fills on the page).
-async function tabCpu(base) {
+async function tabCpu(base, threads) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
@@ -230,7 +270,7 @@ async function tabCpu(base) {
   await h.sleep(700);
   await tap(page, 'Space');
   await h.sleep(2000);
-  const play = await cpuOver(pid, kSeconds);
+  const play = await cpuOver(pid, kSeconds, threads);
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
     return {width: c.width, height: c.height, boxWidth: r.width, boxHeight: r.height};
@@ -240,7 +280,7 @@ async function tabCpu(base) {
 
 // A page with nothing but a canvas of the given size that changes at every animation frame: a
 // square steps along it, in the game's two colours.
-async function bareCpu(canvas) {
+async function bareCpu(canvas, threads) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
@@ -261,7 +301,7 @@ function step() {
 requestAnimationFrame(step);
 </script>`);
   await h.sleep(2000);
-  const cpu = await cpuOver(pid, kSeconds);
+  const cpu = await cpuOver(pid, kSeconds, threads);
   await h.close(browser);
   return cpu;
 }
@@ -271,14 +311,23 @@ async function cpuRounds() {
   const base = 'http://127.0.0.1:' + server.address().port;
   console.log(`CPU, % of one core over ${kSeconds} s (Chromium, all processes):`);
   console.log('  round   tab title   tab play   bare canvas   play - bare   canvas');
+  const tabThreads = {}, bareThreads = {};
   for (let round = 1; round <= 3; ++round) {
-    const tab = await tabCpu(base);
+    const tab = await tabCpu(base, tabThreads);
     await h.close(tab.browser);
-    const bare = await bareCpu(tab.canvas);
+    const bare = await bareCpu(tab.canvas, bareThreads);
     const c = tab.canvas;
     console.log(`  ${String(round).padStart(5)} ${tab.title.toFixed(1).padStart(11)} ${tab.play.toFixed(1).padStart(10)} ` +
       `${bare.toFixed(1).padStart(13)} ${(tab.play - bare).toFixed(1).padStart(13)}   ` +
       `${c.width}x${c.height} in ${c.boxWidth}x${c.boxHeight}`);
+  }
+  console.log('by thread, the mean of the rounds:                tab play   bare canvas   play - bare');
+  const names = [...new Set([...Object.keys(tabThreads), ...Object.keys(bareThreads)])]
+      .filter((k) => ((tabThreads[k] || 0) + (bareThreads[k] || 0)) / 3 >= 0.1)
+      .sort((a, b) => (tabThreads[b] || 0) - (tabThreads[a] || 0));
+  for (const k of names) {
+    const t = (tabThreads[k] || 0) / 3, b = (bareThreads[k] || 0) / 3;
+    console.log(`  ${k.padEnd(44)} ${t.toFixed(2).padStart(11)} ${b.toFixed(2).padStart(13)} ${(t - b).toFixed(2).padStart(13)}`);
   }
   server.close();
 }

@@ -550,8 +550,15 @@ mergeInto(LibraryManager.library, {
       // hundreds of them a second. Its whole milliseconds, less the half a timer may be late,
       // are slept on a timer set from a message's turn, where the chain of timers starts
       // again and nothing is held back; the caller's own loop takes what is left.
+      // A wait that input may cut short (a frame's, or a rest until the next tick) ends on a
+      // timer's whole milliseconds set from a message's turn: at most a millisecond late, as the
+      // window's own waits may be, instead of a chain of messages through its last fraction.
       if (ms >= 4) {
         timer = setTimeout(finish, Math.ceil(ms));
+      } else if (wakeOnInput && ms >= 0.5) {
+        KalHost.soon(() => {
+          if (!done) timer = setTimeout(finish, Math.ceil(ms));
+        });
       } else if (ms >= 1.5) {
         KalHost.soon(() => {
           if (!done) timer = setTimeout(finish, Math.floor(ms - 0.5));
