@@ -279,8 +279,11 @@ async function tabCpu(base, threads) {
 }
 
 // A page with nothing but a canvas of the given size that changes at every animation frame: a
-// square steps along it, in the game's two colours.
-async function bareCpu(canvas, threads) {
+// square steps along it, in the game's two colours. With places, it changes that many places
+// (40 by 24 pixels each) spread over the canvas's middle five eighths, where the game's field
+// is, as a frame of play does: a second reference, beside the goal's bare canvas, for what a
+// picture changing over the field costs the browser by itself.
+async function bareCpu(canvas, threads, places) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
@@ -290,7 +293,18 @@ async function bareCpu(canvas, threads) {
 <script>
 const c = document.getElementById('c'), x = c.getContext('2d');
 let n = 0;
+const places = ${places || 0};
 function step() {
+  if (places) {
+    const left = Math.round(c.width * 3 / 16), across = Math.round(c.width * 5 / 8) - 40;
+    for (let i = 0; i < places; ++i) {
+      x.fillStyle = (n + i) % 2 ? '#fff' : '#000';
+      x.fillRect(left + (i * 97 + n * 3) % across, (i * 61 + n) % (c.height - 24), 40, 24);
+    }
+    ++n;
+    requestAnimationFrame(step);
+    return;
+  }
   x.fillStyle = '#000';
   x.fillRect((n * 8) % c.width, 64, 8, 8);
   ++n;
@@ -310,16 +324,19 @@ async function cpuRounds() {
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
   console.log(`CPU, % of one core over ${kSeconds} s (Chromium, all processes):`);
-  console.log('  round   tab title   tab play   bare canvas   play - bare   canvas');
+  console.log('  round   tab title   tab play   bare canvas   play - bare   canvas' +
+    '                  bare, 23 places   play - that');
   const tabThreads = {}, bareThreads = {};
   for (let round = 1; round <= 3; ++round) {
     const tab = await tabCpu(base, tabThreads);
     await h.close(tab.browser);
     const bare = await bareCpu(tab.canvas, bareThreads);
+    const field = await bareCpu(tab.canvas, null, 23);
     const c = tab.canvas;
     console.log(`  ${String(round).padStart(5)} ${tab.title.toFixed(1).padStart(11)} ${tab.play.toFixed(1).padStart(10)} ` +
       `${bare.toFixed(1).padStart(13)} ${(tab.play - bare).toFixed(1).padStart(13)}   ` +
-      `${c.width}x${c.height} in ${c.boxWidth}x${c.boxHeight}`);
+      `${(c.width + 'x' + c.height + ' in ' + c.boxWidth + 'x' + c.boxHeight).padEnd(24)}` +
+      `${field.toFixed(1).padStart(17)} ${(tab.play - field).toFixed(1).padStart(13)}`);
   }
   console.log('by thread, the mean of the rounds:                tab play   bare canvas   play - bare');
   const names = [...new Set([...Object.keys(tabThreads), ...Object.keys(bareThreads)])]
