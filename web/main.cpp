@@ -149,6 +149,8 @@ int main(int argc, char** argv) {
   // A run kept for the board carries the player's table as it read it, as a desktop recording does
   // (the table is the player's, not the content's).
   if (board) options.userFile = std::string(kal::kScoreFile);
+  // A recorded run keeps the frame grid its replay keeps.
+  if (board || replay) window.earlyFrames = false;
   kal::WebMachine machine(options, window, "/kaldreon", kept);
   if (replay) {
     try {

@@ -170,4 +170,69 @@ async function openPage(browser, base) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-module.exports = {serve, launch, close, headless, openPage, sleep};
+async function tap(page, key) {
+  await page.keyboard.down(key);
+  await sleep(80);
+  await page.keyboard.up(key);
+}
+
+// From the player's input to its picture in play (the page at base, seed 3, the address's query
+// after it): presses of the cursor key Up through the DevTools protocol, or (pad) a pad's D-pad
+// up, each at a moment of its own and long enough after the last for the frames to be back on
+// their grid. On the page's clock, from the moment the page hears the key (or the button goes
+// down) to the moment the machine hands the canvas the first frame after it (frame), and to the
+// moment that picture is on the canvas (drawn, at the browser's next animation frame).
+// Milliseconds, each list sorted.
+async function inputToPicture(browser, base, query, pad, presses) {
+  const page = await openPage(browser, base);
+  await page.evaluateOnNewDocument((pad) => {
+    window.lag = {at: null, frame: null, drawn: null};
+    // Before the machine's own handlers: the moment the page hears the key.
+    window.addEventListener('keydown', () => (window.lag = {at: performance.now(), frame: null, drawn: null}), true);
+    if (pad) {
+      const testPad = {id: 'test pad', index: 0, connected: true, mapping: 'standard', axes: [0, 0, 0, 0],
+        buttons: Array.from({length: 17}, () => ({pressed: false, value: 0}))};
+      window.testPad = testPad;
+      navigator.getGamepads = () => [testPad];
+    }
+  }, !!pad);
+  await page.goto(page.base + '/index.html?seed=3' + query);
+  await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
+  await sleep(1200);  // a pad is looked for once a second
+  await tap(page, 'Space');
+  await sleep(600);
+  await tap(page, 'Enter');
+  await sleep(700);
+  await tap(page, 'Space');
+  await sleep(600);
+  await page.evaluate(() => (Module.onDrawn = (handed) => {
+    const l = window.lag;
+    if (l.at === null || l.drawn !== null || handed <= l.at) return;
+    l.frame = handed;
+    l.drawn = performance.now();
+  }));
+  const frame = [], drawn = [];
+  for (let i = 0; i < presses; ++i) {
+    if (pad) {
+      await page.evaluate(() => {
+        window.testPad.buttons[12] = {pressed: true, value: 1};
+        window.lag = {at: performance.now(), frame: null, drawn: null};
+      });
+    } else {
+      await page.keyboard.down('ArrowUp');
+    }
+    await sleep(40);
+    if (pad) await page.evaluate(() => (window.testPad.buttons[12] = {pressed: false, value: 0}));
+    else await page.keyboard.up('ArrowUp');
+    const l = await page.evaluate(() => window.lag);
+    if (l.drawn !== null) {
+      frame.push(l.frame - l.at);
+      drawn.push(l.drawn - l.at);
+    }
+    await sleep(150 + Math.random() * 100);  // past the frames that ease back onto the grid
+  }
+  await page.close();
+  return {frame: frame.sort((a, b) => a - b), drawn: drawn.sort((a, b) => a - b)};
+}
+
+module.exports = {serve, launch, close, headless, openPage, sleep, tap, inputToPicture};

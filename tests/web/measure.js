@@ -9,7 +9,11 @@
 // beside a bare page holding only a canvas of the game canvas's size that changes at every
 // animation frame (what any page showing a moving picture costs the browser).
 //   node measure.js SITE PROGRAM DATA --cpu
-// measures only the tab's CPU beside the bare canvas's (three rounds, alternating).
+// measures only the tab's CPU beside the bare canvas's (three rounds, alternating), and where it
+// goes: the mean of the rounds by thread (named by process type and thread name) for both.
+//   node measure.js SITE PROGRAM DATA --keys
+// measures only the tab's key to picture in play, with early frames and on the fixed grid
+// (early-frames=no): to the frame after the key, and to that frame on the canvas.
 'use strict';
 
 const childProcess = require('child_process');
@@ -21,6 +25,7 @@ const h = require('./harness');
 
 const [site, program, data] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const cpuOnly = process.argv.includes('--cpu');
+const keysOnly = process.argv.includes('--keys');
 const kSeconds = 10;
 const kTick = 100;  // clock ticks a second in /proc on Linux (USER_HZ)
 
@@ -75,10 +80,49 @@ function findProcess(root, name) {
   return root;
 }
 
-async function cpuOver(pid, seconds) {
-  const c0 = treeCpu(pid), t0 = Date.now();
+// CPU seconds of each thread of a process and all its descendants, summed by the process's type
+// (browser, renderer, gpu-process, utility) and the thread's name without its number.
+function threadCpu(root) {
+  const children = {};
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+      const ppid = Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]);
+      (children[ppid] = children[ppid] || []).push(Number(pid));
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  const pids = [root];
+  for (let i = 0; i < pids.length; ++i) pids.push(...(children[pids[i]] || []));
+  const out = {};
+  for (const pid of pids) {
+    try {
+      const type = (/--type=([a-z-]+)/.exec(fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8')) || [0, 'browser'])[1];
+      for (const tid of fs.readdirSync(`/proc/${pid}/task`)) {
+        const stat = fs.readFileSync(`/proc/${pid}/task/${tid}/stat`, 'utf8');
+        const name = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')')).replace(/\d+$/, '');
+        const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+        const key = type + ' ' + name;
+        out[key] = (out[key] || 0) + (Number(fields[11]) + Number(fields[12])) / kTick;
+      }
+    } catch (e) {
+      // gone meanwhile
+    }
+  }
+  return out;
+}
+
+// The CPU of the process tree over the next seconds, % of one core; threads: the same by thread.
+async function cpuOver(pid, seconds, threads) {
+  const c0 = treeCpu(pid), th0 = threads ? threadCpu(pid) : null, t0 = Date.now();
   await h.sleep(seconds * 1000);
-  return (100 * (treeCpu(pid) - c0)) / ((Date.now() - t0) / 1000);
+  const s = (Date.now() - t0) / 1000;
+  const cpu = (100 * (treeCpu(pid) - c0)) / s;
+  if (threads) {
+    for (const [k, v] of Object.entries(threadCpu(pid))) threads[k] = (threads[k] || 0) + (100 * (v - (th0[k] || 0))) / s;
+  }
+  return cpu;
 }
 
 function sizes() {
@@ -212,7 +256,7 @@ async function evenPixels(base) {
 
 // The game's tab on the title page and in play: its CPU for each, and its canvas's size (the
 // drawn size, and the box it fills on the page).
-async function tabCpu(base) {
+async function tabCpu(base, threads) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
@@ -226,7 +270,7 @@ async function tabCpu(base) {
   await h.sleep(700);
   await tap(page, 'Space');
   await h.sleep(2000);
-  const play = await cpuOver(pid, kSeconds);
+  const play = await cpuOver(pid, kSeconds, threads);
   const canvas = await page.evaluate(() => {
     const c = document.getElementById('canvas'), r = c.getBoundingClientRect();
     return {width: c.width, height: c.height, boxWidth: r.width, boxHeight: r.height};
@@ -235,8 +279,11 @@ async function tabCpu(base) {
 }
 
 // A page with nothing but a canvas of the given size that changes at every animation frame: a
-// square steps along it, in the game's two colours.
-async function bareCpu(canvas) {
+// square steps along it, in the game's two colours. With places, it changes that many places
+// (40 by 24 pixels each) spread over the canvas's middle five eighths, where the game's field
+// is, as a frame of play does: a second reference, beside the goal's bare canvas, for what a
+// picture changing over the field costs the browser by itself.
+async function bareCpu(canvas, threads, places) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
@@ -246,7 +293,18 @@ async function bareCpu(canvas) {
 <script>
 const c = document.getElementById('c'), x = c.getContext('2d');
 let n = 0;
+const places = ${places || 0};
 function step() {
+  if (places) {
+    const left = Math.round(c.width * 3 / 16), across = Math.round(c.width * 5 / 8) - 40;
+    for (let i = 0; i < places; ++i) {
+      x.fillStyle = (n + i) % 2 ? '#fff' : '#000';
+      x.fillRect(left + (i * 97 + n * 3) % across, (i * 61 + n) % (c.height - 24), 40, 24);
+    }
+    ++n;
+    requestAnimationFrame(step);
+    return;
+  }
   x.fillStyle = '#000';
   x.fillRect((n * 8) % c.width, 64, 8, 8);
   ++n;
@@ -257,7 +315,7 @@ function step() {
 requestAnimationFrame(step);
 </script>`);
   await h.sleep(2000);
-  const cpu = await cpuOver(pid, kSeconds);
+  const cpu = await cpuOver(pid, kSeconds, threads);
   await h.close(browser);
   return cpu;
 }
@@ -266,21 +324,51 @@ async function cpuRounds() {
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
   console.log(`CPU, % of one core over ${kSeconds} s (Chromium, all processes):`);
-  console.log('  round   tab title   tab play   bare canvas   play - bare   canvas');
+  console.log('  round   tab title   tab play   bare canvas   play - bare   canvas' +
+    '                  bare, 23 places   play - that');
+  const tabThreads = {}, bareThreads = {};
   for (let round = 1; round <= 3; ++round) {
-    const tab = await tabCpu(base);
+    const tab = await tabCpu(base, tabThreads);
     await h.close(tab.browser);
-    const bare = await bareCpu(tab.canvas);
+    const bare = await bareCpu(tab.canvas, bareThreads);
+    const field = await bareCpu(tab.canvas, null, 23);
     const c = tab.canvas;
     console.log(`  ${String(round).padStart(5)} ${tab.title.toFixed(1).padStart(11)} ${tab.play.toFixed(1).padStart(10)} ` +
       `${bare.toFixed(1).padStart(13)} ${(tab.play - bare).toFixed(1).padStart(13)}   ` +
-      `${c.width}x${c.height} in ${c.boxWidth}x${c.boxHeight}`);
+      `${(c.width + 'x' + c.height + ' in ' + c.boxWidth + 'x' + c.boxHeight).padEnd(24)}` +
+      `${field.toFixed(1).padStart(17)} ${(tab.play - field).toFixed(1).padStart(13)}`);
+  }
+  console.log('by thread, the mean of the rounds:                tab play   bare canvas   play - bare');
+  const names = [...new Set([...Object.keys(tabThreads), ...Object.keys(bareThreads)])]
+      .filter((k) => ((tabThreads[k] || 0) + (bareThreads[k] || 0)) / 3 >= 0.1)
+      .sort((a, b) => (tabThreads[b] || 0) - (tabThreads[a] || 0));
+  for (const k of names) {
+    const t = (tabThreads[k] || 0) / 3, b = (bareThreads[k] || 0) / 3;
+    console.log(`  ${k.padEnd(44)} ${t.toFixed(2).padStart(11)} ${b.toFixed(2).padStart(13)} ${(t - b).toFixed(2).padStart(13)}`);
   }
   server.close();
 }
 
+// Key to picture in the tab, with early frames and without, in fresh browsers.
+async function keyRounds(base) {
+  const at = (l, q) => (l.length ? l[Math.min(l.length - 1, Math.floor(q * l.length))].toFixed(1) : '-');
+  console.log('key to picture in the tab, ms (60 presses each):  to the frame: median  p90  max   on the canvas: median  p90  max');
+  for (const [name, query] of [['early frames', ''], ['the fixed grid', '&early-frames=no']]) {
+    const browser = await h.launch();
+    const {frame, drawn} = await h.inputToPicture(browser, base, query, false, 60);
+    await h.close(browser);
+    console.log(`  ${name.padEnd(16)} ${at(frame, 0.5).padStart(31)} ${at(frame, 0.9).padStart(4)} ${at(frame, 1).padStart(4)}` +
+      ` ${at(drawn, 0.5).padStart(22)} ${at(drawn, 0.9).padStart(4)} ${at(drawn, 1).padStart(4)}`);
+  }
+}
+
 async function main() {
   if (cpuOnly) return cpuRounds();
+  if (keysOnly) {
+    const server = await h.serve(site, {});
+    await keyRounds('http://127.0.0.1:' + server.address().port);
+    return server.close();
+  }
   sizes();
   const server = await h.serve(site, {});
   const base = 'http://127.0.0.1:' + server.address().port;
@@ -307,6 +395,7 @@ async function main() {
   const audio = await page.evaluate(() => window.kaldreon.audio);
   await h.close(browser);
   const bare = await bareCpu(canvas);
+  await keyRounds(base);
   server.close();
 
   const win = await windowed();

@@ -484,6 +484,63 @@ async function sentFromTab(browser) {
   }
 }
 
+// Early frames: the player's key or pad button during a frame's wait starts the next frame at
+// once, up to half a frame early; early-frames=no keeps every frame on the grid. The grid's frame
+// comes at a uniform moment of the wait (8.3 ms on the median at 60 frames a second); an early one
+// comes at once when the key falls in the wait's last half, which half of them do.
+async function earlyFrames(browser, base) {
+  const median = (l) => (l.length ? l[l.length >> 1] : NaN);
+  const lags = async (query, pad) => {
+    const context = await browser.createBrowserContext();
+    const lag = await h.inputToPicture(context, base, query, pad, 24);
+    await context.close();
+    return lag.frame;
+  };
+  const early = await lags('', false);
+  const grid = await lags('&early-frames=no', false);
+  const pad = await lags('', true);
+  const said = {early: median(early), grid: median(grid), pad: median(pad)};
+  console.log('# key to frame in the tab, ms: ' + JSON.stringify({early, grid, pad}));
+  check(early.length >= 20 && median(early) < 3 && median(grid) > 5,
+    'early: a key starts the next frame at once (median ' + said.early.toFixed(1) + ' ms, on the grid ' +
+    said.grid.toFixed(1) + ' ms)', said);
+  check(early.length >= 20 && early[early.length - 3] < 1000 / 60 / 2 + 4,
+    'early: no frame after a key comes later than half a frame after it, but for the slowest two', early);
+  check(pad.length >= 20 && median(pad) < 5,
+    'early: a pad\'s button starts the next frame within a few milliseconds too (median ' + said.pad.toFixed(1) + ' ms)', pad);
+}
+
+// In play, the page's box changed (the window made smaller) and then the pixel ratio (the page
+// zoomed, another screen): the canvas follows its box in device pixels each time, the picture
+// drawn at the new size.
+async function resized(browser, base) {
+  const context = await browser.createBrowserContext();
+  const page = await h.openPage(context, base);
+  await page.goto(base + '/index.html?seed=3');
+  await waitFor(page, 'window.kaldreon.firstPicture', 30000);
+  await h.sleep(500);
+  await tap(page, 'Space');
+  await h.sleep(600);
+  await tap(page, 'Enter');
+  await h.sleep(700);
+  await tap(page, 'Space');
+  await h.sleep(400);
+  for (const view of [{width: 700, height: 560, deviceScaleFactor: 1}, {width: 700, height: 560, deviceScaleFactor: 2}]) {
+    await page.setViewport(view);
+    await h.sleep(400);
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas'), r = c.getBoundingClientRect(), k = window.devicePixelRatio;
+      const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+      let lit = 0;
+      for (let i = 0; i < d.length; i += 4) lit += d[i] > 0 ? 1 : 0;
+      return {backing: [c.width, c.height], box: [Math.round(r.width * k), Math.round(r.height * k)], lit};
+    });
+    check(size.backing[0] === size.box[0] && size.backing[1] === size.box[1] && size.lit > 0,
+      'resize: the canvas follows its box at ' + JSON.stringify(view), size);
+  }
+  await context.close();
+}
+
 async function main() {
   // The reference pictures from the headless machine, for the same seeds and scripts.
   const table = path.join(fixtures, 'KALDREON.SCO');
@@ -530,6 +587,8 @@ async function main() {
         if (wanted('board')) await sentFromTab(browser);
         if (wanted('install')) await player.install(browser);
       }),
+      group('early', () => earlyFrames(browser, base)),
+      group('resize', () => resized(browser, base)),
       group('touch', () => player.touch(browser)),
       group('away', () => player.away(browser)),
       group('tabs', () => player.tabs(browser, fixtures)),

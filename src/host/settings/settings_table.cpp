@@ -286,7 +286,6 @@ constexpr SettingRow kRows[] = {
         .switches = {{{"--no-early-frames", "no",
                        "keep every frame on the fixed grid of the frame rate, even when a key comes"}}},
         .group = OptionGroup::Window,
-        .tab = false,  // the window's own pacing: the tab has no early frames
     }),
     Row<&Settings::hercules>({
         .section = "machine",

@@ -28,6 +28,7 @@ WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& windo
   kal_host_volume(Volume());
   kal_host_store_open();  // reported on the page when it fails; the game then starts without
   Listen();
+  SetEarlyFrames(window.earlyFrames && !window.steadyClock);
   // Start-up took real time; the machine's own time starts now.
   h.originMs = emscripten_get_now();
   h.lastYieldUs = 0;
@@ -46,6 +47,7 @@ void WebMachine::LoadScript(std::string_view text) {
     h.clock.StartVirtual(MachineClock::kLeadUs);
     h.originMs = emscripten_get_now();
   }
+  SetEarlyFrames(false);  // the headless run's frames, on its grid
 }
 
 void WebMachine::ShowEnd(int code) {
@@ -103,6 +105,17 @@ void WebMachine::WaitUntil(uint64_t us) {
   } else if (RealUs() - h.lastYieldUs > kYieldEveryUs) {
     Sleep(0, false);  // a machine that is behind its clock never waits, but the page must
   }
+  Heartbeat(ClockUs());
+}
+
+// A frame's wait that the player may cut short: asleep until us, or back as soon as an input
+// handler (or a pad's button) wakes the tab, for PollHost to hand the input in; the machine then
+// decides whether the frame starts.
+void WebMachine::WaitUntilOrInput(uint64_t us) {
+  Host& h = *host_;
+  if (h.clock.Virtual() || FrameRateFixed()) return WaitUntil(us);
+  const uint64_t real = RealUs();
+  if (real < us) Sleep(us - real, true);
   Heartbeat(ClockUs());
 }
 

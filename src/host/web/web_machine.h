@@ -28,6 +28,12 @@
 // press lasts until the game has seen it, however short it was. Losing the focus lets go of every
 // key and button, as the window does.
 //
+// Frames. A frame's wait ends early when the player's input comes (a key, a click, the mouse, a
+// touch of the page's controls, a pad's button), by the machine's one pacing rule: never more than
+// half a frame before its grid point, the frames after it easing back onto the grid
+// (MachineHost::SetEarlyFrames, WindowOptions::earlyFrames). A scripted, watched or recorded run
+// keeps the grid, so that it stays the headless run.
+//
 // Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
 // frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
 // on from the very microsecond it stopped at (WindowOptions::pauseOnFocusLoss). The machine menu
@@ -86,6 +92,7 @@ class WebMachine : public MachineHost {
   uint64_t ClockUs() const override;
   void Advance(uint64_t us) override;
   void WaitUntil(uint64_t us) override;
+  void WaitUntilOrInput(uint64_t us) override;
   void PollHost() override;
   void Present(bool frameEnd) override;
   void Idle() override;

@@ -5,7 +5,8 @@
 // onAudio(stats), onFirstPicture(), onEnd(code), onPause({paused, why, clockUs, frames, ticks})
 // (why: 'hidden', 'blurred', 'menu' or 'page-menu'), onVolume(percent), onNote(text), onMenu(open),
 // onPadPress() at the first press of a pad's button, onTyping(wanted) while the program waits for
-// typed characters, onKeep(lines), fullscreenTarget (an element; the canvas's parent by default). It offers
+// typed characters, onKeep(lines), onDrawn(handedMs) as a picture reaches the canvas (handedMs: when
+// the machine handed it over, performance.now()), fullscreenTarget (an element; the canvas's parent by default). It offers
 // Module.kalPage: the page's own controls (key(code, down), button(n, down), motion(dx, dy) in page
 // pixels over the picture, hold(open) while the page's own menu is open, close()), the machine
 // menu (menu() opens and closes it, menuInput(n), menuPoint(x, y, click) in CSS pixels from the
@@ -31,6 +32,12 @@ mergeInto(LibraryManager.library, {
     frozen: null,    // the screen's last picture, kept when the machine has gone
     framePending: false,
     shown: false,   // a picture has reached the canvas
+    viewKnown: false,  // viewWidth x viewHeight is the canvas's box in device pixels now
+    viewWatched: false,
+    viewWidth: 0,
+    viewHeight: 0,
+    viewRatio: 0,
+    handedMs: 0,    // when the picture waiting was handed over (kept only while the page hears onDrawn)
 
     wake: null,     // ends a resting sleep early
     tasks: [],      // callbacks for the next turn of the event loop, without timer clamping
@@ -107,10 +114,21 @@ mergeInto(LibraryManager.library, {
       }
       KalHost.rectCount = 0;
       KalHost.fullDraw = false;
+      if (Module.onDrawn) KalHost.hook('onDrawn', KalHost.handedMs);
       if (!KalHost.shown) {
         KalHost.shown = true;
         KalHost.hook('onFirstPicture');
       }
+    },
+    // Watches the canvas's box (the pixel ratio, the page zoomed or the window on another screen,
+    // is read at every presentation): false where the browser cannot say, and the box is then
+    // measured every time.
+    watchView: function() {
+      if (KalHost.viewWatched) return true;
+      if (!KalHost.canvas || typeof ResizeObserver !== 'function') return false;
+      new ResizeObserver(() => (KalHost.viewKnown = false)).observe(KalHost.canvas);
+      KalHost.viewWatched = true;
+      return true;
     },
     // The emulated screen as the machine last showed it, one pixel each, black and white (what
     // the script's shots are, and what tests compare).
@@ -278,6 +296,25 @@ mergeInto(LibraryManager.library, {
       const pads = [];
       for (const p of list || []) if (p && p.connected !== false) pads.push(p);
       return pads;
+    },
+    padButtons: -1,  // the pads' buttons at the machine's last reading, all pads in one (-1: no pad)
+    padsRead: 0,     // how many pads that reading took
+    kPadLookMs: 4,   // how often a resting machine looks at a pad's buttons
+    // The buttons of every pad folded into one number: a change is news for a waiting frame.
+    buttonsOf: function(pads, count) {
+      let all = 0;
+      for (let i = 0; i < count; ++i) all = (Math.imul(all, 31) + KalHost.bitsOf(pads[i]) + i) | 0;
+      return all >>> 0;
+    },
+    // A pad's pressed buttons, a bit each (the standard layout's first 31).
+    bitsOf: function(p) {
+      let bits = 0;
+      const buttons = p.buttons || [];
+      for (let b = 0; b < buttons.length && b < 31; ++b) {
+        const x = buttons[b];
+        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
+      }
+      return bits;
     },
 
     // ---- sound ----
@@ -484,15 +521,28 @@ mergeInto(LibraryManager.library, {
   kal_host_sleep__deps: ['$KalHost'],
   kal_host_sleep: function(ms, wakeOnInput) {
     return Asyncify.handleSleep((wakeUp) => {
-      let timer = 0, done = false;
+      let timer = 0, padLook = 0, done = false;
       const finish = () => {
         if (done) return;
         done = true;
         if (timer) clearTimeout(timer);
+        if (padLook) clearInterval(padLook);
         if (KalHost.wake === finish) KalHost.wake = null;
         wakeUp();
       };
       if (wakeOnInput) KalHost.wake = finish;
+      // A pad sends no events: while one is there, a resting machine looks at its buttons every few
+      // milliseconds, as a key's event would wake it.
+      if (wakeOnInput && KalHost.padButtons >= 0 && ms >= 2 * KalHost.kPadLookMs) {
+        padLook = setInterval(() => {
+          if (done) return clearInterval(padLook);
+          const pads = KalHost.pads();
+          if (KalHost.buttonsOf(pads, Math.min(pads.length, KalHost.padsRead)) !== KalHost.padButtons) {
+            clearInterval(padLook);
+            finish();
+          }
+        }, KalHost.kPadLookMs);
+      }
       // Short rests go through a message, which the browser never holds back the way it holds
       // back a chain of short timers (to 4 ms each: a game-over tone of a thousand 1 ms delays
       // would last four times its length). A message is back at once, though: a rest of a few
@@ -500,8 +550,15 @@ mergeInto(LibraryManager.library, {
       // hundreds of them a second. Its whole milliseconds, less the half a timer may be late,
       // are slept on a timer set from a message's turn, where the chain of timers starts
       // again and nothing is held back; the caller's own loop takes what is left.
+      // A wait that input may cut short (a frame's, or a rest until the next tick) ends on a
+      // timer's whole milliseconds set from a message's turn: at most a millisecond late, as the
+      // window's own waits may be, instead of a chain of messages through its last fraction.
       if (ms >= 4) {
         timer = setTimeout(finish, Math.ceil(ms));
+      } else if (wakeOnInput && ms >= 0.5) {
+        KalHost.soon(() => {
+          if (!done) timer = setTimeout(finish, Math.ceil(ms));
+        });
       } else if (ms >= 1.5) {
         KalHost.soon(() => {
           if (!done) timer = setTimeout(finish, Math.floor(ms - 0.5));
@@ -522,13 +579,22 @@ mergeInto(LibraryManager.library, {
     }
   },
 
+  // The canvas's box in device pixels. Asked at every presentation, it is measured only after the
+  // box or the device's pixel ratio changed: measuring makes the browser lay the page out again,
+  // which a frame that only changed the picture does not need.
   kal_host_view_size__deps: ['$KalHost'],
   kal_host_view_size: function(width, height) {
     const c = KalHost.canvas;
-    const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
-    const ratio = window.devicePixelRatio || 1;
-    HEAP32[width >> 2] = Math.max(1, Math.round(r.width * ratio));
-    HEAP32[height >> 2] = Math.max(1, Math.round(r.height * ratio));
+    const ratio = window.devicePixelRatio || 1;  // read without laying the page out
+    if (!KalHost.viewKnown || ratio !== KalHost.viewRatio) {
+      const r = c ? c.getBoundingClientRect() : {width: 640, height: 480};
+      KalHost.viewRatio = ratio;
+      KalHost.viewWidth = Math.max(1, Math.round(r.width * ratio));
+      KalHost.viewHeight = Math.max(1, Math.round(r.height * ratio));
+      KalHost.viewKnown = KalHost.watchView();
+    }
+    HEAP32[width >> 2] = KalHost.viewWidth;
+    HEAP32[height >> 2] = KalHost.viewHeight;
   },
 
   kal_host_picture__deps: ['$KalHost'],
@@ -540,6 +606,7 @@ mergeInto(LibraryManager.library, {
     KalHost.page = page;
     KalHost.pageWidth = pageWidth;
     KalHost.pageHeight = pageHeight;
+    if (Module.onDrawn) KalHost.handedMs = performance.now();
     if (!KalHost.fullDraw) {
       if (!KalHost.rects) KalHost.rects = new Int32Array(4 * 256);  // once: the library's object is written out as text
       const r = KalHost.rects, at = 4 * KalHost.rectCount, from = rects >> 2;
@@ -663,14 +730,11 @@ mergeInto(LibraryManager.library, {
   kal_host_pads: function(state, maxPads) {
     const pads = KalHost.pads();
     const n = Math.min(pads.length, maxPads);
+    KalHost.padButtons = n ? KalHost.buttonsOf(pads, n) : -1;
+    KalHost.padsRead = n;
     for (let i = 0; i < n; ++i) {
       const p = pads[i];
-      let bits = 0;
-      const buttons = p.buttons || [];
-      for (let b = 0; b < buttons.length && b < 31; ++b) {
-        const x = buttons[b];
-        if (x && (x.pressed || (typeof x === 'number' && x > 0.5))) bits |= 1 << b;
-      }
+      const bits = KalHost.bitsOf(p);
       const at = (state >> 2) + i * 5;
       HEAP32[at] = bits;
       if (bits && !KalHost.padPressed) {
