@@ -118,7 +118,9 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
   } else {
     r.Fail("unknown record '" + std::string(kind) + "'");
   }
-  if (!ok || !Word(rest).empty()) r.Fail("a " + std::string(kind) + " record that does not read");
+  if (!ok || !Word(rest).empty())
+    r.Fail(std::string(kind == "early" || kind == "end" ? "an " : "a ") + std::string(kind) +
+           " record that does not read");
   return rec;
 }
 
