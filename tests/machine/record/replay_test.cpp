@@ -300,31 +300,34 @@ TEST_F(ToyReplay, FramesStartedEarlyReplayWhereTheyStarted) {
   EXPECT_NE(grid.starts, recorded.starts);
   EXPECT_NE(grid.heard, recorded.heard) << "the game heard the input at other times";
   const std::string shotAt = "at 1397 shot shot.png\n";
+  const std::string ownInput = "at 120 key B tap\nat 207 mouse move 5 5\nat 333 mouse left down\n" + shotAt;
   const struct {
     const char* what;
+    const char* recording;
+    const ToyRun& live;
     bool early;
     std::string script;
   } replays[] = {
-      {"a replay without early frames", false, shotAt},
-      {"a replay with early frames and input of its own", true,
-       "at 120 key B tap\nat 207 mouse move 5 5\nat 333 mouse left down\n" + shotAt},
+      {"early starts, a replay without early frames", "toy.rec", recorded, false, shotAt},
+      {"early starts, a replay with early frames and input of its own", "toy.rec", recorded, true, ownInput},
+      {"the grid, a replay with early frames and input of its own", "grid.rec", grid, true, ownInput},
   };
   for (const auto& c : replays) {
     SCOPED_TRACE(c.what);
     std::filesystem::remove(shot);
-    const ToyRun replayed = RunToy(dir, c.script, "again.rec", "toy.rec", false, c.early);
+    const ToyRun replayed = RunToy(dir, c.script, "again.rec", c.recording, false, c.early);
     EXPECT_EQ(replayed.code, 0) << replayed.err;
-    EXPECT_EQ(replayed.starts, recorded.starts) << "every frame began where it began";
-    EXPECT_EQ(replayed.heard, recorded.heard);
-    EXPECT_EQ(replayed.speaker, recorded.speaker);
-    EXPECT_EQ(replayed.endUs, recorded.endUs);
-    ASSERT_GT(recorded.png.size(), 8u);
-    EXPECT_TRUE(replayed.png == recorded.png);
+    EXPECT_EQ(replayed.starts, c.live.starts) << "every frame began where it began";
+    EXPECT_EQ(replayed.heard, c.live.heard);
+    EXPECT_EQ(replayed.speaker, c.live.speaker);
+    EXPECT_EQ(replayed.endUs, c.live.endUs);
+    ASSERT_GT(c.live.png.size(), 8u);
+    EXPECT_TRUE(replayed.png == c.live.png);
     EXPECT_FALSE(replayed.diverged);
     EXPECT_EQ(replayed.err, "");
-    // Recorded again while replayed, the run keeps the same early starts.
-    const std::string again = dir.Read("again.rec");
-    EXPECT_EQ(again.substr(again.find('\n')), text.substr(text.find('\n')));
+    // Recorded again while replayed, the run keeps the same records, its early starts with them.
+    const std::string again = dir.Read("again.rec"), first = dir.Read(c.recording);
+    EXPECT_EQ(again.substr(again.find('\n')), first.substr(first.find('\n')));
   }
 }
 
