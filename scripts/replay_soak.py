@@ -7,7 +7,8 @@ The player changes something about twenty times a second: the cursor keys and fi
 go in overlapping runs, the mouse moved and clicked, keys of a remapped keyboard (the settings
 file's [keys] section: Z fires, A and D steer), auto-fire on in every other session; now and then
 the focus goes to another window and comes back (the game stands still meanwhile), and the machine
-menu is opened with F1, looked through and closed. Esc is never pressed (it would end the run from
+menu is opened with F1, looked through and closed. The window's frames start early at the player's
+input as any player's do, and the recording keeps where: a session in which none did fails. Esc is never pressed (it would end the run from
 the title), so each session ends with SIGTERM, as a player's logout does.
 
   scripts/replay_soak.py [--sessions N] [--seconds S] [--parallel P] [--seed K] [--binary PATH]
@@ -270,7 +271,7 @@ def main():
             faults = {k: problems for k, _, _, problems in results}
             for k, proc in windowed:
                 faults[k] = faults[k] + replay_faults(proc, "in a window", args.seconds)
-            failures, total_s, total_changes, checks, games = 0, 0.0, 0, 0, 0
+            failures, total_s, total_changes, checks, games, early = 0, 0.0, 0, 0, 0, 0
             for k, rec, what, _ in sorted(results, key=lambda r: r[0]):
                 if rec is None:
                     print(f"replay soak: session {k} FAILED: " + "; ".join(faults[k]))
@@ -280,11 +281,16 @@ def main():
                     text = f.read()
                 checks += text.count(" frame ")
                 games += text.count(" read KALDREON.LV1 ")
+                # The window's frames start early at the player's input, recorded as they are.
+                starts = text.count(" early ")
+                early += starts
+                if starts == 0 and what["changes"] > 0:
+                    faults[k] = faults[k] + ["no frame started early for the player's input"]
                 length = game_seconds(rec)
                 total_s += length
                 total_changes += what["changes"]
                 print(f"replay soak: session {k}: {length:.0f} s of game time, {what['changes']} input changes, "
-                      f"{what['focus']} focus changes, {what['menu']} menus, auto-fire "
+                      f"{starts} frames started early, {what['focus']} focus changes, {what['menu']} menus, auto-fire "
                       f"{'on' if k % 2 == 0 else 'off'}, ended {what['quit_s']:.2f} s after SIGTERM: "
                       + ("; ".join(faults[k]) or "both replays exact"))
                 failures += bool(faults[k])
@@ -296,7 +302,7 @@ def main():
             x.terminate()
             x.wait()
     print(f"replay soak: {len(results)} sessions, {total_s / 60:.1f} min of game time, {games} games begun, "
-          f"{total_changes} input changes, {checks} picture checks, each replayed headless and in a window; "
+          f"{total_changes} input changes, {early} frames started early, {checks} picture checks, each replayed headless and in a window; "
           f"{'passed' if failures == 0 else 'FAILED'} in {time.time() - start:.0f} s")
     return 1 if failures else 0
 

@@ -32,8 +32,8 @@ struct WindowOptions {
   // speed's, unless a rate was named or a recording names its own).
   GameSpeed speed = GameSpeed::Full;
   // A frame may start up to half a frame early when the player's input changes during its wait
-  // (MachineHost::SetEarlyFrames); off, frames keep the fixed grid of the frame rate. Never on the
-  // steady clock.
+  // (MachineHost::SetEarlyFrames); off, frames keep the fixed grid of the frame rate. On the
+  // steady clock too: a recording keeps each early start, and its replay follows the recording.
   bool earlyFrames = true;
 };
 

@@ -151,7 +151,9 @@ class Machine {
   virtual void WaitUntil(uint64_t us) = 0;
   // The wait for a frame that may start early (MachineHost::SetEarlyFrames): as WaitUntil, but it
   // may return sooner when the host has news (the player's input above all) for PollHost to hand
-  // in; the machine then decides whether the frame starts. Only a backend on real time is asked.
+  // in; the machine then decides whether the frame starts. A clock that only waits move (the
+  // window's steady clock) moves to where the news came, later than before and never past us.
+  // A replay never asks: its frames start where its recording has them.
   virtual void WaitUntilOrInput(uint64_t us) { WaitUntil(us); }
   // Opens every machine call outside an interrupt handler and every turn of a wait: hands the
   // host's new input to the host methods (HostKeyDown, HostMouseMotion, HostClose, ...), which

@@ -91,9 +91,9 @@ class MachineHost : public Machine {
   // A frame may start early: when the player's input changes (a key or button going down or up,
   // the mouse moving) the next frame starts at once rather than at its grid point, but no more
   // than half a frame before it; the frames after it ease back onto the grid a sixteenth of a
-  // frame each. Off, every frame waits for its grid point. Only for a backend on real time: a
-  // machine on the virtual clock (headless, recording, replaying) keeps the grid, so that its run
-  // is the same run wherever it is played.
+  // frame each. Off, every frame waits for its grid point. A recording keeps where each frame
+  // started early, and a replay starts its frames where the recording has them start, never for
+  // the host's input and whatever this says: the replayed run is the recorded one, on any machine.
   void SetEarlyFrames(bool on);
 
   uint64_t NowUs() const;

@@ -199,6 +199,7 @@ struct Machine::Impl {
   std::vector<ReplayRecord> replay;                             // the records being played back
   std::size_t replayNext = 0;                                   // the next input record
   std::size_t replaySeed = 0, replayRead = 0, replayFrame = 0;  // the next of each kind
+  std::size_t replayEarly = 0;                                  // the next early start
   bool replaying = false;
   bool userFileRecorded = false;
   bool diverged = false;
@@ -215,6 +216,11 @@ struct Machine::Impl {
   void NoteRead(OpenFile& f, std::string_view name);
   void NoteReadEnd(OpenFile& f);
   void NoteFrame();
+  // The frame's early start: recording, the wait after frame `frames` that ended at `startUs`
+  // before its time; replaying, where the recording has that wait end (UINT64_MAX: at its time),
+  // which must lie within what the wait allows (from `earliest` and the clock now, before `target`).
+  void NoteEarlyStart(uint64_t startUs);
+  uint64_t ReplayedEarlyStart(uint64_t target, uint64_t earliest);
   void NoteStop(int code, bool byGame);
   bool FinishRecording();
   [[noreturn]] void Refuse(std::string_view message);
@@ -275,7 +281,8 @@ struct Machine::Impl {
 
   // Timer, waits and presentation (machine_timer.cpp). WaitTo waits, delivering on time, until
   // the clock reaches target; WaitForFrame the same for a frame to start then, or as soon as the
-  // clock reaches earliest once the player's input has changed.
+  // clock reaches earliest once the player's input has changed (a replay: where the recording's
+  // early start has it).
   void WaitTo(uint64_t target, bool present);
   void WaitForFrame(uint64_t target, uint64_t earliest);
   uint64_t WakeTime(uint64_t target) const;

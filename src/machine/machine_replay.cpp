@@ -1,10 +1,10 @@
 // Recording a run and playing it back. The recording holds what the machine delivered to the game
 // and when: every input at the machine time its interrupt ran (and how long it had waited), each
-// seed, a hash of every file the game read (of the player's own file, the bytes it read), and a
-// hash of the picture every 60 frames. Played back, the input comes from the recording at those
-// times in place of the host's, which on the same machine clock is the same run: the game cannot
-// tell. The player's file is then the machine's, in memory, and so is everything the game writes:
-// a replay touches nothing on the disk but the content it reads.
+// seed, a hash of every file the game read (of the player's own file, the bytes it read), a
+// hash of the picture every 60 frames, and where a frame started early for the player's input. Played back,
+// the input comes from the recording at those times in place of the host's, which on the same machine clock
+// is the same run: the game cannot tell. The player's file is then the machine's, in memory, and so is
+// everything the game writes: a replay touches nothing on the disk but the content it reads.
 #include <unistd.h>
 
 #include <cerrno>
@@ -86,7 +86,7 @@ void MachineHost::LoadReplay(Replay replay) {
   s.filesInMemory = true;
   s.replay = std::move(replay.records);
   s.replaying = true;
-  s.replayNext = s.replaySeed = s.replayRead = s.replayFrame = 0;
+  s.replayNext = s.replaySeed = s.replayRead = s.replayFrame = s.replayEarly = 0;
   s.replayEndUs = s.replay.empty() ? 0 : s.replay.back().timeUs;
   // A script's deadline comes after the replay's own, which says why the run did not end.
   if (s.scriptLoaded) s.scriptEndUs = std::max(s.scriptEndUs, s.replayEndUs + kPastEndUs + 1);
@@ -257,6 +257,31 @@ void Machine::Impl::NoteFrame() {
     Err() << kProgramName << ": the replay leaves the recorded game at frame " << frames
           << ": its picture differs from the recording's\n";
   }
+}
+
+void Machine::Impl::NoteEarlyStart(uint64_t startUs) {
+  if (!recorder) return;
+  ReplayRecord r;
+  r.timeUs = startUs;
+  r.kind = ReplayRecord::Kind::Early;
+  r.value = frames;
+  recorder->Write(r);
+}
+
+uint64_t Machine::Impl::ReplayedEarlyStart(uint64_t target, uint64_t earliest) {
+  while (replayEarly < replay.size() && replay[replayEarly].kind != ReplayRecord::Kind::Early) ++replayEarly;
+  if (replayEarly == replay.size() || replay[replayEarly].value > frames) return UINT64_MAX;
+  const ReplayRecord& r = replay[replayEarly++];
+  // A live run only ever starts a frame early within what its wait allows; an early start the
+  // replay cannot take there (another frame's, or out of reach) means it has left the recording.
+  const uint64_t now = machine.ClockUs();
+  if (r.value == frames && r.timeUs >= earliest && r.timeUs >= now && r.timeUs < target) return r.timeUs;
+  if (!diverged) {
+    diverged = true;
+    Err() << kProgramName << ": the replay leaves the recorded game at frame " << frames
+          << ": the recording starts frame " << r.value + 1 << " early where this replay cannot\n";
+  }
+  return UINT64_MAX;
 }
 
 void Machine::Impl::NoteStop(int code, bool byGame) {

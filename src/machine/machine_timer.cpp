@@ -54,6 +54,17 @@ void Machine::Impl::WaitTo(uint64_t target, bool present) {
 
 void Machine::Impl::WaitForFrame(uint64_t target, uint64_t earliest) {
   idlePolls = 0;
+  if (replaying) {
+    // The recording says where the player's input started the frame; the host's input never
+    // does (a replayed game hears none of it).
+    const uint64_t end = std::min(target, ReplayedEarlyStart(target, earliest));
+    for (;;) {
+      WaitingService();
+      const uint64_t now = machine.ClockUs();
+      if (now >= end) return;
+      machine.WaitUntil(std::max(WakeTime(end), now + 1));
+    }
+  }
   for (;;) {
     WaitingService();
     const uint64_t now = machine.ClockUs();
@@ -118,7 +129,9 @@ void Machine::EndFrame() {
   // frame as soon as it comes, but never more than half a frame before its grid point. The frames
   // after it come back to the grid a sixteenth of a frame at a time rather than in one long wait,
   // so no interval is much longer than a frame; every frame still starts within half a frame of
-  // its grid point, so the rate over any second stays the grid's.
+  // its grid point, so the rate over any second stays the grid's. A recording keeps where each
+  // early frame started, and its replay starts the frame there, whatever the replaying machine's
+  // own setting: a replay without early starts keeps the grid, as its recording did.
   const uint64_t now = ClockUs();
   const auto fps = static_cast<uint64_t>(s.options.fps);
   // After a new frame rate the grid starts where the last frame ended, which an early frame may
@@ -130,11 +143,12 @@ void Machine::EndFrame() {
   s.frameSlot = k;
   const uint64_t due = s.frameEpochUs + k * 1000000 / fps;
   s.lastFrameEndUs = due;
-  if (s.earlyFrames && !s.inInterrupt) {
+  if ((s.earlyFrames || s.replaying) && !s.inInterrupt) {
     const uint64_t payback = 1000000 / fps / 16;
     const uint64_t lead = std::min(due, s.frameLeadUs - std::min(s.frameLeadUs, payback));
     s.WaitForFrame(due - lead, due - std::min(due, 500000 / fps));
     const uint64_t start = ClockUs();
+    if (start < due - lead) s.NoteEarlyStart(start);
     s.frameLeadUs = start < due ? due - start : 0;
   } else {
     s.WaitTo(due, false);

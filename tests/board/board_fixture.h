@@ -56,8 +56,10 @@ struct RecordedGame {
   std::string table;  // the score table as the game left it
 };
 
-// Plays `script` on a copy of the shipped content with `table`, recording it.
-inline RecordedGame Record(const std::string& script, uint32_t seed, const std::string& table = LowTable()) {
+// Plays `script` on a copy of the shipped content with `table`, recording it; with `early`, the
+// frames start early when the player's input comes in the middle of their waits.
+inline RecordedGame Record(const std::string& script, uint32_t seed, const std::string& table = LowTable(),
+                           bool early = false) {
   TempDir dir;
   const std::filesystem::path content = dir.path() / "content";
   std::filesystem::create_directories(content);
@@ -74,6 +76,7 @@ inline RecordedGame Record(const std::string& script, uint32_t seed, const std::
   o.err = &err;
   {
     HeadlessMachine m(o);
+    m.SetEarlyFrames(early);
     m.LoadInputScript(script);
     if (!m.StartRecording(dir.path() / "game.rec", kBoardGame)) return {};
     RunProgram(m);

@@ -138,6 +138,40 @@ TEST_F(Verification, TheWorkerProcessGivesTheSameVerdictWithinItsLimits) {
     EXPECT_FALSE(ReadVerdict(answer).verified) << answer;
 }
 
+// A player's window starts frames early when the player's input comes during their waits, and its
+// recording keeps each early start: the board plays the game again to the same score, and an
+// early start moved to a frame whose wait it does not fall in is another game, refused.
+TEST(EarlyFrames, AGameWhoseFramesStartedEarlyIsVerifiedAndItsStartsAreFacts) {
+  // Every action 7 ms after a frame's grid point, in the middle of the frame's wait.
+  std::string script;
+  const std::string grid = test::PlayScript(6000, "Ace");
+  for (std::size_t at = 0; at < grid.size();) {
+    const std::size_t eol = grid.find('\n', at);
+    const std::string line = grid.substr(at, eol - at);
+    const std::size_t space = line.find(' ', 3);
+    script += "at " + std::to_string(std::stoi(line.substr(3, space - 3)) + 7) + line.substr(space) + "\n";
+    at = eol + 1;
+  }
+  const test::RecordedGame g = Record(script, 3, test::LowTable(), true);
+  const std::size_t early = g.recording.find(" early ");
+  ASSERT_NE(early, std::string::npos) << "the input started frames early";
+  const long hundreds = test::TableScore(g.table, "ACE");
+  ASSERT_GT(hundreds, 0);
+  const Verdict v = VerifyRecording(g.recording, Shipped());
+  ASSERT_TRUE(v.verified) << v.reason;
+  ASSERT_EQ(v.games.size(), 1u);
+  EXPECT_EQ(v.games[0].points, static_cast<uint32_t>(hundreds * 100));
+  EXPECT_EQ(v.games[0].typed, "ACE");
+
+  std::string moved = g.recording;
+  const std::size_t eol = moved.find('\n', early);
+  const uint64_t frame = std::stoull(moved.substr(early + 7, eol - early - 7));
+  moved.replace(early + 7, eol - early - 7, std::to_string(frame + 1));
+  const Verdict refused = VerifyRecording(Recheck(moved), Shipped());
+  EXPECT_FALSE(refused.verified);
+  EXPECT_NE(refused.reason.find("leaves the recorded game"), std::string::npos) << refused.reason;
+}
+
 TEST(Submission, NamesAreWhatTheNamePromptTakes) {
   const struct {
     std::string name;

@@ -138,8 +138,9 @@ SdlMachine::SdlMachine(const MachineOptions& options, const WindowOptions& windo
   }
   SDL_SetWindowMinimumSize(h.window, 320, 240);
   h.display = LinkDisplay(h.window);
-  // A key during a frame's wait starts the frame early; a recorded or replayed run keeps the grid.
-  SetEarlyFrames(window.earlyFrames && !window.steadyClock);
+  // A key during a frame's wait starts the frame early, on the steady clock of a recording too
+  // (which keeps each early start); a replay starts its frames where its recording has them.
+  SetEarlyFrames(window.earlyFrames);
   // Leaving a fullscreen start gives the window its own size back.
   h.windowedW = start.size.w, h.windowedH = start.size.h;
   h.settleUntilUs = h.clock.Us() + kSettleUs;

@@ -56,14 +56,17 @@ void SdlMachine::WaitUntil(uint64_t us) {
 }
 
 // A frame's wait that the player may cut short: asleep on the display connection, back at the
-// first news for the machine to look at (PollHost takes it), or when us comes.
+// first news for the machine to look at (PollHost takes it), or when us comes. On the steady clock
+// the wait ends where the news came: the machine's clock moves to that moment of real time (at
+// least a microsecond on, so that the machine hears what came, and never past us), which the
+// recording keeps as the time of the input and of the frame's early start.
 void SdlMachine::WaitUntilOrInput(uint64_t us) {
   Host& h = *host_;
-  if (h.window == nullptr || h.machineClock.Virtual()) return WaitUntil(us);
+  if (h.window == nullptr) return WaitUntil(us);
   h.audio.Rest();
   for (;;) {
-    const uint64_t now = ClockUs();
-    if (now >= us) return;
+    const uint64_t now = PaceUs();
+    if (now >= us) break;
     uint64_t until = us;
     if (PictureChanged()) {  // a picture held back by the display's rate, as WaitUntil shows it
       const uint64_t showAt = h.lastPresentUs + h.displayPeriodUs;
@@ -77,9 +80,12 @@ void SdlMachine::WaitUntilOrInput(uint64_t us) {
     h.lastPumpUs = h.clock.Us();
     if (news) {
       SDL_PumpEvents();  // what woke us, into SDL's queue for PollHost
+      if (h.machineClock.Virtual())
+        h.machineClock.WaitedUntil(std::min(us, std::max(h.clock.Us(), h.machineClock.Floor() + 1)));
       return;
     }
   }
+  h.machineClock.WaitedUntil(us);
 }
 
 // Sleeps until deadline or until the host has an event; true when an event came.

@@ -106,6 +106,9 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
     rec.kind = ReplayRecord::Kind::Frame;
     // A frame at most every microsecond: no frame number beyond the recording's time.
     ok = Number(word(), rec.value) && rec.value <= kReplayMaxUs && Number(word(), rec.hash, 16);
+  } else if (kind == "early") {
+    rec.kind = ReplayRecord::Kind::Early;
+    ok = Number(word(), rec.value) && rec.value <= kReplayMaxUs;
   } else if (kind == "end") {
     rec.kind = ReplayRecord::Kind::End;
     const std::string_view code = word(), by = word();
@@ -115,7 +118,9 @@ ReplayRecord Record(std::string_view rest, const Reader& r) {
   } else {
     r.Fail("unknown record '" + std::string(kind) + "'");
   }
-  if (!ok || !Word(rest).empty()) r.Fail("a " + std::string(kind) + " record that does not read");
+  if (!ok || !Word(rest).empty())
+    r.Fail(std::string(kind == "early" || kind == "end" ? "an " : "a ") + std::string(kind) +
+           " record that does not read");
   return rec;
 }
 
@@ -331,6 +336,9 @@ void ReplayWriter::Write(const ReplayRecord& r) {
       s += "frame " + std::to_string(r.value) + " " + Hex(r.hash, 16);
       // A second of play is on the disk even if the program is killed.
       if (fp_) std::fflush(fp_);
+      break;
+    case ReplayRecord::Kind::Early:
+      s += "early " + std::to_string(r.value);
       break;
     case ReplayRecord::Kind::End:
       s += "end " + std::to_string(r.value) + (r.down ? " game" : " machine");

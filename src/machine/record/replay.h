@@ -18,6 +18,9 @@
 //                                  byte (what it did not read is not carried)
 //   T frame N HASH                 the picture at frame N, every 60 frames: where a replay leaves
 //                                  the recorded game, it says so
+//   T early N                      the wait after frame N ended at T, before its time, because the
+//                                  player's input changed (early frames): a replay starts frame N+1
+//                                  there too; a frame without one waits as the grid has it
 //   T end CODE game|machine        how the run ended: by the game itself, or stopped by the machine
 //   check HHHHHHHH                 CRC-32 of every byte above this line
 //
@@ -56,14 +59,14 @@ struct ReplayError {
 };
 
 struct ReplayRecord {
-  enum class Kind : uint8_t { Seed, Key, Move, Button, Close, Read, File, Frame, End };
+  enum class Kind : uint8_t { Seed, Key, Move, Button, Close, Read, File, Frame, Early, End };
   uint64_t timeUs = 0;  // when the machine delivered it
   uint64_t lagUs = 0;   // input: how long before that it came
   Kind kind = Kind::End;
   uint8_t byte = 0;    // key byte or button
   bool down = false;   // button; End: ended by the game itself
   int dx = 0, dy = 0;  // motion
-  uint64_t value = 0;  // seed, hash, frame number, exit code
+  uint64_t value = 0;  // seed, hash, frame number (Frame, Early), exit code
   uint64_t hash = 0;   // Frame: the picture's hash
   std::string name;    // Read, File
   std::string bytes;   // File

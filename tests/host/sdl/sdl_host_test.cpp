@@ -21,6 +21,8 @@
 #include "host/menu_overlay.h"
 #include "host/sdl/sdl_gamepad.h"
 #include "host/sdl/sdl_machine.h"
+#include "machine/headless/headless_machine.h"
+#include "machine/record/replay.h"
 #include "support/temp_dir.h"
 
 namespace kal {
@@ -528,12 +530,12 @@ TEST_F(SdlHost, ThePhosphorTintsTheWindowOnly) {
   }
 }
 
-// A key during a frame's wait starts the frame early on real time, at most half a frame before
-// its grid point; the steady clock of a recording or replay, and the grid setting, keep the grid.
-TEST_F(SdlHost, AKeyStartsTheFrameEarlyOnRealTimeOnly) {
+// A key during a frame's wait starts the frame early, at most half a frame before its grid point,
+// on real time and on the steady clock of a recording alike; the grid setting keeps the grid.
+TEST_F(SdlHost, AKeyStartsTheFrameEarlyUnlessTheGridIsChosen) {
   constexpr int kFps = 10;  // a frame of 100 ms: room for a slow machine in the real-time bounds
   constexpr uint64_t kFrame = 1000000 / kFps, kHalf = kFrame / 2;
-  const struct { bool steady, early; } cases[] = {{false, true}, {false, false}, {true, true}};
+  const struct { bool steady, early; } cases[] = {{false, true}, {false, false}, {true, true}, {true, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "steady " << c.steady << ", early " << c.early);
     SdlMachine m(MachineOptions{.fps = kFps, .keepSpeakerLog = false},
@@ -550,7 +552,9 @@ TEST_F(SdlHost, AKeyStartsTheFrameEarlyOnRealTimeOnly) {
     m.EndFrame();
     const uint64_t started = m.NowUs();
     EXPECT_GE(started, due - kHalf) << "never more than half a frame early";
-    if (c.steady) {
+    if (c.steady && c.early) {
+      EXPECT_EQ(started, due - kHalf) << "the machine's own clock: to the microsecond";
+    } else if (c.steady) {
       EXPECT_EQ(started, due);
     } else if (c.early) {
       EXPECT_LT(started, due - kHalf / 2);
@@ -558,6 +562,81 @@ TEST_F(SdlHost, AKeyStartsTheFrameEarlyOnRealTimeOnly) {
       EXPECT_GE(started, due);
     }
   }
+}
+
+// The player's keys in the middle of the frames' waits, recorded by the window on its steady
+// clock, start frames early; the recording played on the headless machine starts every frame at
+// the same machine time and hears every key at the same time as the window did.
+struct KeysHeard {
+  MachineHost& m;
+  std::vector<std::pair<uint8_t, uint64_t>> heard;
+  static void Key(void* ctx) {
+    auto& k = *static_cast<KeysHeard*>(ctx);
+    k.heard.emplace_back(k.m.PortIn(0x60), k.m.NowUs());
+    k.m.PortOut(0x20, 0x20);
+  }
+};
+
+struct FramesRun {
+  std::vector<uint64_t> starts;
+  std::vector<std::pair<uint8_t, uint64_t>> heard;
+  bool diverged = false;
+};
+
+FramesRun RunFrames(MachineHost& m, int frames) {
+  FramesRun run;
+  KeysHeard keys{m, {}};
+  m.SetVector(kKeyboardVector, Handler{KeysHeard::Key, &keys});
+  m.gfx().OpenGraphics(kAdapterCga, kCgaHighMode);
+  try {
+    for (int i = 0; i < frames; ++i) {
+      m.gfx().PlotPixel(int(keys.heard.size() % 640), i % 200, 1);
+      m.EndFrame();
+      run.starts.push_back(m.NowUs());
+    }
+  } catch (const ProgramStop&) {  // the replay stops where the recording ended
+  }
+  run.heard = keys.heard;
+  run.diverged = m.ReplayDiverged();
+  return run;
+}
+
+TEST_F(SdlHost, TheWindowsEarlyFramesOnTheSteadyClockReplayExactlyHeadless) {
+  test::TempDir dir;
+  FramesRun live;
+  {
+    SdlMachine m(MachineOptions{.keepSpeakerLog = false}, WindowOptions{.steadyClock = true});
+    ASSERT_TRUE(m.StartRecording(dir.path() / "w.rec", "test"));
+    std::thread player([] {
+      // Never in step with the frames: a key goes down or up every 23 ms.
+      for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(23));
+        SDL_Event e{};
+        e.type = i % 2 == 0 ? SDL_KEYDOWN : SDL_KEYUP;
+        e.key.state = i % 2 == 0 ? SDL_PRESSED : SDL_RELEASED;
+        e.key.keysym.scancode = SDL_SCANCODE_A;
+        e.key.keysym.sym = SDLK_a;
+        SDL_PushEvent(&e);
+      }
+    });
+    live = RunFrames(m, 100);
+    player.join();
+    ASSERT_TRUE(m.SaveRecording());
+  }
+  const std::string text = dir.Read("w.rec");
+  EXPECT_NE(text.find(" early "), std::string::npos) << "the keys started frames early:\n" << text;
+  ASSERT_GE(live.heard.size(), 20u);
+  HeadlessMachine replay(MachineOptions{.keepSpeakerLog = false});
+  replay.LoadReplay(ReadReplayFile(dir.path() / "w.rec", "test"));
+  const FramesRun again = RunFrames(replay, 100);
+  EXPECT_FALSE(again.diverged);
+  ASSERT_GE(again.starts.size(), live.starts.size() - 1) << "up to the recording's end, in the last wait";
+  EXPECT_TRUE(std::equal(again.starts.begin(), again.starts.end(), live.starts.begin()));
+  const uint64_t end = replay.NowUs();
+  std::vector<std::pair<uint8_t, uint64_t>> liveBefore;
+  for (const auto& k : live.heard)
+    if (k.second < end) liveBefore.push_back(k);
+  EXPECT_EQ(again.heard, liveBefore);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@ TEST(ReplayFile, RecordsComeBackAsTheyWereWritten) {
   ReplayRecord& frame = add(1000000, ReplayRecord::Kind::Frame);
   frame.value = 60;
   frame.hash = 0x0123456789abcdefULL;
+  add(1008333, ReplayRecord::Kind::Early).value = 60;
   {
     ReplayWriter w;
     ASSERT_TRUE(w.Open(dir.path() / "r.txt", kGame, true, 75));
@@ -120,6 +121,9 @@ TEST(ReplayFile, ADamagedOrForeignRecordingIsRefusedWithItsReason) {
       {"a record that does not read", Checked(Recording({"5 key 3g", "9 end 0 game"})), "a key record"},
       {"a button out of range", Checked(Recording({"5 button 3 down", "9 end 0 game"})), "a button record"},
       {"a lag on a seed", Checked(Recording({"5-2 seed 3", "9 end 0 game"})), "only input comes with a lag"},
+      {"a lag on an early start", Checked(Recording({"5-2 early 3", "9 end 0 game"})), "only input comes"},
+      {"an early start without its frame", Checked(Recording({"5 early", "9 end 0 game"})),
+       "an early record"},
       {"a lag longer than the time", Checked(Recording({"5-9 key 39", "9 end 0 game"})), "machine time"},
       {"after the end", Checked(Recording({"9 end 0 game", "10 key 39"})), "a record after the end"},
       {"a bad machine line",
@@ -175,6 +179,7 @@ struct Toy {
 
 struct ToyRun {
   std::string heard, firstLine, png, err;
+  std::vector<uint64_t> starts;  // where each frame began
   std::vector<std::pair<uint64_t, uint16_t>> speaker;
   int code = -1;
   uint64_t endUs = 0;
@@ -182,8 +187,9 @@ struct ToyRun {
 };
 
 // script: the recording's input, or the replay's shots; drawExtra makes the toy go its own way.
+// early: the machine's own early frames (a replay follows its recording whatever this says).
 ToyRun RunToy(const test::TempDir& dir, const std::string& script, const std::string& record,
-              const std::string& replay, bool drawExtra = false) {
+              const std::string& replay, bool drawExtra = false, bool early = false) {
   ToyRun result;
   std::ostringstream err;
   const test::WorkingDirectory here(dir.path());
@@ -192,6 +198,7 @@ ToyRun RunToy(const test::TempDir& dir, const std::string& script, const std::st
     MachineOptions o{.dataDir = dir.path() / "game", .userDir = dir.path() / "user", .userFile = "T.SCO"};
     o.err = &err;
     HeadlessMachine m(o);
+    m.SetEarlyFrames(early);
     if (!script.empty()) m.LoadInputScript(script);
     if (!record.empty()) {
       EXPECT_TRUE(m.StartRecording(dir.path() / record, kGame));
@@ -224,6 +231,7 @@ ToyRun RunToy(const test::TempDir& dir, const std::string& script, const std::st
         if (r.bx & 1) m.gfx().FillRectangle(0, 0, 20, 20);
         if (drawExtra && frame == 30) m.gfx().PlotPixel(600, 190, 1);
         m.EndFrame();
+        result.starts.push_back(m.NowUs());
       }
     } catch (const ProgramStop& s) {
       result.code = s.code;
@@ -270,6 +278,91 @@ TEST_F(ToyReplay, AReplayIsTheRecordedRunWithoutItsScript) {
   EXPECT_TRUE(replayed.png == recorded.png);
   EXPECT_FALSE(replayed.diverged);
   EXPECT_EQ(replayed.err, "");
+}
+
+// Early frames: the player's input in the middle of a frame's wait starts the next frame there.
+// The replay starts each frame where the recording did, on a machine with early frames or without,
+// and the host's input (here a script of the replaying machine's own) never starts one.
+TEST_F(ToyReplay, FramesStartedEarlyReplayWhereTheyStarted) {
+  const std::string midWait =
+      "at 105 key Space tap\n+211 mouse move 30 -20\n+97 type Ab1\n+53 mouse left down\n+23 mouse move "
+      "-7 9\n+301 mouse left up\n+7 key Left tap\n+600 shot shot.png\n+200 end\n";
+  const ToyRun grid = RunToy(dir, midWait, "grid.rec", "");
+  const ToyRun recorded = RunToy(dir, midWait, "toy.rec", "", false, true);
+  ASSERT_EQ(recorded.code, 0);
+  const std::string text = dir.Read("toy.rec");
+  std::size_t earlyStarts = 0;
+  for (std::size_t at = text.find(" early "); at != std::string::npos; at = text.find(" early ", at + 1))
+    ++earlyStarts;
+  EXPECT_GE(earlyStarts, 8u) << text;
+  EXPECT_EQ(dir.Read("grid.rec").find(" early "), std::string::npos) << "a grid run keeps none";
+  ASSERT_EQ(grid.starts.size(), recorded.starts.size()) << "over the run, the rate is the grid's";
+  EXPECT_NE(grid.starts, recorded.starts);
+  EXPECT_NE(grid.heard, recorded.heard) << "the game heard the input at other times";
+  const std::string shotAt = "at 1397 shot shot.png\n";
+  const std::string ownInput = "at 120 key B tap\nat 207 mouse move 5 5\nat 333 mouse left down\n" + shotAt;
+  const struct {
+    const char* what;
+    const char* recording;
+    const ToyRun& live;
+    bool early;
+    std::string script;
+  } replays[] = {
+      {"early starts, a replay without early frames", "toy.rec", recorded, false, shotAt},
+      {"early starts, a replay with early frames and input of its own", "toy.rec", recorded, true, ownInput},
+      {"the grid, a replay with early frames and input of its own", "grid.rec", grid, true, ownInput},
+  };
+  for (const auto& c : replays) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(shot);
+    const ToyRun replayed = RunToy(dir, c.script, "again.rec", c.recording, false, c.early);
+    EXPECT_EQ(replayed.code, 0) << replayed.err;
+    EXPECT_EQ(replayed.starts, c.live.starts) << "every frame began where it began";
+    EXPECT_EQ(replayed.heard, c.live.heard);
+    EXPECT_EQ(replayed.speaker, c.live.speaker);
+    EXPECT_EQ(replayed.endUs, c.live.endUs);
+    ASSERT_GT(c.live.png.size(), 8u);
+    EXPECT_TRUE(replayed.png == c.live.png);
+    EXPECT_FALSE(replayed.diverged);
+    EXPECT_EQ(replayed.err, "");
+    // Recorded again while replayed, the run keeps the same records, its early starts with them.
+    const std::string again = dir.Read("again.rec"), first = dir.Read(c.recording);
+    EXPECT_EQ(again.substr(again.find('\n')), first.substr(first.find('\n')));
+  }
+}
+
+// An early start the replay cannot take where the recording puts it (more than half a frame early,
+// or given to a frame whose wait it does not fall in) leaves the recorded game, and the replay says
+// so.
+TEST_F(ToyReplay, AnEarlyStartOutOfReachLeavesTheRecording) {
+  RunToy(dir, "at 105 key Space tap\n+300 key Left tap\n+600 end\n", "toy.rec", "", false, true);
+  const std::string text = dir.Read("toy.rec");
+  const std::size_t early = text.find(" early ");
+  ASSERT_NE(early, std::string::npos) << text;
+  const std::size_t lineStart = text.rfind('\n', early) + 1, lineEnd = text.find('\n', early);
+  const uint64_t at = std::stoull(text.substr(lineStart, early - lineStart));
+  const uint64_t frame = std::stoull(text.substr(early + 7, lineEnd - early - 7));
+  ASSERT_EQ(at, 7 * 1000000 / 60 - 500000 / 60) << "the key at 105 ms started frame 8 half a frame early";
+  auto with = [&](const std::string& line) {
+    const std::string body =
+        text.substr(0, lineStart) + line + text.substr(lineEnd, text.rfind("check ") - lineEnd);
+    return Checked(body);
+  };
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"more than half a frame early", with(std::to_string(at - 1000) + " early " + std::to_string(frame))},
+      {"another frame's", with(std::to_string(at) + " early " + std::to_string(frame - 1))},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.Write("bad.rec", c.text);
+    const ToyRun replayed = RunToy(dir, "", "", "bad.rec");
+    EXPECT_TRUE(replayed.diverged);
+    EXPECT_NE(replayed.err.find("leaves the recorded game at frame"), std::string::npos) << replayed.err;
+    EXPECT_NE(replayed.err.find("early where this replay cannot"), std::string::npos) << replayed.err;
+  }
 }
 
 TEST_F(ToyReplay, TheReplayReadsThePlayersFileAsRecordedAndLeavesTheDiskAlone) {
