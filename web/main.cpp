@@ -149,8 +149,10 @@ int main(int argc, char** argv) {
   // A run kept for the board carries the player's table as it read it, as a desktop recording does
   // (the table is the player's, not the content's).
   if (board) options.userFile = std::string(kal::kScoreFile);
-  // A recorded run keeps the frame grid its replay keeps.
-  if (board || replay) window.earlyFrames = false;
+  // A watched recording starts its frames where the run it keeps started them. A run kept for the
+  // board has early frames like any other: its recording keeps where each frame started.
+  if (replay) window.earlyFrames = false;
+  if (board && !replay) window.steadyClock = true;
   kal::WebMachine machine(options, window, "/kaldreon", kept);
   if (replay) {
     try {

@@ -478,6 +478,39 @@ async function sentFromTab(browser) {
     check(entries.boards.length === 1 && entries.boards[0].entries.length === 1 &&
         entries.boards[0].entries[0].name === 'PLAYER', 'the board shows the tab\'s game', entries);
     await page.close();
+
+    // A game played with the player's own keys: its frames start early for them, the run kept for
+    // the board says where, and the board's replay starts them there too.
+    const played = await h.openPage(browser);
+    await played.goto(played.base + '/index.html?seed=4&esc-guard=no&board=' + encodeURIComponent(url));
+    await waitFor(played, 'window.kaldreon.firstPicture', 30000);
+    await h.sleep(500);
+    await tap(played, 'Space');  // the intro ends
+    await h.sleep(600);
+    await tap(played, 'Enter');  // a game, and its first page
+    await h.sleep(700);
+    await tap(played, 'Space');
+    await h.sleep(300);
+    for (let i = 0; i < 16; ++i) {
+      const key = i % 2 ? 'ArrowLeft' : 'ArrowRight';
+      await played.keyboard.down(key);
+      await h.sleep(70 + 13 * (i % 5));
+      await played.keyboard.up(key);
+      await h.sleep(40 + 11 * (i % 3));
+    }
+    await tap(played, 'Escape');  // gives the game up
+    await h.sleep(3500);
+    await tap(played, 'Space');
+    await waitFor(played, 'window.kaldreon.boardOffered === true', 60000).catch(() => {});
+    await played.evaluate(() => Module.onSendGame());
+    await waitFor(played, 'window.kaldreon.boardAnswer !== null', 60000).catch(() => {});
+    const said = await played.evaluate(() => window.kaldreon.boardAnswer);
+    const sent = await played.evaluate(() => window.kaldreon.boardSent || '');
+    const earlyStarts = (sent.match(/^\d+ early \d+$/gm) || []).length;
+    check(/^The board verified the game: \d+ points, level 1, rank \d+$/.test(said || '') && earlyStarts > 0,
+        'a game played with keys in the tab starts frames early and the board verifies it',
+        {said, earlyStarts, sent: sent.split('\n').slice(0, 8)});
+    await played.close();
   } finally {
     board.kill('SIGTERM');
     fs.rmSync(scratch, {recursive: true, force: true});

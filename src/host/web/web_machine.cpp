@@ -28,7 +28,10 @@ WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& windo
   kal_host_volume(Volume());
   kal_host_store_open();  // reported on the page when it fails; the game then starts without
   Listen();
-  SetEarlyFrames(window.earlyFrames && !window.steadyClock);
+  // A run kept for the board keeps the headless machine's clock, paced to real time, as the
+  // window's recorded runs do: its replay is then the same run, early frames and all.
+  if (window.steadyClock) h.clock.StartVirtual(MachineClock::kLeadUs);
+  SetEarlyFrames(window.earlyFrames);
   // Start-up took real time; the machine's own time starts now.
   h.originMs = emscripten_get_now();
   h.lastYieldUs = 0;
@@ -111,11 +114,15 @@ void WebMachine::WaitUntil(uint64_t us) {
 // A frame's wait that the player may cut short: asleep until us, or back as soon as an input
 // handler (or a pad's button) wakes the tab, for PollHost to hand the input in; the machine then
 // decides whether the frame starts.
+// On the steady clock the wait ends where the news came: the clock moves to that moment of real
+// time (at least a microsecond on, so that the machine hears what came, and never past us), which
+// the recording keeps as the time of the input and of the frame's early start.
 void WebMachine::WaitUntilOrInput(uint64_t us) {
   Host& h = *host_;
-  if (h.clock.Virtual() || FrameRateFixed()) return WaitUntil(us);
+  if (FrameRateFixed()) return WaitUntil(us);
   const uint64_t real = RealUs();
   if (real < us) Sleep(us - real, true);
+  if (h.clock.Virtual()) h.clock.WaitedUntil(std::min(us, std::max(RealUs(), h.clock.Floor() + 1)));
   Heartbeat(ClockUs());
 }
 

@@ -5,9 +5,11 @@
 //
 // Clock. Without a script it is the real clock (performance.now), with the same rules as the
 // window: each call occupies at least its slot of machine time, the clock may run a little ahead
-// of real time and real time catches up. With an input script the machine runs on its own
-// virtual clock, moved only by the calls, exactly as the headless machine's, and paced to real
-// time: a scripted run in the browser is the headless run, picture for picture.
+// of real time and real time catches up. With an input script, and in a run kept for the online
+// board, the machine runs on its own virtual clock, moved only by the calls, exactly as the
+// headless machine's, and paced to real time: a scripted run in the browser is the headless run,
+// picture for picture, and a board's run replays there as it was played (on the real clock the
+// game's own calls take real time that no replay can meet).
 //
 // Picture. The canvas is as large as its box on the page in device pixels, and the window's page
 // scaler draws the shown page into it (sharp or integer scaling, the phosphor's colour), so every
@@ -31,8 +33,9 @@
 // Frames. A frame's wait ends early when the player's input comes (a key, a click, the mouse, a
 // touch of the page's controls, a pad's button), by the machine's one pacing rule: never more than
 // half a frame before its grid point, the frames after it easing back onto the grid
-// (MachineHost::SetEarlyFrames, WindowOptions::earlyFrames). A scripted, watched or recorded run
-// keeps the grid, so that it stays the headless run.
+// (MachineHost::SetEarlyFrames, WindowOptions::earlyFrames). A scripted or watched run keeps the
+// grid, so that it stays the headless run; a run kept for the board has early frames on its
+// virtual clock, where the news ends the wait, and its recording keeps where each started.
 //
 // Away. A hidden tab or a window without the focus stands the PC still, as the window does: no
 // frames, no ticks, the speaker held; the clock is held back by the time away, so the machine goes
