@@ -32,6 +32,7 @@ DisplayLink LinkDisplay(SDL_Window* window) {
     link.setBackground = reinterpret_cast<int (*)(_XDisplay*, unsigned long, unsigned long)>(
         dlsym(xlib, "XSetWindowBackground"));
     link.clear = reinterpret_cast<int (*)(_XDisplay*, unsigned long)>(dlsym(xlib, "XClearWindow"));
+    link.nextRequest = reinterpret_cast<unsigned long (*)(_XDisplay*)>(dlsym(xlib, "XNextRequest"));
     link.window = info.info.x11.window;
     if (link.eventsQueued != nullptr && link.flush != nullptr) link.display = info.info.x11.display;
     dlclose(xlib);  // SDL still holds it
@@ -51,13 +52,38 @@ bool PaintWindowBlack(const DisplayLink& link, uint32_t black) {
   return true;
 }
 
-bool SleepUntilNews(const DisplayLink& link, const HostClock& clock, uint64_t us) {
+namespace {
+
+// Nothing was asked of the server since the connection was last looked at whole. A wake-up for a
+// timer tick finds it so, and sleeps again without a flush (which reads the connection, twice).
+bool Quiet(const DisplayLink& link) {
+  return link.looked && link.nextRequest != nullptr && link.nextRequest(link.display) == link.lookedAt;
+}
+
+}  // namespace
+
+void PumpDisplay(DisplayLink& link) {
+  if (link.display == nullptr || link.nextRequest == nullptr) {
+    SDL_PumpEvents();
+    return;
+  }
+  // Taken before: a request SDL makes after its last look goes out at our next one.
+  const unsigned long before = link.nextRequest(link.display);
+  SDL_PumpEvents();
+  link.looked = link.nextRequest(link.display) == before;
+  link.lookedAt = before;
+}
+
+bool SleepUntilNews(DisplayLink& link, const HostClock& clock, uint64_t us) {
   // What the display server sent already is looked at first: news may be waiting in SDL's queue,
   // or in the connection's buffer, where the descriptor would never wake us for it.
   if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
   if (link.display != nullptr) {
-    link.flush(link.display);
-    if (link.eventsQueued(link.display, QueuedAlready) > 0) return true;
+    if (!Quiet(link)) {
+      link.flush(link.display);
+      if (link.eventsQueued(link.display, QueuedAlready) > 0) return true;
+      if (link.nextRequest != nullptr) link.lookedAt = link.nextRequest(link.display), link.looked = true;
+    }
   } else {
     SDL_PumpEvents();
     if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;

@@ -22,6 +22,12 @@ struct DisplayLink {
   unsigned long window = 0;  // the X window, for its background
   int (*setBackground)(_XDisplay*, unsigned long, unsigned long) = nullptr;
   int (*clear)(_XDisplay*, unsigned long) = nullptr;
+  unsigned long (*nextRequest)(_XDisplay*) = nullptr;  // the number the next request will have
+  // The next request's number when the connection was last looked at whole (everything asked had
+  // gone out, and nothing the server had sent was waiting in Xlib): while no request is made
+  // after it, nothing can be read either, so news can only be on the connection itself.
+  unsigned long lookedAt = 0;
+  bool looked = false;
 };
 DisplayLink LinkDisplay(SDL_Window* window);
 // The window's own background black on the display server, shown at once: what the server shows
@@ -31,6 +37,9 @@ bool PaintWindowBlack(const DisplayLink& link, uint32_t black);
 // Sleeps until clock reads us or the display server has news (events waiting, or bytes on the
 // connection); true when news ended it, for the caller to pump. Without a connection: SDL's own
 // wait, to the millisecond.
-bool SleepUntilNews(const DisplayLink& link, const HostClock& clock, uint64_t us);
+bool SleepUntilNews(DisplayLink& link, const HostClock& clock, uint64_t us);
+// SDL's event pump; when it asks the server nothing (its reading ends with the connection looked
+// at whole), the next sleep need not look again.
+void PumpDisplay(DisplayLink& link);
 
 }  // namespace kal

@@ -25,7 +25,7 @@ void SdlMachine::PollHost() {
   // millisecond is plenty and spares the system calls.
   const uint64_t now = h.clock.Us();
   if (now - h.lastPumpUs >= kPumpEveryUs || now < h.lastPumpUs) {
-    SDL_PumpEvents();
+    PumpDisplay(h.display);
     h.lastPumpUs = now;
   }
   SDL_Event e;

@@ -50,7 +50,7 @@ void SdlMachine::WaitUntil(uint64_t us) {
     }
     h.clock.SleepUntil(until);
     // Events stay queued for the next poll; pumping keeps the window manager's pings answered.
-    if (h.window != nullptr && until == now + kPumpUs) SDL_PumpEvents();
+    if (h.window != nullptr && until == now + kPumpUs) PumpDisplay(h.display);
   }
   h.machineClock.WaitedUntil(us);
 }
@@ -79,7 +79,7 @@ void SdlMachine::WaitUntilOrInput(uint64_t us) {
     const bool news = SleepUntilNews(h.display, h.clock, until);
     h.lastPumpUs = h.clock.Us();
     if (news) {
-      SDL_PumpEvents();  // what woke us, into SDL's queue for PollHost
+      PumpDisplay(h.display);  // what woke us, into SDL's queue for PollHost
       if (h.machineClock.Virtual())
         h.machineClock.WaitedUntil(std::min(us, std::max(h.clock.Us(), h.machineClock.Floor() + 1)));
       return;
@@ -103,8 +103,8 @@ bool SdlMachine::WaitForEvent(uint64_t deadline) {
   // whole milliseconds, rounded up: a tick at most a millisecond late, for one wake-up less.
   const bool event = h.display.fd >= 0 ? SleepUntilNews(h.display, h.clock, deadline)
                                        : SDL_WaitEventTimeout(nullptr, int((rest + 999) / 1000)) == 1;
-  if (event && h.display.fd >= 0) SDL_PumpEvents();  // what woke us, for PollHost
-  h.lastPumpUs = h.clock.Us();                       // it has just asked the display server
+  if (event && h.display.fd >= 0) PumpDisplay(h.display);  // what woke us, for PollHost
+  h.lastPumpUs = h.clock.Us();                             // it has just asked the display server
   return event;
 }
 
