@@ -128,8 +128,10 @@ SettingsRead ParseSettings(const std::string& text, const std::string& fileName)
   }
   // A map the game cannot be played with is refused whole, at the line that made it so.
   if (keysLeftUnplayable > 0)
-    if (const auto why = RefuseUnplayableKeys(read.settings.keys))
+    if (const auto why = RefuseUnplayableKeys(read.settings.keys)) {
       Warn(read.warning, fileName, keysLeftUnplayable, *why);
+      read.keysRefused = true;
+    }
   return read;
 }
 

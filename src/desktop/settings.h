@@ -45,8 +45,9 @@ std::filesystem::path DefaultSettingsPath();
 
 struct SettingsRead {
   Settings settings;
-  std::string warning;    // empty, or one line naming the file and the first bad line
-  std::string text = {};  // the file as it was read, for the writer to change
+  std::string warning;       // empty, or one line naming the file and the first bad line
+  std::string text = {};     // the file as it was read, for the writer to change
+  bool keysRefused = false;  // its [keys] map was refused whole: the game uses the default keys
 };
 // A missing file gives the defaults and no warning; one that is not a regular file (never waited
 // on) or is larger than kSettingsMaxBytes gives the defaults and a warning.

@@ -58,8 +58,15 @@ std::string FormatSettings(const Settings& s) {
   return out;
 }
 
-std::string EditSettings(const std::string& text, const Settings& s, const SettingRowSet& rows) {
+std::string EditSettings(const std::string& text, const Settings& s, const SettingRowSet& changed) {
   if (text.empty()) return FormatSettings(s);
+  // A [keys] map the reader refused whole left the game on the default keys: its lines give way
+  // to those (kept as comments), as a value that cannot be read gives way to the one that stands
+  // for it, so the file written never warns again of what the player was told at the start.
+  SettingRowSet rows = changed;
+  if (ParseSettings(text, std::string()).keysRefused)
+    for (const SettingRow& row : SettingRows())
+      if (row.section == "keys") rows.set(RowIndex(row));
   SettingsLines file = SplitSettingsLines(text);
   std::vector<SettingsLine>& lines = file.lines;
 

@@ -20,6 +20,9 @@ namespace kal {
 class MachineClock {
  public:
   static constexpr uint64_t kLeadUs = 4000;  // how far the machine clock may run ahead of real time
+  // On the steady clock a polling game runs every pass the headless machine would; it runs them in
+  // bursts this far ahead of real time and rests in between.
+  static constexpr uint64_t kSteadyLeadUs = 20000;
 
   explicit MachineClock(bool virtualClock = false, uint64_t leadUs = kLeadUs)
       : virtual_(virtualClock), leadUs_(leadUs) {}

@@ -276,6 +276,8 @@ TEST(Settings, EveryEditReadsBackAsTheChangedSettings) {
        [](Settings& s) { s.keys.keys[static_cast<std::size_t>(HostKey::X)] = HostKey::Enter; }},
       {"an empty value before a comment", "[machine]\nvolume = # quiet\n",
        [](Settings& s) { s.volume = 10; }},
+      {"a [keys] map the game refused (nothing sends S), and the volume changed", "[keys]\nS = Z\n",
+       [](Settings& s) { s.volume = 0; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -11,6 +11,7 @@
 //   node measure.js SITE PROGRAM DATA --cpu
 // measures only the tab's CPU beside the bare canvas's (three rounds, alternating), and where it
 // goes: the mean of the rounds by thread (named by process type and thread name) for both.
+// (--query=TEXT adds TEXT to the game's address, e.g. '&board=URL' for a run kept for a board).
 //   node measure.js SITE PROGRAM DATA --keys
 // measures only the tab's key to picture in play, with early frames and on the fixed grid
 // (early-frames=no): to the frame after the key, and to that frame on the canvas.
@@ -26,6 +27,9 @@ const h = require('./harness');
 const [site, program, data] = process.argv.slice(2, 5).map((p) => path.resolve(p));
 const cpuOnly = process.argv.includes('--cpu');
 const keysOnly = process.argv.includes('--keys');
+// --query=TEXT adds TEXT to the game's address for the CPU (e.g. --query='&board=http://127.0.0.1:9',
+// a run kept for a board).
+const query = (process.argv.find((a) => a.startsWith('--query=')) || '--query=').slice('--query='.length);
 const kSeconds = 10;
 const kTick = 100;  // clock ticks a second in /proc on Linux (USER_HZ)
 
@@ -260,7 +264,7 @@ async function tabCpu(base, threads) {
   const browser = await h.launch();
   const pid = browser.process().pid;
   const page = await h.openPage(browser);
-  await page.goto(base + '/index.html?seed=3');
+  await page.goto(base + '/index.html?seed=3' + query);
   await page.waitForFunction('window.kaldreon.firstPicture', {timeout: 30000});
   await h.sleep(500);
   await tap(page, 'Space');

@@ -27,9 +27,6 @@
 
 namespace kal {
 
-// On the steady clock a polling game runs every pass the headless machine would; it runs them in
-// bursts this far ahead of real time and rests in between.
-inline constexpr uint64_t kSteadyLeadUs = 20000;
 // The desktop places, sizes and decorates a window for a while after it opens and after a
 // fullscreen switch; those moves are not the player's and are not kept.
 inline constexpr uint64_t kSettleUs = 1000000;
@@ -38,7 +35,7 @@ struct SdlMachine::Host {
   Host(SdlMachine& m, MachineKeysHost& notes, const MachineOptions& machine, const WindowOptions& given,
        PlayerChanges* changes)
       : options(given),
-        machineClock(given.steadyClock, given.steadyClock ? kSteadyLeadUs : MachineClock::kLeadUs),
+        machineClock(given.steadyClock, given.steadyClock ? MachineClock::kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
         settings(m, notes, changes, SettingsOf(machine, given)),

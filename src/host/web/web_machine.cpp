@@ -30,7 +30,7 @@ WebMachine::WebMachine(const MachineOptions& options, const WindowOptions& windo
   Listen();
   // A run kept for the board keeps the headless machine's clock, paced to real time, as the
   // window's recorded runs do: its replay is then the same run, early frames and all.
-  if (window.steadyClock) h.clock.StartVirtual(MachineClock::kLeadUs);
+  if (window.steadyClock) h.clock.StartVirtual(MachineClock::kSteadyLeadUs);
   SetEarlyFrames(window.earlyFrames);
   // Start-up took real time; the machine's own time starts now.
   h.originMs = emscripten_get_now();
