@@ -35,7 +35,8 @@ struct SdlMachine::Host {
   Host(SdlMachine& m, MachineKeysHost& notes, const MachineOptions& machine, const WindowOptions& given,
        PlayerChanges* changes)
       : options(given),
-        machineClock(given.steadyClock, given.steadyClock ? MachineClock::kSteadyLeadUs : MachineClock::kLeadUs),
+        machineClock(given.steadyClock,
+                     given.steadyClock ? MachineClock::kSteadyLeadUs : MachineClock::kLeadUs),
         keys(m),
         pointer(m),
         settings(m, notes, changes, SettingsOf(machine, given)),
