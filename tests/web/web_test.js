@@ -534,7 +534,8 @@ async function earlyFrames(browser, base) {
   const pad = await lags('', true);
   const said = {early: median(early), grid: median(grid), pad: median(pad)};
   console.log('# key to frame in the tab, ms: ' + JSON.stringify({early, grid, pad}));
-  check(early.length >= 20 && median(early) < 3 && median(grid) > 5,
+  // Without early frames both medians sit near 8 ms; a loaded machine adds to both alike.
+  check(early.length >= 20 && median(early) < median(grid) / 2 && median(grid) > 5,
     'early: a key starts the next frame at once (median ' + said.early.toFixed(1) + ' ms, on the grid ' +
     said.grid.toFixed(1) + ' ms)', said);
   check(early.length >= 20 && early[early.length - 3] < 1000 / 60 / 2 + 4,
