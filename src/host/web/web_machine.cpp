@@ -129,7 +129,10 @@ void WebMachine::WaitUntilOrInput(uint64_t us) {
   if (FrameRateFixed()) return WaitUntil(us);
   const uint64_t real = RealUs();
   if (real < us) Sleep(us - real, true);
-  if (h.clock.Virtual()) h.clock.WaitedUntil(std::min(us, std::max(RealUs(), h.clock.Floor() + 1)));
+  if (h.clock.Virtual()) {
+    h.clock.WaitedUntil(std::min(us, std::max(RealUs(), h.clock.Floor() + 1)));
+    h.lastLookUs = UINT64_MAX;  // what woke the wait is heard at the very next call
+  }
   Heartbeat(ClockUs());
 }
 
