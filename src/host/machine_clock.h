@@ -23,6 +23,10 @@ class MachineClock {
   // On the steady clock a polling game runs every pass the headless machine would; it runs them in
   // bursts this far ahead of real time and rests in between.
   static constexpr uint64_t kSteadyLeadUs = 20000;
+  // A game that polls calls a hundred thousand times a second of machine time (a call is 10 µs of
+  // it); on the steady clock the host is looked at once in this much of it. What came is heard at
+  // the call that looks, and a recording keeps that call's time, so its replay hears it there too.
+  static constexpr uint64_t kSteadyLookUs = 1000;
 
   explicit MachineClock(bool virtualClock = false, uint64_t leadUs = kLeadUs)
       : virtual_(virtualClock), leadUs_(leadUs) {}

@@ -58,7 +58,6 @@ namespace kal {
 inline constexpr const char* kCanvas = "#canvas";
 inline constexpr uint64_t kYieldEveryUs = 50000;  // the tab is never held longer than this
 inline constexpr uint64_t kHeartbeatUs = 100000;  // the audio thread hears the clock this often
-inline constexpr uint64_t kSteadyLookUs = 1000;   // on the steady clock, the page's input this often
 inline constexpr uint32_t kBlack = 0xFF000000u;   // RGBA bytes, little-endian
 inline constexpr int kMaxView = 8192;             // device pixels across or down, at most
 inline constexpr uint64_t kAwayCheckMs = 1000;    // a machine standing still looks again this often

@@ -90,7 +90,7 @@ void WebMachine::Advance(uint64_t us) {
   Host& h = *host_;
   // On the steady clock the calls between two looks at the page cannot run too far ahead of real
   // time (the lead is twenty of those milliseconds): the clock only moves.
-  if (h.clock.Virtual() && h.clock.Floor() + us < h.lastLookUs + kSteadyLookUs &&
+  if (h.clock.Virtual() && h.clock.Floor() + us < h.lastLookUs + MachineClock::kSteadyLookUs &&
       h.clock.Floor() >= h.lastLookUs) {
     h.clock.WaitedUntil(h.clock.Floor() + us);
     return;
@@ -148,12 +148,10 @@ void WebMachine::Heartbeat(uint64_t now) {
 void WebMachine::PollHost() {
   Host& h = *host_;
   if (h.stopped) return;
-  // On the steady clock a game that polls calls a hundred thousand times a second of machine
-  // time; the page is looked at once in each millisecond of it. What came is heard at the call
-  // that looks, and a recording keeps that call's time, so its replay hears it there too.
+  // On the steady clock the page is looked at once a MachineClock::kSteadyLookUs of machine time.
   if (h.clock.Virtual()) {
     const uint64_t now = ClockUs();
-    if (now >= h.lastLookUs && now - h.lastLookUs < kSteadyLookUs) return;
+    if (now >= h.lastLookUs && now - h.lastLookUs < MachineClock::kSteadyLookUs) return;
     h.lastLookUs = now;
   }
   h.keys.Poll();
