@@ -60,6 +60,26 @@ class MachineClock {
   void WaitedUntil(uint64_t us) {
     if (virtual_) floorUs_ = std::max(floorUs_, us);
   }
+  // A wait until us that the host's news cut short at realUs: the virtual clock moves to that
+  // moment (at least a microsecond on, so that the machine hears what came, and never past us),
+  // which a recording keeps as the time of the input; the next call looks at the host.
+  void NewsCame(uint64_t realUs, uint64_t us) {
+    if (!virtual_) return;
+    floorUs_ = std::max(floorUs_, std::min(us, std::max(realUs, floorUs_ + 1)));
+    lookedUs_ = UINT64_MAX;
+  }
+  // Whether a call looks at the host now: always on real time; on the virtual clock once a
+  // kSteadyLookUs (and at the first call after news).
+  bool LookDue() {
+    if (!virtual_ || BetweenLooks(0)) return !virtual_;
+    lookedUs_ = floorUs_;
+    return true;
+  }
+  // Whether a call of us on the virtual clock ends before the next look: it needs no look at real
+  // time either (the lead is many looks long).
+  bool BetweenLooks(uint64_t us) const {
+    return virtual_ && floorUs_ >= lookedUs_ && floorUs_ + us < lookedUs_ + kSteadyLookUs;
+  }
 
  private:
   void Move(uint64_t realUs, uint64_t us) {
@@ -69,6 +89,7 @@ class MachineClock {
   bool virtual_;
   uint64_t leadUs_;
   uint64_t floorUs_ = 0;
+  uint64_t lookedUs_ = UINT64_MAX;  // the virtual clock's last look at the host
 };
 
 }  // namespace kal

@@ -21,11 +21,7 @@ constexpr std::string_view kMinimisedPause = " - Paused while minimised: bring t
 void SdlMachine::PollHost() {
   Host& h = *host_;
   if (h.window == nullptr) return;
-  if (h.machineClock.Virtual()) {
-    const uint64_t at = h.machineClock.Floor();
-    if (at >= h.lastLookUs && at - h.lastLookUs < MachineClock::kSteadyLookUs) return;
-    h.lastLookUs = at;
-  }
+  if (!h.machineClock.LookDue()) return;
   // The game may make many machine calls in a frame; asking the display server once a
   // millisecond is plenty and spares the system calls.
   const uint64_t now = h.clock.Us();

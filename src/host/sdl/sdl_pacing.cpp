@@ -80,10 +80,7 @@ void SdlMachine::WaitUntilOrInput(uint64_t us) {
     h.lastPumpUs = h.clock.Us();
     if (news) {
       PumpDisplay(h.display);  // what woke us, into SDL's queue for PollHost
-      if (h.machineClock.Virtual()) {
-        h.machineClock.WaitedUntil(std::min(us, std::max(h.clock.Us(), h.machineClock.Floor() + 1)));
-        h.lastLookUs = UINT64_MAX;  // what woke the wait is heard at the very next call
-      }
+      h.machineClock.NewsCame(h.clock.Us(), us);
       return;
     }
   }

@@ -49,7 +49,6 @@ struct SdlMachine::Host {
   HostClock clock;            // real time, held back while the machine stands still
   MachineClock machineClock;  // on real time, or (steady) the headless machine's
   uint64_t lastPumpUs = 0;
-  uint64_t lastLookUs = UINT64_MAX;  // machine time of the last look at the host (steady clock)
   int windowedW = 0, windowedH = 0;  // the window's size before fullscreen
   SdlAudio audio{clock};
   SDL_Window* window = nullptr;

@@ -121,7 +121,6 @@ struct WebMachine::Host final : MachineKeysHost {
   double originMs = 0;       // performance.now() at machine time 0
   uint64_t lastYieldUs = 0;  // real time of the last hand-back to the browser
   uint64_t lastBeatUs = 0;
-  uint64_t lastLookUs = UINT64_MAX;  // machine time the page's input was last looked at (steady clock)
   bool stopped = false;
 
   // The canvas at the size of its box in device pixels, drawn by the window's page scaler (sharp

@@ -90,8 +90,7 @@ void WebMachine::Advance(uint64_t us) {
   Host& h = *host_;
   // On the steady clock the calls between two looks at the page cannot run too far ahead of real
   // time (the lead is twenty of those milliseconds): the clock only moves.
-  if (h.clock.Virtual() && h.clock.Floor() + us < h.lastLookUs + MachineClock::kSteadyLookUs &&
-      h.clock.Floor() >= h.lastLookUs) {
+  if (h.clock.BetweenLooks(us)) {
     h.clock.WaitedUntil(h.clock.Floor() + us);
     return;
   }
@@ -129,10 +128,7 @@ void WebMachine::WaitUntilOrInput(uint64_t us) {
   if (FrameRateFixed()) return WaitUntil(us);
   const uint64_t real = RealUs();
   if (real < us) Sleep(us - real, true);
-  if (h.clock.Virtual()) {
-    h.clock.WaitedUntil(std::min(us, std::max(RealUs(), h.clock.Floor() + 1)));
-    h.lastLookUs = UINT64_MAX;  // what woke the wait is heard at the very next call
-  }
+  h.clock.NewsCame(RealUs(), us);
   Heartbeat(ClockUs());
 }
 
@@ -148,12 +144,7 @@ void WebMachine::Heartbeat(uint64_t now) {
 void WebMachine::PollHost() {
   Host& h = *host_;
   if (h.stopped) return;
-  // On the steady clock the page is looked at once a MachineClock::kSteadyLookUs of machine time.
-  if (h.clock.Virtual()) {
-    const uint64_t now = ClockUs();
-    if (now >= h.lastLookUs && now - h.lastLookUs < MachineClock::kSteadyLookUs) return;
-    h.lastLookUs = now;
-  }
+  if (!h.clock.LookDue()) return;  // on the steady clock, once a MachineClock::kSteadyLookUs
   h.keys.Poll();
   h.pointer.Poll();
   ReadPads();
